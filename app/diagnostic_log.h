@@ -1,0 +1,58 @@
+// The process-wide diagnostic log.
+//
+// Plain text lines, exactly as the callers word them, written in the thread's
+// ANSI code page to the file that the command line names. Until that file is
+// open (and for the whole run when none is named) the text collects in
+// memory and goes to the top of the file once it opens. The file is opened in
+// text mode: every "\n" is written as CR LF.
+//
+// The log has no lock: the run order guarantees a single writer at a time
+// (the GUI thread writes nothing while the worker runs).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+#include "platform/text_codec.h"
+#include "toolkit/format.h"
+
+namespace varnox::app {
+
+class DiagnosticLog {
+ public:
+  DiagnosticLog(platform::IFileSystem& files, const platform::ITextCodec& codec);
+  DiagnosticLog(const DiagnosticLog&) = delete;
+  DiagnosticLog& operator=(const DiagnosticLog&) = delete;
+
+  void LogText(std::wstring_view text);
+
+  template <typename... Args>
+  void LogPrintf(std::wstring_view format, const Args&... args) {
+    LogText(toolkit::Format(format, args...));
+  }
+
+  // Opens |ansiPath| (truncating it) and writes the pending text to it. The
+  // same path as the open file is a no-op; a file that cannot be opened
+  // leaves the log in memory without a report.
+  void OpenLogFile(const std::string& ansiPath);
+  // Reopens the last path for appending if the log is closed.
+  void ReopenLogFile();
+  void CloseLogFile();
+
+  bool IsOpen() const { return m_bLogOpen; }
+  const std::wstring& PendingText() const { return m_strPendingLog; }
+
+ private:
+  void WriteToFile(std::wstring_view text);
+
+  platform::IFileSystem& files_;
+  const platform::ITextCodec& codec_;
+  bool m_bLogOpen = false;
+  std::unique_ptr<platform::IOutputFile> m_pLogFile;
+  std::wstring m_strLogPath;
+  std::wstring m_strPendingLog;
+};
+
+}  // namespace varnox::app

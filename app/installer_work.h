@@ -1,0 +1,41 @@
+// The seams through which the application object reaches the parts of a run
+// that live in other subsystems: the payload work on the worker thread and
+// the failure report at the end.
+#pragma once
+
+#include <cstdint>
+
+#include "cmdline/run_settings.h"
+#include "platform/result_codes.h"
+
+namespace varnox::app {
+
+// Everything the worker does once it has resolved the settings again:
+// workspace, extraction, launch, clean-up. Stores the payload's exit code in
+// |exitCode| and returns the worker's result.
+class IPayloadWork {
+ public:
+  virtual ~IPayloadWork() = default;
+  virtual ResultCode Run(cmdline::RunSettings& settings, std::int32_t& exitCode) = 0;
+};
+
+// Stands in until payload extraction exists: nothing to extract, nothing
+// to run, success.
+class NoPayloadWork final : public IPayloadWork {
+ public:
+  ResultCode Run(cmdline::RunSettings&, std::int32_t& exitCode) override {
+    exitCode = 0;
+    return kOk;
+  }
+};
+
+class CVarnoxInstallerApp;
+
+// Tells the user (or, in an unattended run, only the log) why the run failed.
+class IFailureReporter {
+ public:
+  virtual ~IFailureReporter() = default;
+  virtual void ReportFailure(const CVarnoxInstallerApp& app, ResultCode code) = 0;
+};
+
+}  // namespace varnox::app

@@ -1,0 +1,33 @@
+// Per-build values, read from the string table by id each time they are
+// needed; nothing is cached, so a packer's edits to a built installer are
+// all that decides them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/string_resources.h"
+
+namespace varnox::cmdline {
+
+class BuildConfiguration {
+ public:
+  explicit BuildConfiguration(const platform::IStringResources& strings) : strings_(strings) {}
+
+  // Any entry as text; a missing entry reads as the empty string.
+  std::wstring Load(std::uint32_t id) const { return strings_.Load(id); }
+  // Any entry read as a signed decimal integer (a missing one reads as 0).
+  std::int32_t LoadNumber(std::uint32_t id) const;
+
+  std::wstring ProductName() const;
+  std::wstring ProgramType() const;
+  std::int64_t RequiredDiskMB() const;
+  // False only when the entry is exactly "0".
+  bool IsAdminRequired() const;
+  std::wstring HelpPageAddress() const;
+
+ private:
+  const platform::IStringResources& strings_;
+};
+
+}  // namespace varnox::cmdline

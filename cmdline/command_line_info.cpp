@@ -1,0 +1,101 @@
+#include "cmdline/command_line_info.h"
+
+#include <array>
+#include <cstddef>
+
+namespace varnox::cmdline {
+
+namespace {
+
+constexpr std::array<std::wstring_view, 4> kValueKeywords = {L"temp", L"extract", L"log", L"products"};
+constexpr std::wstring_view kQuotedPrefix = L"CFU=\"";
+constexpr std::wstring_view kTrue = L"TRUE";
+
+wchar_t FoldCase(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+
+bool IsValueKeyword(std::wstring_view token) {
+  for (std::wstring_view keyword : kValueKeywords) {
+    if (EqualsIgnoreCase(token, keyword)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool EqualsIgnoreCase(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+void CCommandLineInfoEx::ParseParam(std::wstring_view token, bool isSwitch, bool isLast) {
+  if (isSwitch) {
+    m_mapParams.SetAt(token, std::wstring(kTrue));
+    m_mapSwitches.SetAt(token, nullptr);
+    m_strPendingName.clear();
+    return;
+  }
+  if (IsValueKeyword(token) && !isLast && !m_bInQuotedValue) {
+    m_strPendingName = token;
+    return;
+  }
+  if (EqualsIgnoreCase(token.substr(0, kQuotedPrefix.size()), kQuotedPrefix)) {
+    m_bInQuotedValue = true;
+    m_strQuotedValue.clear();
+  }
+  if (m_bInQuotedValue) {
+    if (!m_strQuotedValue.empty()) m_strQuotedValue += L' ';
+    m_strQuotedValue += token;
+    if (!token.empty() && token.back() == L'"') {
+      m_bInQuotedValue = false;
+      m_mapParams.SetAt(m_strQuotedValue, std::wstring());
+    }
+    return;
+  }
+  if (!m_strPendingName.empty()) {
+    m_mapParams.SetAt(m_strPendingName, std::wstring(token));
+  } else {
+    m_mapParams.SetAt(token, std::wstring());
+  }
+  m_strPendingName.clear();
+}
+
+void CCommandLineInfoEx::ParseTokens(const std::vector<std::wstring>& tokens) {
+  for (std::size_t i = 1; i < tokens.size(); ++i) {
+    std::wstring_view token = tokens[i];
+    const bool isSwitch = !token.empty() && (token.front() == L'/' || token.front() == L'-');
+    if (isSwitch) token.remove_prefix(1);
+    ParseParam(token, isSwitch, i + 1 == tokens.size());
+  }
+}
+
+bool CCommandLineInfoEx::IsSwitchSet(std::wstring_view name) const {
+  const std::wstring* value = m_mapParams.Lookup(name);
+  return value && EqualsIgnoreCase(*value, kTrue);
+}
+
+void CCommandLineInfoEx::SetParam(std::wstring_view name, std::wstring_view value) {
+  m_mapParams.SetAt(name, std::wstring(value));
+}
+
+std::wstring CCommandLineInfoEx::BuildCommandLine() const {
+  std::wstring out;
+  m_mapParams.ForEach([&out](const std::wstring& name, const std::wstring& value) {
+    if (EqualsIgnoreCase(value, kTrue)) {
+      out += L'/' + name + L' ';
+    } else if (value.empty()) {
+      out += name + L' ';
+    } else {
+      std::wstring quoted = value;
+      // A closing backslash would escape the closing quote for the payload's
+      // own argument splitting.
+      if (quoted.size() >= 2 && quoted.back() == L'\\') quoted += L'\\';
+      out += L'/' + name + L" \"" + quoted + L"\" ";
+    }
+  });
+  return out;
+}
+
+}  // namespace varnox::cmdline

@@ -1,0 +1,33 @@
+// Result codes that cross subsystems: signed 32-bit values in the COM style
+// (0 success, negative failure) and the few Win32 error numbers the
+// installer hands on as they are.
+#pragma once
+
+#include <cstdint>
+
+namespace varnox {
+
+using ResultCode = std::int32_t;
+
+constexpr ResultCode MakeResult(std::uint32_t bits) { return static_cast<ResultCode>(bits); }
+
+inline constexpr ResultCode kOk = 0;
+inline constexpr ResultCode kHelpRequested = 1;
+inline constexpr ResultCode kFail = MakeResult(0x80004005);              // E_FAIL
+inline constexpr ResultCode kAbort = MakeResult(0x80004004);             // E_ABORT
+inline constexpr ResultCode kInvalidArg = MakeResult(0x80070057);        // E_INVALIDARG
+inline constexpr ResultCode kInvalidParameter = MakeResult(0x80030057);  // STG_E_INVALIDPARAMETER
+inline constexpr ResultCode kMediumFull = MakeResult(0x80030070);        // STG_E_MEDIUMFULL
+inline constexpr ResultCode kNoSignature = MakeResult(0x800B0100);       // TRUST_E_NOSIGNATURE
+inline constexpr ResultCode kNotAdministrator = MakeResult(0x80110413);
+inline constexpr ResultCode kDotNetMissing = MakeResult(0x80110409);
+inline constexpr ResultCode kCorruptFile = MakeResult(0x80040167);
+inline constexpr ResultCode kMsiEngineTooOld = 1613;  // ERROR_INSTALL_PACKAGE_VERSION
+
+// HRESULT_FROM_WIN32: a Win32 error number as a failure code.
+constexpr ResultCode ResultFromWin32(std::uint32_t error) {
+  if (static_cast<ResultCode>(error) <= 0) return static_cast<ResultCode>(error);
+  return MakeResult((error & 0x0000FFFFu) | 0x80070000u);
+}
+
+}  // namespace varnox

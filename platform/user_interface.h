@@ -1,0 +1,26 @@
+// The windows the start-up sequence drives.
+#pragma once
+
+#include <memory>
+
+namespace varnox::platform {
+
+// The modeless splash screen, hidden when made; its window goes with the
+// object.
+class ISplashScreen {
+ public:
+  virtual ~ISplashScreen() = default;
+  virtual void Show() = 0;
+  virtual void Hide() = 0;
+  // Ends the dialog (it disappears); the object may still be destroyed later.
+  virtual void End() = 0;
+};
+
+class IUserInterface {
+ public:
+  virtual ~IUserInterface() = default;
+  // Null when the window cannot be made (for example without a display).
+  virtual std::unique_ptr<ISplashScreen> CreateSplashScreen() = 0;
+};
+
+}  // namespace varnox::platform

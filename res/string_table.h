@@ -1,0 +1,80 @@
+/* String-table ids and the texts of the shipped build.
+ *
+ * Included by the resource script and by C++ code (the unit tests use the same
+ * texts), so it holds nothing but preprocessor definitions. Texts are wide
+ * literals; a packer may replace any entry in a built installer. */
+#ifndef VARNOX_RES_STRING_TABLE_H
+#define VARNOX_RES_STRING_TABLE_H
+
+/* Build configuration: values that differ from one installer build to the next. */
+#define IDS_PROGRAM_TYPE 0
+#define IDS_PRODUCT_NAME 1
+#define IDS_REQUIRED_DISK_MB 103
+#define IDS_DOTNET_20 138
+#define IDS_DOTNET_30 139
+#define IDS_DOTNET_35 140
+#define IDS_DOTNET_40_CLIENT 141
+#define IDS_DOTNET_40_FULL 142
+#define IDS_DOTNET_45_CLIENT 143
+#define IDS_DOTNET_45_FULL 144
+#define IDS_ADMIN_REQUIRED 145
+#define IDS_DOTNET_46_FULL 147
+#define IDS_DOTNET_472_FULL 148
+#define IDS_HELP_PAGE 149
+#define IDS_ZERO_GUID 200
+
+#define TEXT_PROGRAM_TYPE L"x86"
+#define TEXT_PRODUCT_NAME L"Quelby"
+#define TEXT_REQUIRED_DISK_MB L"100"
+#define TEXT_DOTNET_20 L"-1"
+#define TEXT_DOTNET_30 L"-1"
+#define TEXT_DOTNET_35 L"-1"
+#define TEXT_DOTNET_40_CLIENT L"-1"
+#define TEXT_DOTNET_40_FULL L"0"
+#define TEXT_DOTNET_45_CLIENT L"0"
+#define TEXT_DOTNET_45_FULL L"0"
+#define TEXT_ADMIN_REQUIRED L"1"
+#define TEXT_DOTNET_46_FULL L"0"
+#define TEXT_DOTNET_472_FULL L"0"
+#define TEXT_ZERO_GUID L"00000000-0000-0000-0000-000000000000"
+
+/* Message texts. */
+#define IDS_MSG_ABOUT_MENU 101
+#define IDS_MSG_DISK_SPACE 102
+#define IDS_MSG_INCORRECT_BUILD 104
+#define IDS_MSG_VERSION_LINE 105
+#define IDS_MSG_ABOUT_TITLE 106
+#define IDS_MSG_DOTNET_REQUIRED 108
+#define IDS_MSG_NOT_ADMIN 109
+#define IDS_MSG_MSI_ENGINE 110
+#define IDS_MSG_CORRUPT_FILE 111
+#define IDS_MSG_PAYLOAD_EXIT_CODE 112
+#define IDS_MSG_FAILED_TO_RUN 113
+#define IDS_MSG_USAGE 114
+#define IDS_MSG_DOTNET_SP_REQUIRED 115
+#define IDS_MSG_PROCESSOR_MODE 135
+#define IDS_MSG_VERIFY_QUESTION 137
+
+#define TEXT_MSG_ABOUT_MENU L"&About %s..."
+#define TEXT_MSG_DISK_SPACE L"Insufficient disk space on drive '%s'. %.1f %s of free disk space is required."
+#define TEXT_MSG_INCORRECT_BUILD L"Contact Technical Support. Incorrect %s build. (Try setting the temp folder from the command line.)"
+#define TEXT_MSG_VERSION_LINE L"%s Version %d.%d.%d.%d"
+#define TEXT_MSG_ABOUT_TITLE L"About %s"
+#define TEXT_MSG_DOTNET_REQUIRED L"%s requires %s. Please download from the Microsoft Download Center and retry."
+#define TEXT_MSG_NOT_ADMIN L"You need local administrator privileges to run %s."
+#define TEXT_MSG_MSI_ENGINE L"%s requires MSI Engine 2.0. This can be downloaded from the Microsoft Download Center."
+#define TEXT_MSG_CORRUPT_FILE L"A file is corrupt. Download %s and retry."
+#define TEXT_MSG_PAYLOAD_EXIT_CODE L"%s failed with exit code 0x%08x."
+#define TEXT_MSG_FAILED_TO_RUN L"Failed to run %s error 0x%08x."
+#define TEXT_MSG_USAGE L"Command line '%s' incorrect.\nValid switches include:- \n\t extract [path] log [path] temp [path]\nExample\n\t log c:\\log.txt /IAgreeToTheEULA products All"
+#define TEXT_MSG_DOTNET_SP_REQUIRED L"%s requires %s SP %d. Please download from the Microsoft Download Center and retry."
+#define TEXT_MSG_PROCESSOR_MODE L"%s failed to switch into processor mode (%s)"
+#define TEXT_MSG_VERIFY_QUESTION L"Verification of %s failed. Do you wish to continue?"
+
+/* The installer's own version, also the version resource's product version. */
+#define VARNOX_VERSION_MAJOR 3
+#define VARNOX_VERSION_MINOR 4
+#define VARNOX_VERSION_PATCH 0
+#define VARNOX_VERSION_BUILD 2907
+
+#endif

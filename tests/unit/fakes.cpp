@@ -1,0 +1,208 @@
+#include "tests/unit/fakes.h"
+
+#include <algorithm>
+
+#include "res/string_table.h"
+
+namespace varnox::testing {
+
+std::string FakeCodec::ToAnsi(std::wstring_view text) const {
+  std::string out;
+  for (wchar_t c : text) out += c <= 0xFF ? static_cast<char>(c) : '?';
+  return out;
+}
+
+std::wstring FakeCodec::FromAnsi(std::string_view text) const {
+  std::wstring out;
+  for (char c : text) out += static_cast<wchar_t>(static_cast<unsigned char>(c));
+  return out;
+}
+
+namespace {
+
+std::wstring StripTrailingSlash(std::wstring path) {
+  while (path.size() > 3 && path.back() == L'\\') path.pop_back();
+  return path;
+}
+
+std::wstring ParentOf(const std::wstring& path) {
+  const auto slash = path.find_last_of(L'\\');
+  if (slash == std::wstring::npos) return L"";
+  return StripTrailingSlash(path.substr(0, slash + 1));
+}
+
+class FakeOutputFile final : public platform::IOutputFile {
+ public:
+  explicit FakeOutputFile(std::string& contents) : contents_(contents) {}
+  std::size_t Write(std::string_view bytes) override {
+    contents_.append(bytes);
+    return bytes.size();
+  }
+
+ private:
+  std::string& contents_;
+};
+
+}  // namespace
+
+FakeFileSystem::FakeFileSystem() {
+  for (const wchar_t* dir : {L"C:\\", L"C:\\work", L"C:\\Users\\me\\AppData\\Local\\Temp", L"D:\\", L"D:\\Logs"}) {
+    directories.insert(dir);
+  }
+}
+
+std::optional<std::wstring> FakeFileSystem::FolderPath(platform::KnownFolder folder) const {
+  return folder == platform::KnownFolder::kRoamingAppData ? roamingAppData : commonAppData;
+}
+
+std::wstring FakeFileSystem::EnvironmentVariable(std::wstring_view name) const {
+  const auto it = environment.find(std::wstring(name));
+  return it == environment.end() ? L"" : it->second;
+}
+
+// Drive-absolute, root-relative and relative paths, with "." and ".."
+// elements and doubled separators resolved, as the system does.
+std::optional<std::wstring> FakeFileSystem::FullPath(std::wstring_view path) const {
+  std::wstring joined;
+  if (path.size() >= 2 && path[1] == L':') {
+    joined = std::wstring(path);
+  } else if (!path.empty() && path[0] == L'\\') {
+    joined = currentDirectory.substr(0, 2) + std::wstring(path);
+  } else {
+    joined = currentDirectory + L"\\" + std::wstring(path);
+  }
+  std::vector<std::wstring> parts;
+  std::wstring drive = joined.substr(0, 2);
+  std::size_t pos = 2;
+  while (pos <= joined.size()) {
+    std::size_t next = joined.find(L'\\', pos);
+    if (next == std::wstring::npos) next = joined.size();
+    std::wstring part = joined.substr(pos, next - pos);
+    if (part == L"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != L".") {
+      parts.push_back(part);
+    }
+    pos = next + 1;
+  }
+  std::wstring full = drive + L"\\";
+  for (std::size_t i = 0; i < parts.size(); ++i) full += (i ? L"\\" : L"") + parts[i];
+  if (!joined.empty() && joined.back() == L'\\' && !parts.empty()) full += L'\\';
+  if (full.size() >= 260) return std::nullopt;
+  return full;
+}
+
+bool FakeFileSystem::IsDirectory(std::wstring_view path) const {
+  return directories.count(StripTrailingSlash(FakeCodec().FromAnsi(FakeCodec().ToAnsi(path)))) != 0;
+}
+
+std::unique_ptr<platform::IOutputFile> FakeFileSystem::OpenExclusive(const std::string& ansiPath,
+                                                                     platform::OpenMode mode) {
+  const std::wstring path = FakeCodec().FromAnsi(ansiPath);
+  if (path.empty() || directories.count(ParentOf(path)) == 0 || directories.count(path) != 0) return nullptr;
+  ++openCount;
+  std::string& contents = files[ansiPath];
+  if (mode == platform::OpenMode::kTruncate) contents.clear();
+  return std::make_unique<FakeOutputFile>(contents);
+}
+
+FakeStrings::FakeStrings()
+    : entries{
+          {IDS_PROGRAM_TYPE, TEXT_PROGRAM_TYPE},
+          {IDS_PRODUCT_NAME, TEXT_PRODUCT_NAME},
+          {IDS_REQUIRED_DISK_MB, TEXT_REQUIRED_DISK_MB},
+          {IDS_ADMIN_REQUIRED, TEXT_ADMIN_REQUIRED},
+          {IDS_HELP_PAGE, L"https://help.test/Installer/Help"},
+          {IDS_MSG_USAGE, TEXT_MSG_USAGE},
+          {IDS_MSG_INCORRECT_BUILD, TEXT_MSG_INCORRECT_BUILD},
+          {IDS_MSG_FAILED_TO_RUN, TEXT_MSG_FAILED_TO_RUN},
+      } {}
+
+std::wstring FakeStrings::Load(std::uint32_t id) const {
+  const auto it = entries.find(id);
+  return it == entries.end() ? L"" : it->second;
+}
+
+namespace {
+
+class FakeComScope final : public platform::IComScope {
+ public:
+  explicit FakeComScope(std::atomic<int>& uninits) : uninits_(uninits) {}
+  ~FakeComScope() override { ++uninits_; }
+
+ private:
+  std::atomic<int>& uninits_;
+};
+
+class FakeEvent final : public platform::IEvent {
+ public:
+  explicit FakeEvent(std::shared_ptr<FakeThreading::State> state) : state_(std::move(state)) {}
+  void Set() override {
+    std::lock_guard lock(state_->mutex);
+    signalled = true;
+    state_->changed.notify_all();
+  }
+  void Reset() override {
+    std::lock_guard lock(state_->mutex);
+    signalled = false;
+  }
+  bool signalled = false;
+
+ private:
+  std::shared_ptr<FakeThreading::State> state_;
+};
+
+class FakeSplash final : public platform::ISplashScreen {
+ public:
+  explicit FakeSplash(std::shared_ptr<std::vector<std::string>> calls) : calls_(std::move(calls)) {
+    calls_->push_back("create");
+  }
+  ~FakeSplash() override { calls_->push_back("destroy"); }
+  void Show() override { calls_->push_back("show"); }
+  void Hide() override { calls_->push_back("hide"); }
+  void End() override { calls_->push_back("end"); }
+
+ private:
+  std::shared_ptr<std::vector<std::string>> calls_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::IComScope> FakeProcess::InitCom() {
+  ++comInits;
+  return std::make_unique<FakeComScope>(comUninits);
+}
+
+FakeThreading::~FakeThreading() {
+  for (auto& worker : workers_) worker.join();
+}
+
+std::unique_ptr<platform::IEvent> FakeThreading::CreateManualResetEvent(ResultCode& error) {
+  if (eventsBeforeFailure >= 0 && eventsMade_ >= eventsBeforeFailure) {
+    error = eventFailure;
+    return nullptr;
+  }
+  ++eventsMade_;
+  return std::make_unique<FakeEvent>(state);
+}
+
+ResultCode FakeThreading::StartWorker(std::function<void()> body) {
+  if (threadFailure != 0) return threadFailure;
+  workers_.emplace_back(std::move(body));
+  return kOk;
+}
+
+platform::WakeReason FakeThreading::WaitForEventsOrInput(platform::IEvent& first, platform::IEvent& second) {
+  auto& a = static_cast<FakeEvent&>(first);
+  auto& b = static_cast<FakeEvent&>(second);
+  std::unique_lock lock(state->mutex);
+  state->changed.wait(lock, [&] { return a.signalled || b.signalled; });
+  return a.signalled ? platform::WakeReason::kFirstEvent : platform::WakeReason::kSecondEvent;
+}
+
+std::unique_ptr<platform::ISplashScreen> FakeUserInterface::CreateSplashScreen() {
+  if (failToCreate) return nullptr;
+  return std::make_unique<FakeSplash>(calls);
+}
+
+}  // namespace varnox::testing

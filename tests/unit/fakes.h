@@ -1,0 +1,124 @@
+// Fakes of the platform interfaces for the unit tests: in-memory files and
+// folders, a Latin-1 code page, a string table, and real threads.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/process_environment.h"
+#include "platform/shell.h"
+#include "platform/string_resources.h"
+#include "platform/text_codec.h"
+#include "platform/threading.h"
+#include "platform/user_interface.h"
+
+namespace varnox::testing {
+
+// Latin-1: every character above 0xFF becomes '?', as a code page's default
+// character would.
+class FakeCodec final : public platform::ITextCodec {
+ public:
+  std::string ToAnsi(std::wstring_view text) const override;
+  std::wstring FromAnsi(std::string_view text) const override;
+};
+
+class FakeFileSystem final : public platform::IFileSystem {
+ public:
+  FakeFileSystem();
+
+  std::wstring TempPath() const override { return tempPath; }
+  std::optional<std::wstring> FolderPath(platform::KnownFolder folder) const override;
+  std::wstring EnvironmentVariable(std::wstring_view name) const override;
+  std::optional<std::wstring> FullPath(std::wstring_view path) const override;
+  bool IsDirectory(std::wstring_view path) const override;
+  std::unique_ptr<platform::IOutputFile> OpenExclusive(const std::string& ansiPath,
+                                                       platform::OpenMode mode) override;
+
+  // Contents of every file written, by path as opened.
+  std::map<std::string, std::string> files;
+  std::set<std::wstring> directories;  // full paths, no trailing backslash
+  std::wstring currentDirectory = L"C:\\work";
+  std::wstring tempPath = L"C:\\Users\\me\\AppData\\Local\\Temp\\";
+  std::optional<std::wstring> roamingAppData = L"C:\\Users\\me\\AppData\\Roaming";
+  std::optional<std::wstring> commonAppData = L"C:\\ProgramData";
+  std::map<std::wstring, std::wstring> environment{{L"SystemDrive", L"C:"}};
+  int openCount = 0;
+};
+
+// A string table holding the shipped texts unless told otherwise.
+class FakeStrings final : public platform::IStringResources {
+ public:
+  FakeStrings();
+  std::wstring Load(std::uint32_t id) const override;
+  std::map<std::uint32_t, std::wstring> entries;
+};
+
+class FakeProcess final : public platform::IProcessEnvironment {
+ public:
+  std::wstring CommandLine() const override { return commandLine; }
+  std::wstring ModulePath() const override { return L"C:\\dist\\VarnoxInstaller.exe"; }
+  std::uint32_t TickCount() const override { return tickCount; }
+  void InitCommonControls() override { ++commonControlsInits; }
+  std::unique_ptr<platform::IComScope> InitCom() override;
+
+  std::wstring commandLine = L"\"C:\\dist\\VarnoxInstaller.exe\"";
+  std::uint32_t tickCount = 4242;
+  int commonControlsInits = 0;
+  std::atomic<int> comInits{0};
+  std::atomic<int> comUninits{0};
+};
+
+// Events on a mutex and condition variable, workers on std::thread (joined
+// when the fake goes, so no test leaves a thread behind).
+class FakeThreading final : public platform::IThreading {
+ public:
+  ~FakeThreading() override;
+  std::unique_ptr<platform::IEvent> CreateManualResetEvent(ResultCode& error) override;
+  ResultCode StartWorker(std::function<void()> body) override;
+  void DrainMessages() override { ++drains; }
+  platform::WakeReason WaitForEventsOrInput(platform::IEvent& first, platform::IEvent& second) override;
+
+  int eventsBeforeFailure = -1;  // -1: never fail
+  ResultCode eventFailure = 0;
+  ResultCode threadFailure = 0;  // non-zero: StartWorker fails with it
+  int drains = 0;
+
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+  };
+  std::shared_ptr<State> state = std::make_shared<State>();
+
+ private:
+  std::vector<std::thread> workers_;
+  int eventsMade_ = 0;
+};
+
+class FakeShell final : public platform::IShell {
+ public:
+  bool OpenAddress(std::wstring_view address) override {
+    opened.emplace_back(address);
+    return true;
+  }
+  std::vector<std::wstring> opened;
+};
+
+// Records what happens to the splash screens it makes, in order.
+class FakeUserInterface final : public platform::IUserInterface {
+ public:
+  std::unique_ptr<platform::ISplashScreen> CreateSplashScreen() override;
+  std::shared_ptr<std::vector<std::string>> calls = std::make_shared<std::vector<std::string>>();
+  bool failToCreate = false;
+};
+
+}  // namespace varnox::testing

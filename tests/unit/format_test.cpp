@@ -1,0 +1,67 @@
+#include "toolkit/format.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace varnox::toolkit {
+namespace {
+
+struct Case {
+  const char* name;
+  std::wstring actual;
+  std::wstring expected;
+};
+
+TEST(FormatTest, ConversionsOfTheLogAndMessageTexts) {
+  const std::wstring owned = L"owned";
+  const Case cases[] = {
+      {"wide string", Format(L"Temp folder '%s'\n", L"C:\\Temp\\"), L"Temp folder 'C:\\Temp\\'\n"},
+      {"std::wstring argument", Format(L"[%s]", owned), L"[owned]"},
+      {"%d negative", Format(L"%d", -5), L"-5"},
+      {"%ld takes 32 bits", Format(L"%ld", std::int64_t{0x100000005}), L"5"},
+      {"%d of INT_MIN", Format(L"%d", INT32_MIN), L"-2147483648"},
+      {"%x of a negative code", Format(L"%x", std::int32_t(0x80004005u)), L"80004005"},
+      {"%0x is plain hex", Format(L"Certificate error %0x\n", 0x800B010Au), L"Certificate error 800b010a\n"},
+      {"%x has no leading zeros", Format(L"%x", 0x65), L"65"},
+      {"%08x pads", Format(L"0x%08x.", 0x1f), L"0x0000001f."},
+      {"%08x of -1", Format(L"0x%08x.", -1), L"0xffffffff."},
+      {"%I64d", Format(L"%I64d MB", std::int64_t{-9000000000}), L"-9000000000 MB"},
+      {"%.1f rounds", Format(L"%.1f", 1.25), L"1.2"},
+      {"%.1f of 100", Format(L"%.1f %s", 100.0, L"MB"), L"100.0 MB"},
+      {"%.1f of 1.5", Format(L"%.1f", 1500 / 1000.0), L"1.5"},
+      {"%%", Format(L"100%% %d", 1), L"100% 1"},
+      {"width and left align", Format(L"[%5d|%-4s]", 42, L"ab"), L"[   42|ab  ]"},
+      {"precision cuts a string", Format(L"%.3s", L"abcdef"), L"abc"},
+      {"%u of a negative", Format(L"%u", -1), L"4294967295"},
+      {"%X upper", Format(L"%X", 0xabcu), L"ABC"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected) << c.name;
+}
+
+TEST(FormatTest, PointerIsUpperCaseHexOfPointerWidth) {
+  const void* pointer = reinterpret_cast<const void*>(std::uintptr_t{0xABC12});
+  const std::wstring text = Format(L"%p", pointer);
+  EXPECT_EQ(text.size(), sizeof(void*) * 2);
+  EXPECT_EQ(text.substr(text.size() - 5), L"ABC12");
+  EXPECT_EQ(text.find_first_not_of(L'0'), text.size() - 5);
+}
+
+TEST(FormatTest, MissingArgumentsFormatAsNothingAndExtraOnesAreIgnored) {
+  EXPECT_EQ(Format(L"%s failed with exit code 0x%08x."), L" failed with exit code 0x.");
+  EXPECT_EQ(Format(L"About %s", L"Quelby", 7), L"About Quelby");
+}
+
+TEST(FormatTest, MalformedSpecificationsAreCopied) {
+  EXPECT_EQ(Format(L"50%", 1), L"50%");
+  EXPECT_EQ(Format(L"a %q b", 1), L"a %q b");
+}
+
+TEST(FormatTest, MismatchedKindsStillGiveText) {
+  EXPECT_EQ(Format(L"%s", 12), L"12");
+  EXPECT_EQ(Format(L"%d", L"text"), L"0");
+}
+
+}  // namespace
+}  // namespace varnox::toolkit

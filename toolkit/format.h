@@ -1,0 +1,77 @@
+// Wide printf-style formatting that gives the same text on every platform.
+//
+// The log lines and message texts are written in the conventions of the
+// Windows wide printf family ("%s" is a wide string, "%I64d" a 64-bit
+// integer, "%p" upper-case hex). This formatter implements those conventions
+// itself instead of relying on either C runtime, and it is type-safe: every
+// argument carries its kind, so a format string that asks for more arguments
+// than were given (a message text changed by a packer, say) cannot read
+// garbage; missing arguments format as nothing.
+//
+// Supported: flags '-' and '0', a width, a precision, the length prefixes
+// h, l, ll, I32, I64 (accepted and mostly ignored since each argument knows
+// its own size), the conversions d i u x X s c p f and "%%".
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace varnox::toolkit {
+
+class FormatArg {
+ public:
+  enum class Kind { kSigned, kUnsigned, kFloating, kText, kPointer };
+
+  template <typename T>
+    requires(std::is_integral_v<T> && std::is_signed_v<T> &&
+             !std::is_same_v<T, char> && !std::is_same_v<T, wchar_t>)
+  FormatArg(T value) : kind_(Kind::kSigned), signed_(value) {}
+
+  template <typename T>
+    requires(std::is_integral_v<T> && std::is_unsigned_v<T> &&
+             !std::is_same_v<T, bool> && !std::is_same_v<T, wchar_t>)
+  FormatArg(T value) : kind_(Kind::kUnsigned), unsigned_(value) {}
+
+  FormatArg(bool value) : kind_(Kind::kSigned), signed_(value ? 1 : 0) {}
+  FormatArg(double value) : kind_(Kind::kFloating), floating_(value) {}
+  FormatArg(const wchar_t* text)
+      : kind_(Kind::kText), text_(text ? std::wstring_view(text) : std::wstring_view()) {}
+  FormatArg(std::wstring_view text) : kind_(Kind::kText), text_(text) {}
+  FormatArg(const std::wstring& text) : kind_(Kind::kText), text_(text) {}
+  FormatArg(const void* pointer)
+      : kind_(Kind::kPointer), unsigned_(reinterpret_cast<std::uintptr_t>(pointer)) {}
+  // Narrow text has no meaning in a wide format: refuse it at compile time.
+  FormatArg(const char*) = delete;
+
+  Kind kind() const { return kind_; }
+  std::int64_t AsSigned() const;
+  std::uint64_t AsUnsigned() const;
+  double AsFloating() const;
+  std::wstring_view text() const { return text_; }
+
+ private:
+  Kind kind_;
+  std::int64_t signed_ = 0;
+  std::uint64_t unsigned_ = 0;
+  double floating_ = 0.0;
+  std::wstring_view text_;
+};
+
+// Formats |format| with |args|. Arguments beyond those the format asks for are
+// ignored; conversions without an argument produce no text.
+std::wstring FormatArgs(std::wstring_view format, std::span<const FormatArg> args);
+
+template <typename... Args>
+std::wstring Format(std::wstring_view format, const Args&... args) {
+  if constexpr (sizeof...(Args) == 0) {
+    return FormatArgs(format, {});
+  } else {
+    const FormatArg packed[] = {FormatArg(args)...};
+    return FormatArgs(format, packed);
+  }
+}
+
+}  // namespace varnox::toolkit
