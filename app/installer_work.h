@@ -38,4 +38,11 @@ class IFailureReporter {
   virtual void ReportFailure(const CVarnoxInstallerApp& app, ResultCode code) = 0;
 };
 
+// Stands in until the message texts and their dialog exist: the exit code
+// alone tells of the failure.
+class NoFailureReport final : public IFailureReporter {
+ public:
+  void ReportFailure(const CVarnoxInstallerApp&, ResultCode) override {}
+};
+
 }  // namespace varnox::app

@@ -1,0 +1,37 @@
+// The executable's entry point: the process-wide objects, then the one
+// application object, run by the toolkit's frame.
+#include "app/application.h"
+#include "platform/win32/win32_file_system.h"
+#include "platform/win32/win32_process_environment.h"
+#include "platform/win32/win32_shell.h"
+#include "platform/win32/win32_string_resources.h"
+#include "platform/win32/win32_text_codec.h"
+#include "platform/win32/win32_threading.h"
+#include "toolkit/win32/windows_api.h"
+#include "ui/user_interface.h"
+
+namespace {
+
+using namespace varnox;
+
+// Constructed in this order before the entry point runs, destroyed in
+// reverse after it returns.
+platform::Win32TextCodec g_codec;
+platform::Win32FileSystem g_files(g_codec);
+platform::Win32ProcessEnvironment g_process;
+platform::Win32StringResources g_strings;
+platform::Win32Threading g_threading;
+platform::Win32Shell g_shell;
+ui::Win32UserInterface g_userInterface;
+app::DiagnosticLog g_log(g_files, g_codec);
+cmdline::BuildConfiguration g_config(g_strings);
+app::PassingStartupChecks g_checks(g_config);
+app::NoPayloadWork g_payload;
+app::NoFailureReport g_reporter;
+
+app::CVarnoxInstallerApp theApp({g_process, g_files, g_codec, g_strings, g_threading, g_shell, g_userInterface,
+                                 g_log, g_checks, g_payload, g_reporter});
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return toolkit::RunApplication(theApp); }

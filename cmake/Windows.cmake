@@ -1,0 +1,32 @@
+# The product and its Windows-side test helpers, cross-compiled with
+# mingw-w64: statically linked, so the executable imports only system DLLs.
+enable_language(RC)
+
+configure_file(res/build_settings.h.in ${CMAKE_CURRENT_BINARY_DIR}/build_settings.h @ONLY)
+
+add_compile_definitions(UNICODE _UNICODE)
+add_link_options(-static -static-libgcc -static-libstdc++ -municode $<$<CONFIG:MinSizeRel>:-s>)
+
+add_library(varnox_win32 STATIC
+  platform/win32/win32_file_system.cpp
+  platform/win32/win32_process_environment.cpp
+  platform/win32/win32_shell.cpp
+  platform/win32/win32_string_resources.cpp
+  platform/win32/win32_text_codec.cpp
+  platform/win32/win32_threading.cpp
+  toolkit/win32/dialog.cpp
+  ui/splash_dialog.cpp
+  ui/user_interface.cpp
+)
+target_link_libraries(varnox_win32 PUBLIC varnox_core shlwapi shell32 ole32 comctl32 user32 kernel32)
+
+add_executable(VarnoxInstaller WIN32 app/main.cpp res/VarnoxInstaller.rc)
+target_include_directories(VarnoxInstaller PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+target_link_libraries(VarnoxInstaller PRIVATE varnox_win32)
+set_source_files_properties(res/VarnoxInstaller.rc PROPERTIES OBJECT_DEPENDS
+  "${CMAKE_CURRENT_SOURCE_DIR}/res/varnox.ico;${CMAKE_CURRENT_SOURCE_DIR}/res/banner.bmp;${CMAKE_CURRENT_SOURCE_DIR}/res/splash.bmp;${CMAKE_CURRENT_SOURCE_DIR}/res/VarnoxInstaller.exe.manifest;${CMAKE_CURRENT_SOURCE_DIR}/res/string_table.h")
+
+# Test helper: starts a program with an exact command line, waits, and
+# prints its full 32-bit exit code, which a Linux exit status cannot carry.
+add_executable(vxrun tests/support/vxrun.cpp)
+target_include_directories(vxrun PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

@@ -1,0 +1,46 @@
+#include "platform/win32/win32_process_environment.h"
+
+#include "toolkit/win32/windows_api.h"
+
+// After windows.h.
+#include <commctrl.h>
+#include <objbase.h>
+
+namespace varnox::platform {
+
+namespace {
+
+class Win32ComScope final : public IComScope {
+ public:
+  Win32ComScope() : initialised_(SUCCEEDED(::CoInitialize(nullptr))) {}
+  ~Win32ComScope() override {
+    if (initialised_) ::CoUninitialize();
+  }
+
+ private:
+  bool initialised_;
+};
+
+}  // namespace
+
+std::wstring Win32ProcessEnvironment::CommandLine() const {
+  const wchar_t* line = ::GetCommandLineW();
+  return line ? std::wstring(line) : std::wstring();
+}
+
+std::wstring Win32ProcessEnvironment::ModulePath() const {
+  wchar_t buffer[MAX_PATH] = {};
+  const DWORD length = ::GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+  return std::wstring(buffer, length < MAX_PATH ? length : 0);
+}
+
+std::uint32_t Win32ProcessEnvironment::TickCount() const { return ::GetTickCount(); }
+
+void Win32ProcessEnvironment::InitCommonControls() {
+  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
+  ::InitCommonControlsEx(&controls);
+}
+
+std::unique_ptr<IComScope> Win32ProcessEnvironment::InitCom() { return std::make_unique<Win32ComScope>(); }
+
+}  // namespace varnox::platform

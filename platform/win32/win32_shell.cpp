@@ -1,0 +1,19 @@
+#include "platform/win32/win32_shell.h"
+
+#include <string>
+
+#include "toolkit/win32/windows_api.h"
+
+// After windows.h.
+#include <shellapi.h>
+
+namespace varnox::platform {
+
+bool Win32Shell::OpenAddress(std::wstring_view address) {
+  if (address.empty()) return false;
+  const std::wstring target(address);
+  const HINSTANCE result = ::ShellExecuteW(nullptr, nullptr, target.c_str(), nullptr, nullptr, SW_SHOW);
+  return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+}  // namespace varnox::platform

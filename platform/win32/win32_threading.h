@@ -1,0 +1,16 @@
+// Win32 events, the worker thread and the GUI thread's message queue.
+#pragma once
+
+#include "platform/threading.h"
+
+namespace varnox::platform {
+
+class Win32Threading final : public IThreading {
+ public:
+  std::unique_ptr<IEvent> CreateManualResetEvent(ResultCode& error) override;
+  ResultCode StartWorker(std::function<void()> body) override;
+  void DrainMessages() override;
+  WakeReason WaitForEventsOrInput(IEvent& first, IEvent& second) override;
+};
+
+}  // namespace varnox::platform

@@ -1,0 +1,27 @@
+/* Resource ids of dialogs, controls, pictures and the icon. Included by the
+ * resource script and by the user-interface code. */
+#ifndef VARNOX_RES_RESOURCE_H
+#define VARNOX_RES_RESOURCE_H
+
+#define IDI_APPLICATION_ICON 5
+#define IDD_ABOUTBOX 100
+#define IDD_MESSAGE_DIALOG 102
+#define IDB_BANNER 130
+#define IDD_SPLASH 131
+#define IDB_SPLASH 133
+#define IDD_TEMP_FOLDER 146
+
+#define IDC_MESSAGE_TEXT 1000
+#define IDC_LINK 1001
+#define IDC_VERSION_LINE 1001
+#define IDC_NOTICE_LINE 1002
+#define IDC_TITLE 1003
+#define IDC_TEMP_FOLDER 1005
+
+#define IDM_ABOUTBOX 16
+
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif
+
+#endif

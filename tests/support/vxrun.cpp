@@ -1,0 +1,55 @@
+// vxrun: the end-to-end tests' runner on the Windows side.
+//
+// Wine rebuilds a program's command line from the Linux argument vector, so
+// the exact command line to start is read from the environment variable
+// VXRUN_COMMAND_LINE instead. The program is started, waited for (at most
+// VXRUN_TIMEOUT_MS milliseconds, default 60000, then terminated), and its
+// full 32-bit exit code is printed as "exit=0x%08X".
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "toolkit/win32/unique_handle.h"
+#include "toolkit/win32/windows_api.h"
+
+namespace {
+
+std::wstring Environment(const wchar_t* name) {
+  std::vector<wchar_t> buffer(32768, L'\0');
+  const DWORD length = ::GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
+  return length > 0 && length < buffer.size() ? std::wstring(buffer.data(), length) : std::wstring();
+}
+
+}  // namespace
+
+int wmain() {
+  std::wstring commandLine = Environment(L"VXRUN_COMMAND_LINE");
+  if (commandLine.empty()) {
+    std::fputs("vxrun: VXRUN_COMMAND_LINE is not set\n", stderr);
+    return 2;
+  }
+  const std::wstring timeoutText = Environment(L"VXRUN_TIMEOUT_MS");
+  const DWORD timeout = timeoutText.empty() ? 60000 : static_cast<DWORD>(std::wcstoul(timeoutText.c_str(), nullptr, 10));
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info{};
+  std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
+  writable.push_back(L'\0');
+  if (!::CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    std::printf("start-failed=%lu\n", ::GetLastError());
+    return 3;
+  }
+  const varnox::toolkit::UniqueHandle process(info.hProcess);
+  const varnox::toolkit::UniqueHandle thread(info.hThread);
+  if (::WaitForSingleObject(process.get(), timeout) != WAIT_OBJECT_0) {
+    ::TerminateProcess(process.get(), 0xDEAD);
+    std::printf("timeout\n");
+    return 4;
+  }
+  DWORD exitCode = 0;
+  ::GetExitCodeProcess(process.get(), &exitCode);
+  std::printf("exit=0x%08lX\n", static_cast<unsigned long>(exitCode));
+  return 0;
+}

@@ -1,0 +1,65 @@
+// CDialog: a dialog-template window, modal or modeless, with data exchange
+// between members and controls.
+//
+// The object is stored in the window's GWLP_USERDATA at WM_INITDIALOG, so
+// the one dialog procedure can reach the virtual handlers. The window never
+// outlives the object: the destructor destroys a modeless window still up.
+#pragma once
+
+#include <string>
+
+#include "toolkit/win32/windows_api.h"
+
+namespace varnox::toolkit {
+
+// Moves text between controls and members; |saving| is true when the
+// controls' contents go back into the members (on OK).
+class DataExchange {
+ public:
+  DataExchange(HWND dialog, bool saving) : dialog_(dialog), saving_(saving) {}
+  bool saving() const { return saving_; }
+  void Text(int controlId, std::wstring& value) const;
+  // The control's window, for binding a control object.
+  HWND Control(int controlId) const { return ::GetDlgItem(dialog_, controlId); }
+
+ private:
+  HWND dialog_;
+  bool saving_;
+};
+
+class CDialog {
+ public:
+  explicit CDialog(int templateId, HWND parent = nullptr) : templateId_(templateId), parent_(parent) {}
+  virtual ~CDialog();
+  CDialog(const CDialog&) = delete;
+  CDialog& operator=(const CDialog&) = delete;
+
+  // Runs the dialog modally; IDOK, IDCANCEL, another EndDialog result, or -1
+  // when it could not be shown.
+  INT_PTR DoModal();
+  // Makes the dialog modeless, hidden unless its template says visible.
+  bool Create();
+  void EndDialog(INT_PTR result);
+  HWND hwnd() const { return hwnd_; }
+
+ protected:
+  // Runs the data exchange into the controls; return TRUE for the default
+  // focus, FALSE when the handler has set the focus itself.
+  virtual BOOL OnInitDialog();
+  virtual void DoDataExchange(const DataExchange&) {}
+  virtual void OnOK();
+  virtual void OnCancel() { EndDialog(IDCANCEL); }
+  // Messages not handled above; return TRUE when handled.
+  virtual INT_PTR OnMessage(UINT, WPARAM, LPARAM) { return FALSE; }
+  bool UpdateData(bool saving);
+
+ private:
+  static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+  int templateId_;
+  HWND parent_;
+  HWND hwnd_ = nullptr;
+  bool modal_ = false;
+};
+
+}  // namespace varnox::toolkit
