@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs what building and testing need on a Debian 12 machine, from
+# Debian's own packages, and lets the kernel run 32-bit Wine through
+# qemu-user. Quick when everything is already there.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ libgtest-dev
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+  wine64 wine32:i386 qemu-user-static
+  xvfb xauth imagemagick osslsigncode
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo="sudo"
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+  fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# 32-bit programs: this kernel cannot run i386 code itself, so i386 ELF files
+# go to qemu-i386 (F: the interpreter is opened now, so it works in any
+# mount namespace). Failure here is not fatal: the 32-bit smoke test then
+# reports itself skipped.
+binfmt=/proc/sys/fs/binfmt_misc
+if [[ ! -e $binfmt/register ]]; then
+  mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null || true
+fi
+if [[ -e $binfmt/register && ! -e $binfmt/qemu-i386 ]]; then
+  printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
+    > "$binfmt/register" 2>/dev/null || echo "setup: the kernel refused the qemu-i386 registration; 32-bit tests will be skipped"
+fi
+if [[ -e $binfmt/qemu-i386 ]] && ! grep -qx enabled "$binfmt/qemu-i386"; then
+  echo 1 > "$binfmt/qemu-i386" 2>/dev/null || true
+fi
+exit 0

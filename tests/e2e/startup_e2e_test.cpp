@@ -1,0 +1,98 @@
+// The real x86_64 build under 64-bit Wine: command line, log file, exit code.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/e2e/wine_harness.h"
+
+namespace varnox::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Installer() { return "\"" + WindowsPath(Win64Dir() / "VarnoxInstaller.exe") + "\""; }
+
+std::string Hex(std::uint32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", code);
+  return text;
+}
+
+class StartupTest : public ::testing::Test {
+ protected:
+  fs::path work = FreshWorkDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+};
+
+TEST_F(StartupTest, ALoggedRunWritesTheStartUpLinesAndExitsZero) {
+  const fs::path logFile = work / "run.log";
+  const std::string logPath = WindowsPath(logFile);
+  // \xC3\xA9 is e-acute in UTF-8; the log holds it in code page 1252.
+  const RunResult run =
+      RunWindowsCommand(Installer() + " log " + logPath + " /IAgreeToTheEULA extra temp C:\\caf\xC3\xA9");
+  ASSERT_EQ(run.exitCode, 0u) << run.runnerOutput;
+
+  const std::string log = ReadFile(logFile);
+  const std::string params =
+      "Command line params /temp \"C:\\caf\xE9\" extra /log \"" + logPath + "\" /IAgreeToTheEULA \r\n";
+  EXPECT_EQ(log.rfind(params, 0), 0u) << log;
+  EXPECT_NE(log.find("\r\nTemp folder 'C:\\caf\xE9'\r\nZero Guid 'NotSet'\r\nKeep 'NotSet'\r\nStarted "),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Run Embedded Resources \r\n" + params), std::string::npos) << log;
+  const auto ended = log.rfind("Ended ");
+  ASSERT_NE(ended, std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+  EXPECT_EQ(log.find('\n', ended), log.size() - 1) << "Ended is the last line";
+  // Text mode everywhere: no bare line feed.
+  for (std::size_t i = log.find('\n'); i != std::string::npos; i = log.find('\n', i + 1)) {
+    ASSERT_GT(i, 0u);
+    ASSERT_EQ(log[i - 1], '\r') << "bare LF at " << i;
+  }
+}
+
+TEST_F(StartupTest, ALogPathThatIsAFolderGetsTheStandardFileName) {
+  const RunResult run = RunWindowsCommand(Installer() + " /IAgreeToTheEULA log " + WindowsPath(work));
+  ASSERT_EQ(run.exitCode, 0u) << run.runnerOutput;
+  const std::string log = ReadFile(work / "BWInstall.log");
+  EXPECT_NE(log.find("/log \"" + WindowsPath(work / "BWInstall.log") + "\""), std::string::npos) << log;
+  EXPECT_NE(log.find("Ended "), std::string::npos) << log;
+}
+
+TEST_F(StartupTest, AHelpRequestExitsZeroWithoutStarting) {
+  const RunResult run = RunWindowsCommand(Installer() + " /? /IAgreeToTheEULA log " + WindowsPath(work / "help.log"));
+  ASSERT_EQ(run.exitCode, 0u) << run.runnerOutput;
+  const std::string log = ReadFile(work / "help.log");
+  EXPECT_NE(log.find("Ask for help\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Started "), std::string::npos) << log;
+  EXPECT_NE(log.find("Ended "), std::string::npos) << log;
+}
+
+TEST_F(StartupTest, PathParametersInSwitchFormEndWithTheUsageCode) {
+  struct Case {
+    std::string arguments;
+  };
+  const Case cases[] = {{"/log " + WindowsPath(work / "x.log")}, {"-temp C:\\t"}, {"/extract C:\\e"}};
+  for (const Case& c : cases) {
+    const RunResult run = RunWindowsCommand(Installer() + " /IAgreeToTheEULA " + c.arguments);
+    ASSERT_TRUE(run.exitCode.has_value()) << run.runnerOutput;
+    EXPECT_EQ(Hex(*run.exitCode), "0x80030057") << c.arguments;
+  }
+  EXPECT_FALSE(fs::exists(work / "x.log")) << "the log must not be redirected by a switch";
+}
+
+TEST_F(StartupTest, QuotedArgumentsReachTheChildCommandLineIntact) {
+  fs::create_directories(work / "a b");
+  const std::string logPath = WindowsPath(work / "a b" / "run.log");
+  const RunResult run = RunWindowsCommand(Installer() + " /IAgreeToTheEULA log \"" + logPath +
+                                          "\" CFU=\\\"Check For\\\" \"temp\" \"C:\\Temp Dir\\\\\"");
+  ASSERT_EQ(run.exitCode, 0u) << run.runnerOutput;
+  const std::string log = ReadFile(work / "a b" / "run.log");
+  EXPECT_NE(log.find("/log \"" + logPath + "\" "), std::string::npos) << log;
+  EXPECT_NE(log.find("CFU=\"Check For\" "), std::string::npos) << log;
+  EXPECT_NE(log.find("/temp \"C:\\Temp Dir\\\\\" "), std::string::npos) << log;
+  EXPECT_NE(log.find("Temp folder 'C:\\Temp Dir\\'"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace varnox::e2e

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Starts or stops the Wine session that the end-to-end tests share:
+#   wine-session.sh start STATE_DIR   fresh prefix, X display, persistent wineserver
+#   wine-session.sh stop STATE_DIR
+# The prefix is copied from a template made once per checkout (making one
+# takes minutes when 32-bit Wine is installed); every test run gets a fresh copy.
+# STATE_DIR/env receives the variables the tests need.
+set -euo pipefail
+
+action=$1
+state=$(realpath -m "$2")
+loader64=/usr/lib/wine/wine64
+# Shared by every session of this checkout (the tests' and the main job's).
+template=${VARNOX_WINE_TEMPLATE:-$(realpath -m "$(dirname "$0")/../../build/wine-template")}
+prefix=$state/prefix
+
+export WINEDEBUG=-all
+export LC_ALL=C.UTF-8  # always present; Wine then uses ANSI code page 1252
+
+stop_session() {
+  if [[ -f $state/env ]]; then
+    WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
+  fi
+  if [[ -f $state/xvfb.pid ]]; then
+    kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
+    rm -f "$state/xvfb.pid"
+  fi
+  rm -f "$state/env"
+}
+
+case $action in
+  start)
+    mkdir -p "$state"
+    stop_session
+    if [[ ! -x $loader64 ]]; then
+      echo "wine64 is not installed (run scripts/setup.sh)" >&2
+      exit 1
+    fi
+    if [[ ! -f $template/.complete ]]; then
+      echo "making the Wine prefix template $template (once per checkout)..."
+      rm -rf "$template"
+      WINEPREFIX=$template "$loader64" wineboot -i >"$state/wineboot.log" 2>&1 </dev/null
+      WINEPREFIX=$template /usr/lib/wine/wineserver -w
+      touch "$template/.complete"
+    fi
+    rm -rf "$prefix"
+    cp -a "$template" "$prefix"
+
+    # An X display of our own: Wine cannot make windows without one.
+    exec {fd}<> <(:)
+    Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp >"$state/xvfb.log" 2>&1 &
+    echo $! >"$state/xvfb.pid"
+    display=""
+    for _ in $(seq 1 100); do
+      read -r -t 0.1 -u "$fd" display && break || true
+    done
+    exec {fd}<&-
+    if [[ -z $display ]]; then
+      echo "Xvfb did not start:" >&2
+      cat "$state/xvfb.log" >&2
+      stop_session
+      exit 1
+    fi
+
+    # Output to a file, never a pipe: Wine's services keep inherited pipes open.
+    WINEPREFIX=$prefix /usr/lib/wine/wineserver -p >"$state/wineserver.log" 2>&1 </dev/null
+    {
+      echo "WINEPREFIX=$prefix"
+      echo "DISPLAY=:$display"
+      echo "WINE64=$loader64"
+    } >"$state/env"
+    # Warm the prefix up once, so the first test does not pay for it.
+    WINEPREFIX=$prefix DISPLAY=:$display "$loader64" cmd /c exit >"$state/warmup.log" 2>&1 </dev/null || true
+    echo "Wine session ready: prefix $prefix, display :$display"
+    ;;
+  stop)
+    stop_session
+    ;;
+  *)
+    echo "usage: $0 start|stop STATE_DIR" >&2
+    exit 2
+    ;;
+esac

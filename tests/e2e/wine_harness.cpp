@@ -1,0 +1,136 @@
+#include "tests/e2e/wine_harness.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace varnox::e2e {
+
+namespace {
+
+std::string RequiredVariable(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !*value) throw std::runtime_error(std::string(name) + " is not set; run the tests through ctest");
+  return value;
+}
+
+std::map<std::string, std::string> SessionVariables() {
+  const std::filesystem::path envFile = std::filesystem::path(RequiredVariable("VARNOX_WINE_STATE")) / "env";
+  std::ifstream in(envFile);
+  if (!in) throw std::runtime_error("no Wine session: " + envFile.string() + " is missing");
+  std::map<std::string, std::string> variables;
+  for (std::string line; std::getline(in, line);) {
+    const auto equals = line.find('=');
+    if (equals != std::string::npos) variables[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return variables;
+}
+
+}  // namespace
+
+std::string WindowsPath(const std::filesystem::path& linuxPath) {
+  std::string text = "Z:" + std::filesystem::absolute(linuxPath).lexically_normal().string();
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+  return text;
+}
+
+std::filesystem::path DriveC() { return std::filesystem::path(SessionVariables().at("WINEPREFIX")) / "drive_c"; }
+
+std::filesystem::path Win64Dir() { return RequiredVariable("VARNOX_WIN64_DIR"); }
+std::filesystem::path Win32Dir() { return RequiredVariable("VARNOX_WIN32_DIR"); }
+
+std::filesystem::path FreshWorkDir(const std::string& name) {
+  const std::filesystem::path dir = std::filesystem::path(RequiredVariable("VARNOX_E2E_WORK")) / name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+RunResult RunWindowsCommand(const std::string& commandLine, int timeoutSeconds,
+                            const std::map<std::string, std::string>& extraEnvironment) {
+  const auto session = SessionVariables();
+  const std::filesystem::path runner = Win64Dir() / "vxrun.exe";
+  if (!std::filesystem::exists(runner)) throw std::runtime_error(runner.string() + " is missing: build the win64 preset");
+
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string text = *entry;
+    const auto equals = text.find('=');
+    if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  for (const auto& [name, value] : session) variables[name] = value;
+  variables["WINEDEBUG"] = "-all";
+  variables["LC_ALL"] = "C.UTF-8";  // always present; Wine then uses code page 1252
+  variables["VXRUN_COMMAND_LINE"] = commandLine;
+  variables["VXRUN_TIMEOUT_MS"] = std::to_string(timeoutSeconds * 1000);
+  for (const auto& [name, value] : extraEnvironment) variables[name] = value;
+  std::vector<std::string> envText;
+  for (const auto& [name, value] : variables) envText.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (auto& text : envText) envp.push_back(text.data());
+  envp.push_back(nullptr);
+
+  // Output goes to a file: Wine's services would hold a pipe open.
+  char outputName[] = "/tmp/vxrun-output-XXXXXX";
+  const int output = mkstemp(outputName);
+  if (output < 0) throw std::runtime_error("cannot make a temporary file");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
+  std::string loader = session.at("WINE64");
+  std::string runnerPath = runner.string();
+  char* argv[] = {loader.data(), runnerPath.data(), nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, loader.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(output);
+  if (spawned != 0) throw std::runtime_error("cannot start " + loader);
+
+  // vxrun enforces the time limit on the Windows side; this one only guards
+  // against Wine itself hanging.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds + 30);
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+
+  RunResult result;
+  result.runnerOutput = ReadFile(outputName);
+  std::filesystem::remove(outputName);
+  const auto marker = result.runnerOutput.find("exit=0x");
+  if (marker != std::string::npos) {
+    result.exitCode = static_cast<std::uint32_t>(std::stoul(result.runnerOutput.substr(marker + 7, 8), nullptr, 16));
+  }
+  return result;
+}
+
+}  // namespace varnox::e2e

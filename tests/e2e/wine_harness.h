@@ -1,0 +1,43 @@
+// Runs the real Windows executables under Wine from Linux tests.
+//
+// The Wine session (prefix, X display, persistent wineserver) is started by
+// the test fixture script; its variables come from the file named by
+// VARNOX_WINE_STATE/env. Programs are started through vxrun, which takes the
+// exact command line from the environment and reports the full 32-bit exit
+// code.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace varnox::e2e {
+
+struct RunResult {
+  std::optional<std::uint32_t> exitCode;  // none: timeout or runner failure
+  std::string runnerOutput;               // what vxrun printed, for messages
+};
+
+// Z:\ maps to the Linux root.
+std::string WindowsPath(const std::filesystem::path& linuxPath);
+
+// The C: drive of the session's prefix.
+std::filesystem::path DriveC();
+
+// Runs |commandLine| (UTF-8; the program path in it as a Windows path) with
+// vxrun under 64-bit Wine. |extraEnvironment| is added to the process's.
+RunResult RunWindowsCommand(const std::string& commandLine, int timeoutSeconds = 60,
+                            const std::map<std::string, std::string>& extraEnvironment = {});
+
+// The Windows build directories, from VARNOX_WIN64_DIR / VARNOX_WIN32_DIR.
+std::filesystem::path Win64Dir();
+std::filesystem::path Win32Dir();
+
+// A fresh, empty folder for one test's files.
+std::filesystem::path FreshWorkDir(const std::string& name);
+
+std::string ReadFile(const std::filesystem::path& path);
+
+}  // namespace varnox::e2e
