@@ -35,7 +35,7 @@ set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine LABELS "
 add_library(wine_harness STATIC tests/e2e/wine_harness.cpp)
 target_include_directories(wine_harness PUBLIC ${CMAKE_SOURCE_DIR})
 
-add_executable(e2e_tests tests/e2e/startup_e2e_test.cpp)
+add_executable(e2e_tests tests/e2e/resources_e2e_test.cpp tests/e2e/startup_e2e_test.cpp)
 target_link_libraries(e2e_tests PRIVATE wine_harness GTest::gtest_main)
 gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 30 PROPERTIES
   LABELS e2e FIXTURES_REQUIRED wine ENVIRONMENT "${e2e_environment}" TIMEOUT 300)

@@ -30,3 +30,8 @@ set_source_files_properties(res/VarnoxInstaller.rc PROPERTIES OBJECT_DEPENDS
 # prints its full 32-bit exit code, which a Linux exit status cannot carry.
 add_executable(vxrun tests/support/vxrun.cpp)
 target_include_directories(vxrun PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+
+# Test helper: prints the string table, manifest or version of an executable.
+add_executable(vxres tests/support/vxres.cpp)
+target_include_directories(vxres PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(vxres PRIVATE version)

@@ -67,12 +67,13 @@ std::string ReadFile(const std::filesystem::path& path) {
   return text.str();
 }
 
-RunResult RunWindowsCommand(const std::string& commandLine, int timeoutSeconds,
-                            const std::map<std::string, std::string>& extraEnvironment) {
-  const auto session = SessionVariables();
-  const std::filesystem::path runner = Win64Dir() / "vxrun.exe";
-  if (!std::filesystem::exists(runner)) throw std::runtime_error(runner.string() + " is missing: build the win64 preset");
+namespace {
 
+// Starts the Wine loader with |arguments|, output to a file, and waits at
+// most |timeoutSeconds|.
+ProgramOutput RunLoader(const std::vector<std::string>& arguments,
+                        const std::map<std::string, std::string>& extraEnvironment, int timeoutSeconds) {
+  const auto session = SessionVariables();
   std::map<std::string, std::string> variables;
   for (char** entry = environ; *entry; ++entry) {
     const std::string text = *entry;
@@ -82,8 +83,6 @@ RunResult RunWindowsCommand(const std::string& commandLine, int timeoutSeconds,
   for (const auto& [name, value] : session) variables[name] = value;
   variables["WINEDEBUG"] = "-all";
   variables["LC_ALL"] = "C.UTF-8";  // always present; Wine then uses code page 1252
-  variables["VXRUN_COMMAND_LINE"] = commandLine;
-  variables["VXRUN_TIMEOUT_MS"] = std::to_string(timeoutSeconds * 1000);
   for (const auto& [name, value] : extraEnvironment) variables[name] = value;
   std::vector<std::string> envText;
   for (const auto& [name, value] : variables) envText.push_back(name + "=" + value);
@@ -91,8 +90,14 @@ RunResult RunWindowsCommand(const std::string& commandLine, int timeoutSeconds,
   for (auto& text : envText) envp.push_back(text.data());
   envp.push_back(nullptr);
 
+  std::vector<std::string> argvText{session.at("WINE64")};
+  argvText.insert(argvText.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& text : argvText) argv.push_back(text.data());
+  argv.push_back(nullptr);
+
   // Output goes to a file: Wine's services would hold a pipe open.
-  char outputName[] = "/tmp/vxrun-output-XXXXXX";
+  char outputName[] = "/tmp/wine-output-XXXXXX";
   const int output = mkstemp(outputName);
   if (output < 0) throw std::runtime_error("cannot make a temporary file");
   posix_spawn_file_actions_t actions;
@@ -100,32 +105,52 @@ RunResult RunWindowsCommand(const std::string& commandLine, int timeoutSeconds,
   posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-
-  std::string loader = session.at("WINE64");
-  std::string runnerPath = runner.string();
-  char* argv[] = {loader.data(), runnerPath.data(), nullptr};
   pid_t child = 0;
-  const int spawned = posix_spawn(&child, loader.c_str(), &actions, nullptr, argv, envp.data());
+  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(output);
-  if (spawned != 0) throw std::runtime_error("cannot start " + loader);
+  if (spawned != 0) throw std::runtime_error(std::string("cannot start ") + argv[0]);
 
-  // vxrun enforces the time limit on the Windows side; this one only guards
-  // against Wine itself hanging.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds + 30);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   int status = 0;
+  bool ended = true;
   while (waitpid(child, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
+      ended = false;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-
-  RunResult result;
-  result.runnerOutput = ReadFile(outputName);
+  ProgramOutput result;
+  result.output = ReadFile(outputName);
   std::filesystem::remove(outputName);
+  result.status = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+}  // namespace
+
+ProgramOutput RunWindowsProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                                int timeoutSeconds) {
+  std::vector<std::string> all{program.string()};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  return RunLoader(all, {}, timeoutSeconds);
+}
+
+RunResult RunWindowsCommand(const std::string& commandLine, int timeoutSeconds,
+                            const std::map<std::string, std::string>& extraEnvironment) {
+  const std::filesystem::path runner = Win64Dir() / "vxrun.exe";
+  if (!std::filesystem::exists(runner)) throw std::runtime_error(runner.string() + " is missing: build the win64 preset");
+  std::map<std::string, std::string> variables = extraEnvironment;
+  variables["VXRUN_COMMAND_LINE"] = commandLine;
+  variables["VXRUN_TIMEOUT_MS"] = std::to_string(timeoutSeconds * 1000);
+  // vxrun enforces the time limit on the Windows side; this one only guards
+  // against Wine itself hanging.
+  const ProgramOutput output = RunLoader({runner.string()}, variables, timeoutSeconds + 30);
+  RunResult result;
+  result.runnerOutput = output.output;
   const auto marker = result.runnerOutput.find("exit=0x");
   if (marker != std::string::npos) {
     result.exitCode = static_cast<std::uint32_t>(std::stoul(result.runnerOutput.substr(marker + 7, 8), nullptr, 16));

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace varnox::e2e {
 
@@ -30,6 +31,16 @@ std::filesystem::path DriveC();
 // vxrun under 64-bit Wine. |extraEnvironment| is added to the process's.
 RunResult RunWindowsCommand(const std::string& commandLine, int timeoutSeconds = 60,
                             const std::map<std::string, std::string>& extraEnvironment = {});
+
+struct ProgramOutput {
+  int status = -1;     // Linux exit status: the low 8 bits of the exit code
+  std::string output;  // standard output and error
+};
+
+// Runs a console |program| directly under 64-bit Wine with plain |arguments|
+// (Wine re-quotes them; keep them free of quotes and backslash runs).
+ProgramOutput RunWindowsProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                                int timeoutSeconds = 60);
 
 // The Windows build directories, from VARNOX_WIN64_DIR / VARNOX_WIN32_DIR.
 std::filesystem::path Win64Dir();
