@@ -21,11 +21,6 @@ gtest_discover_tests(unit_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 30)
 set(VARNOX_WIN64_DIR "${CMAKE_SOURCE_DIR}/build/win64" CACHE PATH "Build directory of the win64 preset")
 set(VARNOX_WIN32_DIR "${CMAKE_SOURCE_DIR}/build/win32" CACHE PATH "Build directory of the win32 preset")
 set(wine_state "${CMAKE_CURRENT_BINARY_DIR}/wine")
-set(e2e_environment
-  "VARNOX_WINE_STATE=${wine_state}"
-  "VARNOX_WIN64_DIR=${VARNOX_WIN64_DIR}"
-  "VARNOX_WIN32_DIR=${VARNOX_WIN32_DIR}"
-  "VARNOX_E2E_WORK=${CMAKE_CURRENT_BINARY_DIR}/e2e-work")
 
 add_test(NAME wine_session_start COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/wine-session.sh start ${wine_state})
 add_test(NAME wine_session_stop COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/wine-session.sh stop ${wine_state})
@@ -34,14 +29,21 @@ set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine LABELS "
 
 add_library(wine_harness STATIC tests/e2e/wine_harness.cpp)
 target_include_directories(wine_harness PUBLIC ${CMAKE_SOURCE_DIR})
+# Where the session, the Windows builds and the tests' own files are; the
+# environment variables of the same names override them.
+target_compile_definitions(wine_harness PRIVATE
+  "VARNOX_WINE_STATE=\"${wine_state}\""
+  "VARNOX_WIN64_DIR=\"${VARNOX_WIN64_DIR}\""
+  "VARNOX_WIN32_DIR=\"${VARNOX_WIN32_DIR}\""
+  "VARNOX_E2E_WORK=\"${CMAKE_CURRENT_BINARY_DIR}/e2e-work\"")
 
 add_executable(e2e_tests tests/e2e/resources_e2e_test.cpp tests/e2e/startup_e2e_test.cpp)
 target_link_libraries(e2e_tests PRIVATE wine_harness GTest::gtest_main)
 gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 30 PROPERTIES
-  LABELS e2e FIXTURES_REQUIRED wine ENVIRONMENT "${e2e_environment}" TIMEOUT 300)
+  LABELS e2e FIXTURES_REQUIRED wine TIMEOUT 300)
 
 add_executable(win32_smoke tests/win32/smoke_test.cpp)
 target_link_libraries(win32_smoke PRIVATE wine_harness GTest::gtest_main)
 gtest_discover_tests(win32_smoke DISCOVERY_TIMEOUT 30 PROPERTIES
-  LABELS win32 FIXTURES_REQUIRED wine ENVIRONMENT "${e2e_environment}" TIMEOUT 1200
+  LABELS win32 FIXTURES_REQUIRED wine TIMEOUT 1200
   SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")

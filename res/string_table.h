@@ -21,6 +21,11 @@
 #define IDS_DOTNET_46_FULL 147
 #define IDS_DOTNET_472_FULL 148
 #define IDS_HELP_PAGE 149
+#define IDS_LINK_DOTNET_20 150
+#define IDS_LINK_DOTNET_3 151
+#define IDS_LINK_DOTNET_45 152
+#define IDS_LINK_DOTNET_46 153
+#define IDS_LINK_DOTNET_472 154
 #define IDS_ZERO_GUID 200
 
 #define TEXT_PROGRAM_TYPE L"x86"
@@ -37,6 +42,13 @@
 #define TEXT_DOTNET_46_FULL L"0"
 #define TEXT_DOTNET_472_FULL L"0"
 #define TEXT_ZERO_GUID L"00000000-0000-0000-0000-000000000000"
+
+/* Download pages offered when a .NET Framework release is missing. */
+#define TEXT_LINK_DOTNET_20 L"https://www.microsoft.com/download/details.aspx?id=1639"
+#define TEXT_LINK_DOTNET_3 L"https://dotnet.microsoft.com/download/dotnet-framework/net35-sp1"
+#define TEXT_LINK_DOTNET_45 L"https://dotnet.microsoft.com/download/dotnet-framework/net45"
+#define TEXT_LINK_DOTNET_46 L"https://dotnet.microsoft.com/download/dotnet-framework/net46"
+#define TEXT_LINK_DOTNET_472 L"https://dotnet.microsoft.com/download/dotnet-framework/net472"
 
 /* Message texts. */
 #define IDS_MSG_ABOUT_MENU 101

@@ -20,14 +20,14 @@ namespace varnox::e2e {
 
 namespace {
 
-std::string RequiredVariable(const char* name) {
+// An environment variable, or the value the build configured.
+std::string Setting(const char* name, const char* configured) {
   const char* value = std::getenv(name);
-  if (!value || !*value) throw std::runtime_error(std::string(name) + " is not set; run the tests through ctest");
-  return value;
+  return value && *value ? value : configured;
 }
 
 std::map<std::string, std::string> SessionVariables() {
-  const std::filesystem::path envFile = std::filesystem::path(RequiredVariable("VARNOX_WINE_STATE")) / "env";
+  const std::filesystem::path envFile = std::filesystem::path(Setting("VARNOX_WINE_STATE", VARNOX_WINE_STATE)) / "env";
   std::ifstream in(envFile);
   if (!in) throw std::runtime_error("no Wine session: " + envFile.string() + " is missing");
   std::map<std::string, std::string> variables;
@@ -50,11 +50,11 @@ std::string WindowsPath(const std::filesystem::path& linuxPath) {
 
 std::filesystem::path DriveC() { return std::filesystem::path(SessionVariables().at("WINEPREFIX")) / "drive_c"; }
 
-std::filesystem::path Win64Dir() { return RequiredVariable("VARNOX_WIN64_DIR"); }
-std::filesystem::path Win32Dir() { return RequiredVariable("VARNOX_WIN32_DIR"); }
+std::filesystem::path Win64Dir() { return Setting("VARNOX_WIN64_DIR", VARNOX_WIN64_DIR); }
+std::filesystem::path Win32Dir() { return Setting("VARNOX_WIN32_DIR", VARNOX_WIN32_DIR); }
 
 std::filesystem::path FreshWorkDir(const std::string& name) {
-  const std::filesystem::path dir = std::filesystem::path(RequiredVariable("VARNOX_E2E_WORK")) / name;
+  const std::filesystem::path dir = std::filesystem::path(Setting("VARNOX_E2E_WORK", VARNOX_E2E_WORK)) / name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;

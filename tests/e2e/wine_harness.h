@@ -1,8 +1,8 @@
 // Runs the real Windows executables under Wine from Linux tests.
 //
 // The Wine session (prefix, X display, persistent wineserver) is started by
-// the test fixture script; its variables come from the file named by
-// VARNOX_WINE_STATE/env. Programs are started through vxrun, which takes the
+// the test fixture script; its variables come from the file "env" in its
+// state folder. Programs are started through vxrun, which takes the
 // exact command line from the environment and reports the full 32-bit exit
 // code.
 #pragma once
@@ -42,7 +42,7 @@ struct ProgramOutput {
 ProgramOutput RunWindowsProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                 int timeoutSeconds = 60);
 
-// The Windows build directories, from VARNOX_WIN64_DIR / VARNOX_WIN32_DIR.
+// The Windows build directories.
 std::filesystem::path Win64Dir();
 std::filesystem::path Win32Dir();
 

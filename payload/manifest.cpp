@@ -1,0 +1,105 @@
+#include "payload/manifest.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "cmdline/decimal.h"
+
+namespace varnox::payload {
+
+namespace {
+
+// The runtime tokenizer's behaviour with the separator set "*": skips any
+// run of separators, then returns the text up to the next one; an empty
+// token once the text is used up.
+class FieldReader {
+ public:
+  explicit FieldReader(std::wstring_view text) : text_(text) {}
+  std::wstring_view Next() {
+    while (pos_ < text_.size() && text_[pos_] == L'*') ++pos_;
+    if (pos_ >= text_.size()) return {};
+    const std::size_t end = std::min(text_.find(L'*', pos_), text_.size());
+    const std::wstring_view field = text_.substr(pos_, end - pos_);
+    pos_ = end < text_.size() ? end + 1 : end;
+    return field;
+  }
+
+ private:
+  std::wstring_view text_;
+  std::size_t pos_ = 0;
+};
+
+bool IsLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+
+wchar_t Lower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+
+bool IsReservedDeviceName(std::wstring_view element) {
+  // CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices whatever follows a dot.
+  std::wstring base;
+  for (wchar_t c : element.substr(0, element.find(L'.'))) base += Lower(c);
+  while (!base.empty() && base.back() == L' ') base.pop_back();
+  if (base == L"con" || base == L"prn" || base == L"aux" || base == L"nul") return true;
+  return base.size() == 4 && (base.starts_with(L"com") || base.starts_with(L"lpt")) && base[3] >= L'1' &&
+         base[3] <= L'9';
+}
+
+}  // namespace
+
+ManifestParse ParseManifest(std::wstring_view text, ManifestMap& records) {
+  FieldReader reader(text);
+  std::wstring_view idText = reader.Next();
+  while (!idText.empty()) {
+    const std::wstring_view fileName = reader.Next();
+    const auto id = static_cast<std::uint32_t>(cmdline::ParseDecimal(idText));
+    if (fileName.empty()) break;  // a dangling id is dropped
+    const std::wstring_view sizeText = reader.Next();
+    if (sizeText.empty()) return ManifestParse::kMissingSize;
+    records[id] = CResourceFile{id, cmdline::ParseDecimal(sizeText), std::wstring(fileName)};
+    idText = reader.Next();
+  }
+  return ManifestParse::kOk;
+}
+
+std::wstring WriteManifest(const std::vector<CResourceFile>& records) {
+  std::wstring text;
+  for (const CResourceFile& record : records) {
+    if (!text.empty()) text += L'*';
+    text += std::to_wstring(record.m_dwID) + L'*' + record.m_strFileName + L'*' + std::to_wstring(record.m_lSize);
+  }
+  return text;
+}
+
+bool IsProgramFile(std::wstring_view fileName) {
+  std::wstring lower;
+  for (wchar_t c : fileName) lower += Lower(c);
+  const std::size_t found = lower.find(L".exe");
+  return found != std::wstring::npos && found > 0;
+}
+
+std::optional<std::wstring> PayloadNameProblem(std::wstring_view name) {
+  if (name.empty()) return L"the name is empty";
+  if (name.find(L'*') != std::wstring_view::npos) return L"'*' separates the manifest's fields";
+  if (name.find(L'/') != std::wstring_view::npos) return L"'/' is not a separator here: use '\\'";
+  if (name.front() == L'\\') return L"the name is not relative (it starts at a root, UNC or device path)";
+  if (name.size() >= 2 && IsLetter(name[0]) && name[1] == L':') return L"the name starts with a drive";
+  if (name.find(L':') != std::wstring_view::npos) return L"':' would name a stream or a drive";
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find(L'\\', start);
+    if (end == std::wstring_view::npos) end = name.size();
+    const std::wstring_view element = name.substr(start, end - start);
+    if (element.empty()) return L"the name has an empty path element";
+    if (element == L"." || element == L"..") return L"'.' and '..' elements could leave the workspace";
+    if (element.back() == L'.' || element.back() == L' ') return L"Windows drops a trailing dot or blank";
+    for (wchar_t c : element) {
+      if (c < 0x20 || std::wstring_view(L"<>\"|?").find(c) != std::wstring_view::npos) {
+        return L"the name holds a character Windows does not allow in file names";
+      }
+    }
+    if (IsReservedDeviceName(element)) return L"the element names a device";
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace varnox::payload

@@ -1,0 +1,54 @@
+// The payload manifest: resource TOOLKIT 101, a flat text of fields
+// separated by '*', in records of three: resource id, file name (a path
+// relative to the workspace, backslash-separated), size in bytes. Written by
+// the packer, read by the bootstrapper; both use this one definition.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnox::payload {
+
+inline constexpr std::uint32_t kManifestResourceId = 101;
+inline constexpr std::uint32_t kFirstPayloadResourceId = 102;
+inline constexpr wchar_t kResourceType[] = L"TOOLKIT";
+
+// One manifest record.
+struct CResourceFile {
+  std::uint32_t m_dwID = 0;
+  std::int32_t m_lSize = 0;
+  std::wstring m_strFileName;
+};
+
+using ManifestMap = std::map<std::uint32_t, CResourceFile>;
+
+enum class ManifestParse {
+  kOk,
+  // The text ends right after a file name: a record without its size.
+  kMissingSize,
+};
+
+// Reads |text| into |records|; a later record for an id replaces an earlier
+// one. Runs of '*' count as one separator; a trailing id without a file name
+// is dropped.
+ManifestParse ParseManifest(std::wstring_view text, ManifestMap& records);
+
+// The manifest text for |records|, in the order given. Names must be valid
+// payload names (see PayloadNameProblem).
+std::wstring WriteManifest(const std::vector<CResourceFile>& records);
+
+// True when the bootstrapper would run a file of this name: it contains
+// ".exe" (any letter case) somewhere after its first character.
+bool IsProgramFile(std::wstring_view fileName);
+
+// Why |name| cannot be a payload file name, or nothing when it can: it must
+// be a relative path that stays inside the workspace (no drive, root, UNC or
+// device form, no "." or ".." element, no ':' stream), with Windows-valid
+// elements, and it cannot carry '*', the manifest's separator.
+std::optional<std::wstring> PayloadNameProblem(std::wstring_view name);
+
+}  // namespace varnox::payload

@@ -1,0 +1,121 @@
+#include "tools/pack/pe_image.h"
+
+#include <algorithm>
+
+#include "tools/pack/pack_error.h"
+
+namespace varnox::pack {
+
+std::uint16_t ReadU16(const std::uint8_t* bytes) {
+  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+std::uint32_t ReadU32(const std::uint8_t* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+         (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+void WriteU16(std::uint8_t* bytes, std::uint16_t value) {
+  bytes[0] = static_cast<std::uint8_t>(value);
+  bytes[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void WriteU32(std::uint8_t* bytes, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+namespace {
+
+constexpr std::uint16_t kPe32Magic = 0x10B;
+constexpr std::uint16_t kPe32PlusMagic = 0x20B;
+
+}  // namespace
+
+PeImage::PeImage(const std::filesystem::path& path) : path_(path) {
+  const std::string name = path.string();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) throw PackError(name + ": no such file");
+  fileSize_ = std::filesystem::file_size(path, error);
+  file_.open(path, std::ios::binary);
+  if (!file_) throw PackError(name + ": cannot be read");
+  if (fileSize_ < 0x40) throw PackError(name + ": not a PE file (too short)");
+  const auto dos = ReadAt(0, 0x40);
+  if (dos[0] != 'M' || dos[1] != 'Z') throw PackError(name + ": not a PE file (no MZ header)");
+  const std::uint32_t peOffset = ReadU32(&dos[0x3C]);
+  if (peOffset > fileSize_ || fileSize_ - peOffset < 24) throw PackError(name + ": not a PE file (bad header offset)");
+  const auto signature = ReadAt(peOffset, 24);
+  if (signature[0] != 'P' || signature[1] != 'E' || signature[2] || signature[3]) {
+    throw PackError(name + ": not a PE file (no PE signature)");
+  }
+  fileHeader_ = peOffset + 4;
+  const std::uint16_t sectionCount = ReadU16(&signature[6]);
+  const std::uint16_t optionalSize = ReadU16(&signature[20]);
+  optionalHeader_ = fileHeader_ + 20;
+  if (optionalSize < 96 || optionalHeader_ + optionalSize > fileSize_) {
+    throw PackError(name + ": not a PE file (bad optional header)");
+  }
+  const auto optional = ReadAt(optionalHeader_, optionalSize);
+  const std::uint16_t magic = ReadU16(&optional[0]);
+  if (magic != kPe32Magic && magic != kPe32PlusMagic) throw PackError(name + ": not a PE file (unknown optional header)");
+  is64_ = magic == kPe32PlusMagic;
+  sectionAlignment_ = ReadU32(&optional[32]);
+  fileAlignment_ = ReadU32(&optional[36]);
+  sizeOfHeaders_ = ReadU32(&optional[60]);
+  const std::size_t countField = is64_ ? 108 : 92;
+  directoryTable_ = optionalHeader_ + countField + 4;
+  if (countField + 4 > optionalSize) throw PackError(name + ": not a PE file (no data directories)");
+  const std::uint32_t directoryCount = ReadU32(&optional[countField]);
+  if (directoryCount > 16 || countField + 4 + 8u * directoryCount > optionalSize) {
+    throw PackError(name + ": not a PE file (bad data directories)");
+  }
+  for (std::uint32_t i = 0; i < directoryCount; ++i) {
+    const std::uint8_t* entry = &optional[countField + 4 + 8 * i];
+    directories_.push_back({ReadU32(entry), ReadU32(entry + 4)});
+  }
+  if (fileAlignment_ == 0 || sectionAlignment_ == 0) throw PackError(name + ": not a PE file (zero alignment)");
+  sectionTable_ = optionalHeader_ + optionalSize;
+  const auto table = ReadAt(sectionTable_, 40u * sectionCount);
+  for (std::uint16_t i = 0; i < sectionCount; ++i) {
+    const std::uint8_t* header = &table[40u * i];
+    Section section;
+    section.name.assign(reinterpret_cast<const char*>(header), 8);
+    section.name = section.name.c_str();
+    section.virtualSize = ReadU32(header + 8);
+    section.virtualAddress = ReadU32(header + 12);
+    section.rawSize = ReadU32(header + 16);
+    section.rawOffset = ReadU32(header + 20);
+    section.characteristics = ReadU32(header + 36);
+    sections_.push_back(section);
+  }
+}
+
+DataDirectory PeImage::directory(int index) const {
+  return index >= 0 && static_cast<std::size_t>(index) < directories_.size() ? directories_[static_cast<std::size_t>(index)]
+                                                                              : DataDirectory{};
+}
+
+const Section* PeImage::SectionOf(std::uint32_t rva) const {
+  for (const Section& section : sections_) {
+    const std::uint32_t extent = std::max(section.virtualSize, section.rawSize);
+    if (rva >= section.virtualAddress && rva - section.virtualAddress < extent) return &section;
+  }
+  return nullptr;
+}
+
+std::vector<std::uint8_t> PeImage::ReadAt(std::uint64_t offset, std::size_t size) const {
+  if (offset > fileSize_ || fileSize_ - offset < size) {
+    throw PackError(path_.string() + ": not a PE file (it ends inside a header or section)");
+  }
+  std::vector<std::uint8_t> bytes(size);
+  file_.clear();
+  file_.seekg(static_cast<std::streamoff>(offset));
+  file_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+  if (!file_) throw PackError(path_.string() + ": read error");
+  return bytes;
+}
+
+std::vector<std::uint8_t> PeImage::ReadSection(const Section& section) const {
+  return ReadAt(section.rawOffset, section.rawSize);
+}
+
+}  // namespace varnox::pack

@@ -1,0 +1,141 @@
+#include "tools/pack/pe_writer.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "tools/pack/output_file.h"
+#include "tools/pack/pack_error.h"
+
+namespace varnox::pack {
+
+namespace {
+
+constexpr std::size_t kCopyChunk = 1 << 20;
+
+void CopyRange(const PeImage& image, std::uint64_t offset, std::uint64_t size, std::ostream& out) {
+  while (size > 0) {
+    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size, kCopyChunk));
+    const auto bytes = image.ReadAt(offset, chunk);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    offset += chunk;
+    size -= chunk;
+  }
+}
+
+void Pad(std::ostream& out, std::uint64_t count) {
+  static const char zeros[512] = {};
+  while (count > 0) {
+    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof zeros));
+    out.write(zeros, static_cast<std::streamsize>(chunk));
+    count -= chunk;
+  }
+}
+
+void Patch32(std::vector<std::uint8_t>& headers, std::uint64_t offset, std::uint32_t value) {
+  WriteU32(&headers.at(static_cast<std::size_t>(offset)), value);
+}
+
+}  // namespace
+
+void WriteWithResources(const PeImage& image, const TypeMap& resources, const std::filesystem::path& destination,
+                        const RewriteOptions& options) {
+  const std::string name = image.path().string();
+  const DataDirectory resourceDirectory = image.directory(kDirectoryResource);
+  const auto& sections = image.sections();
+  const auto resourceIt = std::find_if(sections.begin(), sections.end(), [&](const Section& section) {
+    return resourceDirectory.rva != 0 && section.virtualAddress == resourceDirectory.rva;
+  });
+  if (resourceIt == sections.end()) throw PackError(name + ": has no resource section");
+  const std::size_t resourceIndex = static_cast<std::size_t>(resourceIt - sections.begin());
+
+  const DataDirectory relocations = image.directory(kDirectoryBaseReloc);
+  std::uint64_t imageEnd = image.sizeOfHeaders();
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    const Section& section = sections[i];
+    if (section.rawSize) imageEnd = std::max<std::uint64_t>(imageEnd, std::uint64_t{section.rawOffset} + section.rawSize);
+    if (i < resourceIndex && section.rawSize && section.rawOffset >= resourceIt->rawOffset) {
+      throw PackError(name + ": its sections are not stored in order");
+    }
+    if (i > resourceIndex) {
+      // Only relocations can move: nothing in the image points into them.
+      const bool isRelocations = relocations.rva >= section.virtualAddress &&
+                                 relocations.rva + relocations.size <= section.virtualAddress + section.virtualSize;
+      if (!isRelocations) {
+        throw PackError(name + ": section " + section.name + " follows the resource section and cannot be moved");
+      }
+    }
+  }
+
+  const DataDirectory security = image.directory(kDirectorySecurity);
+  std::uint64_t overlayEnd = image.fileSize();
+  if (security.size != 0) {
+    if (!options.stripSignature) {
+      throw PackError(name + ": is signed; packing would break the signature (give --strip-signature, sign afterwards)");
+    }
+    if (std::uint64_t{security.rva} + security.size != image.fileSize() || security.rva < imageEnd) {
+      throw PackError(name + ": its certificate table is not at the end of the file");
+    }
+    overlayEnd = security.rva;
+  }
+
+  // New places: the resource section where it was, the rest behind it.
+  const ResourceSectionLayout layout = LayoutResourceSection(resources, resourceIt->virtualAddress);
+  std::vector<Section> placed(sections.begin(), sections.end());
+  Section& resourceSection = placed[resourceIndex];
+  resourceSection.virtualSize = layout.size;
+  resourceSection.rawSize = AlignUp(layout.size, image.fileAlignment());
+  for (std::size_t i = resourceIndex + 1; i < placed.size(); ++i) {
+    placed[i].virtualAddress =
+        AlignUp(placed[i - 1].virtualAddress + std::max(placed[i - 1].virtualSize, 1u), image.sectionAlignment());
+    placed[i].rawOffset = placed[i - 1].rawOffset + placed[i - 1].rawSize;
+  }
+  const Section& last = placed.back();
+  const std::uint64_t sizeOfImage =
+      AlignUp(last.virtualAddress + std::max(last.virtualSize, last.rawSize), image.sectionAlignment());
+  if (sizeOfImage > 0x7FFFFFFFull) throw PackError("the payload is larger than a PE image may be");
+
+  std::vector<std::uint8_t> headers = image.ReadAt(0, image.sizeOfHeaders());
+  for (std::size_t i = resourceIndex; i < placed.size(); ++i) {
+    const std::uint64_t entry = image.sectionTableOffset() + 40 * i;
+    Patch32(headers, entry + 8, placed[i].virtualSize);
+    Patch32(headers, entry + 12, placed[i].virtualAddress);
+    Patch32(headers, entry + 16, placed[i].rawSize);
+    Patch32(headers, entry + 20, placed[i].rawOffset);
+  }
+  Patch32(headers, image.sizeOfImageOffset(), static_cast<std::uint32_t>(sizeOfImage));
+  Patch32(headers, image.directoryOffset(kDirectoryResource) + 4, layout.size);
+  if (relocations.rva != 0 && resourceIndex + 1 < placed.size()) {
+    const std::uint32_t shift = placed[resourceIndex + 1].virtualAddress - sections[resourceIndex + 1].virtualAddress;
+    Patch32(headers, image.directoryOffset(kDirectoryBaseReloc), relocations.rva + shift);
+  }
+  if (security.size != 0) {
+    Patch32(headers, image.directoryOffset(kDirectorySecurity), 0);
+    Patch32(headers, image.directoryOffset(kDirectorySecurity) + 4, 0);
+  }
+  Patch32(headers, image.checksumOffset(), 0);
+
+  OutputFile output(destination);
+  std::fstream& out = output.stream();
+  out.write(reinterpret_cast<const char*>(headers.data()), static_cast<std::streamsize>(headers.size()));
+  // Everything before the resource section, byte for byte.
+  CopyRange(image, headers.size(), resourceIt->rawOffset - headers.size(), out);
+  WriteResourceSection(out, layout);
+  Pad(out, resourceSection.rawSize - layout.size);
+  for (std::size_t i = resourceIndex + 1; i < placed.size(); ++i) {
+    CopyRange(image, sections[i].rawOffset, sections[i].rawSize, out);
+  }
+  // Data behind the image (other than a certificate table) stays behind it.
+  if (overlayEnd > imageEnd) CopyRange(image, imageEnd, overlayEnd - imageEnd, out);
+  out.write(reinterpret_cast<const char*>(options.trailer.data()), static_cast<std::streamsize>(options.trailer.size()));
+  if (!out) throw PackError(destination.string() + ": write error (disk full?)");
+
+  const std::uint32_t checksum = PeChecksum(out, image.checksumOffset());
+  std::uint8_t field[4];
+  WriteU32(field, checksum);
+  out.clear();
+  out.seekp(static_cast<std::streamoff>(image.checksumOffset()));
+  out.write(reinterpret_cast<const char*>(field), 4);
+  output.Commit();
+}
+
+}  // namespace varnox::pack

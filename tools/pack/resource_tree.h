@@ -1,0 +1,75 @@
+// A PE resource tree in memory: type, then name, then language, then data.
+// Parsed from a resource section, edited, and laid out again as the PE
+// format demands (names before ids in every directory, names sorted by their
+// upper-case text, ids ascending, data 8-byte aligned). Data can stay in its
+// file until the section is written, so payloads are streamed, not loaded.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace varnox::pack {
+
+struct ResourceKey {
+  std::optional<std::u16string> name;  // upper case, as the loader looks names up
+  std::uint16_t id = 0;
+
+  static ResourceKey Id(std::uint16_t id) { return {std::nullopt, id}; }
+  static ResourceKey Name(std::u16string_view name);
+  bool isName() const { return name.has_value(); }
+  bool operator<(const ResourceKey& other) const;
+  bool operator==(const ResourceKey& other) const = default;
+  std::string ToString() const;  // "#12" or the name
+};
+
+struct ResourceData {
+  std::vector<std::uint8_t> bytes;           // the data, unless |file| is set
+  std::optional<std::filesystem::path> file;  // streamed from here when set
+  std::uint64_t size = 0;                    // bytes.size(), or the file's size
+  std::uint32_t codePage = 0;
+
+  static ResourceData FromBytes(std::vector<std::uint8_t> bytes);
+  // Throws PackError when the file cannot be read.
+  static ResourceData FromFile(const std::filesystem::path& file);
+  // The whole data in memory (reads the file when needed).
+  std::vector<std::uint8_t> Load() const;
+};
+
+using LanguageMap = std::map<std::uint16_t, ResourceData>;
+using NameMap = std::map<ResourceKey, LanguageMap>;
+using TypeMap = std::map<ResourceKey, NameMap>;
+
+inline constexpr std::uint16_t kTypeString = 6;
+inline constexpr std::uint16_t kTypeManifest = 24;
+
+class PeImage;
+
+// Reads the tree of |image|'s resource directory; an image without one
+// gives an empty tree. Throws PackError on a malformed directory.
+TypeMap ReadResourceTree(const PeImage& image);
+
+// The section laid out: pieces written one after another.
+struct SectionPiece {
+  std::vector<std::uint8_t> bytes;        // written as they are, or
+  const ResourceData* data = nullptr;     // this resource's data
+};
+
+struct ResourceSectionLayout {
+  std::vector<SectionPiece> pieces;
+  std::uint32_t size = 0;  // bytes of all pieces
+};
+
+// Lays out |types| for a section loaded at |sectionRva|. Throws PackError
+// when the section would not fit in 32 bits.
+ResourceSectionLayout LayoutResourceSection(const TypeMap& types, std::uint32_t sectionRva);
+
+// Writes the pieces, streaming file data; throws PackError when a payload
+// file cannot be read or has changed size.
+void WriteResourceSection(std::ostream& out, const ResourceSectionLayout& layout);
+
+}  // namespace varnox::pack

@@ -1,0 +1,17 @@
+// UTF-8 (the packer's command line and file names) to UTF-16 (the string
+// table and the manifest) and back.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace varnox::pack {
+
+// Throws PackError on malformed UTF-8.
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+std::wstring Utf16ToWide(std::u16string_view text);
+std::u16string WideToUtf16(std::wstring_view text);
+
+}  // namespace varnox::pack
