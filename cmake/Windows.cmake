@@ -1,11 +1,9 @@
 # The product and its Windows-side test helpers, cross-compiled with
-# mingw-w64: statically linked, so the executable imports only system DLLs.
+# mingw-w64.
 enable_language(RC)
 
 configure_file(res/build_settings.h.in ${CMAKE_CURRENT_BINARY_DIR}/build_settings.h @ONLY)
 
-add_compile_definitions(UNICODE _UNICODE)
-add_link_options(-static -static-libgcc -static-libstdc++ -municode $<$<CONFIG:MinSizeRel>:-s>)
 
 add_library(varnox_win32 STATIC
   platform/win32/win32_file_system.cpp

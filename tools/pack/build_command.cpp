@@ -1,0 +1,68 @@
+#include <set>
+
+#include "payload/manifest.h"
+#include "tools/pack/commands.h"
+#include "tools/pack/pack_error.h"
+#include "tools/pack/payload_plan.h"
+#include "tools/pack/pe_image.h"
+#include "tools/pack/pe_writer.h"
+#include "tools/pack/resource_tree.h"
+#include "tools/pack/string_table.h"
+#include "tools/pack/text.h"
+
+namespace varnox::pack {
+
+namespace {
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+}  // namespace
+
+void Build(const BuildOptions& options) {
+  const PeImage stub(options.stub);
+  TypeMap resources = ReadResourceTree(stub);
+  const std::uint16_t language = StringTableLanguage(resources);
+
+  // A packed stub can be packed again: its old payload goes.
+  const ResourceKey toolkit = ResourceKey::Name(WideToUtf16(payload::kResourceType));
+  resources.erase(toolkit);
+
+  std::optional<PayloadPlan> plan;
+  if (options.payload) plan = PlanPayload(*options.payload, options.program);
+  std::set<std::uint32_t> usedIds;
+  auto add = [&](ResourceKey name, ResourceData data) { resources[toolkit][name][language] = std::move(data); };
+
+  if (plan) {
+    for (const PayloadFile& file : plan->files) {
+      add(ResourceKey::Id(static_cast<std::uint16_t>(file.id)), ResourceData::FromFile(file.source));
+      usedIds.insert(file.id);
+    }
+  }
+  if (options.rawManifest) {
+    add(ResourceKey::Id(payload::kManifestResourceId), ResourceData::FromBytes(ReadSmallFile(*options.rawManifest)));
+  } else if (plan) {
+    add(ResourceKey::Id(payload::kManifestResourceId), ResourceData::FromBytes(Bytes(plan->manifest)));
+  }
+  for (const auto& [id, file] : options.rawResources) {
+    if (id == 0 || id > 0xFFFF) throw PackError("--raw-resource " + std::to_string(id) + ": ids run from 1 to 65535");
+    if (id == payload::kManifestResourceId || usedIds.count(id)) {
+      throw PackError("--raw-resource " + std::to_string(id) + ": that id is already used by the payload");
+    }
+    add(ResourceKey::Id(static_cast<std::uint16_t>(id)), ResourceData::FromFile(file));
+    usedIds.insert(id);
+  }
+  for (const auto& [name, file] : options.namedResources) {
+    if (name.empty() || name.size() > 255) throw PackError("--named-resource \"" + name + "\": a name has 1 to 255 characters");
+    if (name.front() == '#') throw PackError("--named-resource \"" + name + "\": a name cannot start with '#'");
+    add(ResourceKey::Name(Utf8ToUtf16(name)), ResourceData::FromFile(file));
+  }
+
+  for (const auto& [id, text] : options.strings) SetString(resources, id, Utf8ToUtf16(text), language);
+
+  RewriteOptions rewrite;
+  rewrite.stripSignature = options.stripSignature;
+  if (options.info) rewrite.trailer = MakeInfoTrailer(ReadSmallFile(*options.info));
+  WriteWithResources(stub, resources, options.output, rewrite);
+}
+
+}  // namespace varnox::pack

@@ -1,0 +1,41 @@
+// The packer's subcommands. Each throws PackError for a bad input and
+// leaves no output file behind when it does.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnox::pack {
+
+struct BuildOptions {
+  std::filesystem::path stub;
+  std::filesystem::path output;
+  std::optional<std::filesystem::path> payload;
+  std::optional<std::string> program;
+  std::map<std::uint32_t, std::string> strings;  // string-table entries to set (UTF-8)
+  std::optional<std::filesystem::path> info;
+  std::map<std::uint32_t, std::filesystem::path> rawResources;
+  std::optional<std::filesystem::path> rawManifest;
+  std::map<std::string, std::filesystem::path> namedResources;
+  bool stripSignature = false;
+};
+
+void Build(const BuildOptions& options);
+
+// Prints what a build holds; as JSON when |json|.
+void Inspect(const std::filesystem::path& executable, bool json, std::ostream& out);
+
+// Writes the payload as the bootstrapper would lay it out in its workspace.
+void Extract(const std::filesystem::path& executable, const std::filesystem::path& folder);
+
+// Puts an information block into a signed file without breaking its
+// signature, by growing the last entry of its certificate table.
+void Tag(const std::filesystem::path& signedFile, const std::filesystem::path& info,
+         const std::filesystem::path& output);
+
+}  // namespace varnox::pack

@@ -1,0 +1,78 @@
+#include "tools/pack/configuration_entries.h"
+
+#include <utility>
+
+#include "res/string_table.h"
+
+namespace varnox::pack {
+
+namespace {
+
+const std::vector<std::pair<const char*, std::uint32_t>> kDotNetRows = {
+    {"2.0", IDS_DOTNET_20},          {"3.0", IDS_DOTNET_30},          {"3.5", IDS_DOTNET_35},
+    {"4.0-client", IDS_DOTNET_40_CLIENT}, {"4.0-full", IDS_DOTNET_40_FULL}, {"4.5-client", IDS_DOTNET_45_CLIENT},
+    {"4.5-full", IDS_DOTNET_45_FULL}, {"4.6-full", IDS_DOTNET_46_FULL}, {"4.7.2-full", IDS_DOTNET_472_FULL},
+};
+
+const std::vector<std::pair<const char*, std::uint32_t>> kDotNetLinks = {
+    {"2.0", IDS_LINK_DOTNET_20}, {"3", IDS_LINK_DOTNET_3},     {"4.5", IDS_LINK_DOTNET_45},
+    {"4.6", IDS_LINK_DOTNET_46}, {"4.7.2", IDS_LINK_DOTNET_472},
+};
+
+}  // namespace
+
+const std::vector<ConfigurationEntry>& ConfigurationEntries() {
+  static const std::vector<ConfigurationEntry> entries = {
+      {IDS_PROGRAM_TYPE, "processor mode of the payload (x86, x64, x32Only; any other text: Any)"},
+      {IDS_PRODUCT_NAME, "product display name"},
+      {IDS_REQUIRED_DISK_MB, "free disk space required in the temporary folder's drive, MB"},
+      {IDS_DOTNET_20, ".NET 2.0: minimum service pack (below 0: not acceptable)"},
+      {IDS_DOTNET_30, ".NET 3.0: minimum service pack (below 0: not acceptable)"},
+      {IDS_DOTNET_35, ".NET 3.5: minimum service pack (below 0: not acceptable)"},
+      {IDS_DOTNET_40_CLIENT, ".NET 4.0 Client: minimum servicing level (below 0: not acceptable)"},
+      {IDS_DOTNET_40_FULL, ".NET 4.0 Full: minimum servicing level (below 0: not acceptable)"},
+      {IDS_DOTNET_45_CLIENT, ".NET 4.5 Client: minimum servicing level (below 0: not acceptable)"},
+      {IDS_DOTNET_45_FULL, ".NET 4.5 Full: minimum servicing level (below 0: not acceptable)"},
+      {IDS_ADMIN_REQUIRED, "administrator rights required (\"0\": no, anything else: yes)"},
+      {IDS_DOTNET_46_FULL, ".NET 4.6 Full: minimum servicing level (below 0: not acceptable)"},
+      {IDS_DOTNET_472_FULL, ".NET 4.7.2 Full: acceptable unless below 0"},
+      {IDS_HELP_PAGE, "help page address"},
+      {IDS_LINK_DOTNET_20, "download page for .NET 2.0"},
+      {IDS_LINK_DOTNET_3, "download page for .NET 3.0 and 3.5"},
+      {IDS_LINK_DOTNET_45, "download page for .NET 4.5"},
+      {IDS_LINK_DOTNET_46, "download page for .NET 4.6"},
+      {IDS_LINK_DOTNET_472, "download page for .NET 4.7.2"},
+      {IDS_ZERO_GUID, "zero GUID text (not read by the bootstrapper)"},
+  };
+  return entries;
+}
+
+std::string MeaningOf(std::uint32_t id) {
+  for (const ConfigurationEntry& entry : ConfigurationEntries()) {
+    if (entry.id == id) return entry.meaning;
+  }
+  if (id >= 101 && id <= 137) return "message text";
+  return "not read by the bootstrapper";
+}
+
+std::optional<std::uint32_t> DotNetRowId(const std::string& row) {
+  for (const auto& [name, id] : kDotNetRows) {
+    if (row == name) return id;
+  }
+  return std::nullopt;
+}
+
+std::string DotNetRowNames() {
+  std::string names;
+  for (const auto& [name, id] : kDotNetRows) names += (names.empty() ? "" : ", ") + std::string(name);
+  return names;
+}
+
+std::optional<std::uint32_t> DotNetLinkId(const std::string& version) {
+  for (const auto& [name, id] : kDotNetLinks) {
+    if (version == name) return id;
+  }
+  return std::nullopt;
+}
+
+}  // namespace varnox::pack

@@ -1,0 +1,196 @@
+#include <ostream>
+#include <sstream>
+
+#include "tools/pack/commands.h"
+#include "tools/pack/configuration_entries.h"
+#include "tools/pack/packed_installer.h"
+#include "tools/pack/text.h"
+
+namespace varnox::pack {
+
+namespace {
+
+std::string Json(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          static const char hex[] = "0123456789abcdef";
+          out += "\\u00";
+          out += hex[c >> 4];
+          out += hex[c & 15];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// Printable form of a text on one line.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else out += c;
+  }
+  return out;
+}
+
+std::string Narrow(const std::wstring& text) { return Utf16ToUtf8(WideToUtf16(text)); }
+
+std::string BlockText(const std::vector<std::uint8_t>& block) {
+  // As the bootstrapper logs it: up to the first zero byte.
+  std::string text;
+  for (std::uint8_t byte : block) {
+    if (byte == 0) break;
+    text += static_cast<char>(byte);
+  }
+  return text;
+}
+
+struct RecordView {
+  const payload::CResourceFile* record;
+  const ResourceData* resource;
+  bool matches() const { return resource && resource->size == static_cast<std::uint64_t>(record->m_lSize); }
+};
+
+}  // namespace
+
+void Inspect(const std::filesystem::path& executable, bool json, std::ostream& out) {
+  const PackedInstaller installer(executable);
+  const auto strings = installer.strings();
+  std::vector<RecordView> records;
+  for (const auto& [id, record] : installer.records()) records.push_back({&record, installer.ToolkitResource(id)});
+  std::vector<CatalogueEntry> unlisted;
+  for (const CatalogueEntry& entry : installer.Catalogue()) {
+    const bool listed = !entry.name.isName() && (entry.name.id == payload::kManifestResourceId ||
+                                                 installer.records().count(entry.name.id));
+    if (!listed) unlisted.push_back(entry);
+  }
+  const payload::CResourceFile* program = installer.Program();
+  const char* architecture = installer.image().is64() ? "x86-64 (PE32+)" : "i386 (PE32)";
+  auto valueOf = [&strings](std::uint32_t id) -> std::optional<std::string> {
+    const auto found = strings.find(id);
+    if (found == strings.end()) return std::nullopt;
+    return Utf16ToUtf8(found->second);
+  };
+
+  if (json) {
+    out << "{\n  \"file\": " << Json(executable.string()) << ",\n  \"architecture\": " << Json(architecture)
+        << ",\n  \"configuration\": [";
+    bool first = true;
+    for (const ConfigurationEntry& entry : ConfigurationEntries()) {
+      const auto value = valueOf(entry.id);
+      out << (first ? "\n" : ",\n") << "    {\"id\": " << entry.id << ", \"value\": " << (value ? Json(*value) : "null")
+          << ", \"meaning\": " << Json(entry.meaning) << "}";
+      first = false;
+    }
+    out << "\n  ],\n  \"strings\": {";
+    first = true;
+    for (const auto& [id, text] : strings) {
+      out << (first ? "\n" : ",\n") << "    \"" << id << "\": " << Json(Utf16ToUtf8(text));
+      first = false;
+    }
+    out << "\n  },\n  \"manifest\": ";
+    if (!installer.hasManifest()) {
+      out << "null";
+    } else {
+      out << "{\"size\": " << installer.manifestSize() << ", \"valid\": " << (installer.manifestValid() ? "true" : "false")
+          << ", \"records\": [";
+      first = true;
+      for (const RecordView& view : records) {
+        out << (first ? "\n" : ",\n") << "    {\"id\": " << view.record->m_dwID
+            << ", \"name\": " << Json(Narrow(view.record->m_strFileName)) << ", \"size\": " << view.record->m_lSize
+            << ", \"resourceSize\": " << (view.resource ? std::to_string(view.resource->size) : "null")
+            << ", \"matches\": " << (view.matches() ? "true" : "false") << "}";
+        first = false;
+      }
+      out << "\n  ]}";
+    }
+    out << ",\n  \"program\": ";
+    if (program) {
+      out << "{\"id\": " << program->m_dwID << ", \"name\": " << Json(Narrow(program->m_strFileName)) << "}";
+    } else {
+      out << "null";
+    }
+    out << ",\n  \"unlisted\": [";
+    first = true;
+    for (const CatalogueEntry& entry : unlisted) {
+      out << (first ? "\n" : ",\n") << "    {\"name\": " << Json(entry.name.ToString()) << ", \"size\": " << entry.data->size
+          << "}";
+      first = false;
+    }
+    out << "\n  ],\n  \"infoBlock\": ";
+    if (installer.infoBlock()) {
+      out << "{\"size\": " << installer.infoBlock()->size() << ", \"text\": " << Json(BlockText(*installer.infoBlock()))
+          << "}";
+    } else {
+      out << "null";
+    }
+    out << ",\n  \"certificateTable\": ";
+    if (installer.certificateTableSize()) {
+      out << "{\"size\": " << installer.certificateTableSize() << "}";
+    } else {
+      out << "null";
+    }
+    out << "\n}\n";
+    return;
+  }
+
+  out << executable.string() << ": " << architecture << "\n\nBuild configuration:\n";
+  for (const ConfigurationEntry& entry : ConfigurationEntries()) {
+    const auto value = valueOf(entry.id);
+    out << "  " << entry.id << "\t" << (value ? "\"" + OneLine(*value) + "\"" : "(missing)") << "\t" << entry.meaning
+        << "\n";
+  }
+  out << "\nOther string-table entries:\n";
+  for (const auto& [id, text] : strings) {
+    if (MeaningOf(id) == "message text" || MeaningOf(id) == "not read by the bootstrapper") {
+      out << "  " << id << "\t\"" << OneLine(Utf16ToUtf8(text)) << "\"\t" << MeaningOf(id) << "\n";
+    }
+  }
+  if (!installer.hasManifest()) {
+    out << "\nPayload manifest: none (resource TOOLKIT 101 is missing)\n";
+  } else {
+    out << "\nPayload manifest: " << installer.manifestSize() << " bytes, " << records.size() << " records"
+        << (installer.manifestValid() ? "" : " (INVALID: it ends after a file name)") << "\n";
+    for (const RecordView& view : records) {
+      out << "  " << view.record->m_dwID << "\t" << view.record->m_lSize << " bytes\t";
+      if (!view.resource) {
+        out << "no such resource";
+      } else if (view.matches()) {
+        out << "ok";
+      } else {
+        out << "SIZE DIFFERS: the resource has " << view.resource->size << " bytes";
+      }
+      out << "\t" << Narrow(view.record->m_strFileName) << "\n";
+    }
+  }
+  out << "\nProgram the installer runs: "
+      << (program ? Narrow(program->m_strFileName) + " (resource " + std::to_string(program->m_dwID) + ")" : "none")
+      << "\n";
+  out << "\nResources the manifest does not name:" << (unlisted.empty() ? " none" : "") << "\n";
+  for (const CatalogueEntry& entry : unlisted) {
+    out << "  TOOLKIT " << entry.name.ToString() << "\t" << entry.data->size << " bytes\n";
+  }
+  out << "\nInformation block: ";
+  if (installer.infoBlock()) {
+    out << installer.infoBlock()->size() << " bytes: \"" << OneLine(BlockText(*installer.infoBlock())) << "\"\n";
+  } else {
+    out << "none\n";
+  }
+  out << "Certificate table: "
+      << (installer.certificateTableSize() ? std::to_string(installer.certificateTableSize()) + " bytes" : "none")
+      << "\n";
+}
+
+}  // namespace varnox::pack

@@ -1,0 +1,64 @@
+#include "tools/pack/packed_installer.h"
+
+#include "payload/embedded_info.h"
+#include "tools/pack/string_table.h"
+#include "tools/pack/text.h"
+
+namespace varnox::pack {
+
+namespace {
+
+const ResourceKey& ToolkitType() {
+  static const ResourceKey key = ResourceKey::Name(WideToUtf16(payload::kResourceType));
+  return key;
+}
+
+}  // namespace
+
+PackedInstaller::PackedInstaller(const std::filesystem::path& path) : image_(path), resources_(ReadResourceTree(image_)) {
+  if (const ResourceData* manifest = ToolkitResource(payload::kManifestResourceId)) {
+    manifestBytes_ = manifest->Load();
+    // Bytes as Latin-1: the packer writes ASCII, which every code page reads alike.
+    std::wstring text;
+    for (std::uint8_t byte : *manifestBytes_) text += static_cast<wchar_t>(byte);
+    manifestValid_ = payload::ParseManifest(text, records_) == payload::ManifestParse::kOk;
+  }
+  if (image_.fileSize() >= payload::kInfoMinFileSize) {
+    const auto tail = image_.ReadAt(image_.fileSize() - payload::kInfoMinFileSize, payload::kInfoTailBytes);
+    if (const auto found = payload::FindEmbeddedInfo(tail)) {
+      infoBlock_.emplace(tail.begin() + static_cast<std::ptrdiff_t>(found->offset),
+                         tail.begin() + static_cast<std::ptrdiff_t>(found->offset + found->length));
+    }
+  }
+}
+
+std::map<std::uint32_t, std::u16string> PackedInstaller::strings() const { return ReadStringTable(resources_); }
+
+std::vector<CatalogueEntry> PackedInstaller::Catalogue() const {
+  std::vector<CatalogueEntry> entries;
+  const auto type = resources_.find(ToolkitType());
+  if (type == resources_.end()) return entries;
+  for (const auto& [name, languages] : type->second) {
+    if (!languages.empty()) entries.push_back({name, &languages.begin()->second});
+  }
+  return entries;
+}
+
+const ResourceData* PackedInstaller::ToolkitResource(std::uint32_t id) const {
+  if (id > 0xFFFF) return nullptr;
+  const auto type = resources_.find(ToolkitType());
+  if (type == resources_.end()) return nullptr;
+  const auto name = type->second.find(ResourceKey::Id(static_cast<std::uint16_t>(id)));
+  if (name == type->second.end() || name->second.empty()) return nullptr;
+  return &name->second.begin()->second;
+}
+
+const payload::CResourceFile* PackedInstaller::Program() const {
+  // The lowest catalogued id whose name qualifies, as the bootstrapper picks it.
+  for (const auto& [id, record] : records_) {
+    if (ToolkitResource(id) && payload::IsProgramFile(record.m_strFileName)) return &record;
+  }
+  return nullptr;
+}
+
+}  // namespace varnox::pack

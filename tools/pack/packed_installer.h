@@ -1,0 +1,53 @@
+// What a built installer carries, read the way the bootstrapper reads it:
+// the string table, the TOOLKIT catalogue, the manifest, the program it will
+// run, the information block and whether a certificate table is present.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "payload/manifest.h"
+#include "tools/pack/pe_image.h"
+#include "tools/pack/resource_tree.h"
+
+namespace varnox::pack {
+
+struct CatalogueEntry {
+  ResourceKey name;
+  const ResourceData* data = nullptr;
+};
+
+class PackedInstaller {
+ public:
+  explicit PackedInstaller(const std::filesystem::path& path);
+
+  const PeImage& image() const { return image_; }
+  const TypeMap& resources() const { return resources_; }
+  std::map<std::uint32_t, std::u16string> strings() const;
+  // The TOOLKIT resources, ids and names alike.
+  std::vector<CatalogueEntry> Catalogue() const;
+  const ResourceData* ToolkitResource(std::uint32_t id) const;
+
+  bool hasManifest() const { return manifestBytes_.has_value(); }
+  std::size_t manifestSize() const { return manifestBytes_ ? manifestBytes_->size() : 0; }
+  bool manifestValid() const { return manifestValid_; }
+  const payload::ManifestMap& records() const { return records_; }
+  // The record whose file the bootstrapper starts, or null.
+  const payload::CResourceFile* Program() const;
+
+  const std::optional<std::vector<std::uint8_t>>& infoBlock() const { return infoBlock_; }
+  std::uint32_t certificateTableSize() const { return image_.directory(kDirectorySecurity).size; }
+
+ private:
+  PeImage image_;
+  TypeMap resources_;
+  std::optional<std::vector<std::uint8_t>> manifestBytes_;
+  bool manifestValid_ = true;
+  payload::ManifestMap records_;
+  std::optional<std::vector<std::uint8_t>> infoBlock_;
+};
+
+}  // namespace varnox::pack

@@ -1,0 +1,141 @@
+#include "tools/pack/payload_plan.h"
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <map>
+
+#include "payload/embedded_info.h"
+#include "payload/manifest.h"
+#include "tools/pack/pack_error.h"
+#include "tools/pack/text.h"
+
+namespace varnox::pack {
+
+namespace {
+
+std::string Folded(const std::wstring& name) {
+  std::string folded;
+  for (wchar_t c : name) folded += static_cast<char>((c >= L'A' && c <= L'Z') ? c - L'A' + L'a' : c);
+  return folded;
+}
+
+std::string Narrow(const std::wstring& name) { return Utf16ToUtf8(WideToUtf16(name)); }
+
+std::wstring ToPayloadName(const std::string& relative) {
+  std::wstring name;
+  for (unsigned char c : relative) {
+    // The manifest is read in the ANSI code page of whatever machine runs
+    // the installer; only ASCII reads the same on all of them.
+    if (c >= 0x80) throw PackError("payload file \"" + relative + "\": only ASCII names can be carried by the manifest");
+    name += static_cast<wchar_t>(c == '/' ? '\\' : c);
+  }
+  return name;
+}
+
+bool EndsWithExe(const std::wstring& name) {
+  return name.size() >= 4 && Folded(name.substr(name.size() - 4)) == ".exe";
+}
+
+}  // namespace
+
+PayloadPlan PlanPayload(const std::filesystem::path& folder, const std::optional<std::string>& program) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) throw PackError(folder.string() + ": no such payload folder");
+
+  std::vector<PayloadFile> files;
+  std::filesystem::recursive_directory_iterator it(folder, error);
+  if (error) throw PackError(folder.string() + ": cannot be read (" + error.message() + ")");
+  for (; it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (error) throw PackError(folder.string() + ": cannot be read (" + error.message() + ")");
+    if (it->is_directory(error)) continue;
+    const std::string relative = std::filesystem::relative(it->path(), folder).generic_string();
+    if (!it->is_regular_file(error)) throw PackError("payload file \"" + relative + "\": not a regular file");
+    PayloadFile file;
+    file.source = it->path();
+    file.name = ToPayloadName(relative);
+    if (const auto problem = payload::PayloadNameProblem(file.name)) {
+      throw PackError("payload file \"" + relative + "\": " + Narrow(*problem));
+    }
+    file.size = it->file_size(error);
+    if (error || !std::ifstream(file.source, std::ios::binary)) {
+      throw PackError("payload file \"" + relative + "\": cannot be read");
+    }
+    if (file.size > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+      throw PackError("payload file \"" + relative + "\": larger than a resource may be (2 GiB)");
+    }
+    files.push_back(std::move(file));
+  }
+  std::sort(files.begin(), files.end(), [](const PayloadFile& a, const PayloadFile& b) { return a.name < b.name; });
+
+  std::map<std::string, std::wstring> folded;
+  for (const PayloadFile& file : files) {
+    const auto [existing, added] = folded.emplace(Folded(file.name), file.name);
+    if (!added) {
+      throw PackError("payload files \"" + Narrow(existing->second) + "\" and \"" + Narrow(file.name) +
+                      "\" differ only in letter case; Windows keeps one of them");
+    }
+  }
+
+  std::vector<PayloadFile>::iterator chosen;
+  if (program) {
+    const std::wstring wanted = ToPayloadName(*program);
+    chosen = std::find_if(files.begin(), files.end(), [&](const PayloadFile& f) { return f.name == wanted; });
+    if (chosen == files.end()) throw PackError("program \"" + *program + "\": no such file in the payload folder");
+  } else {
+    chosen = files.end();
+    for (auto candidate = files.begin(); candidate != files.end(); ++candidate) {
+      if (!EndsWithExe(candidate->name)) continue;
+      if (chosen != files.end()) {
+        throw PackError("the payload holds several programs (\"" + Narrow(chosen->name) + "\", \"" +
+                        Narrow(candidate->name) + "\"): choose one with --program");
+      }
+      chosen = candidate;
+    }
+    if (chosen == files.end()) throw PackError(folder.string() + ": the payload holds no program (.exe)");
+  }
+  if (!payload::IsProgramFile(chosen->name)) {
+    throw PackError("program \"" + Narrow(chosen->name) +
+                    "\": the installer runs only a file whose name contains \".exe\" after its first character");
+  }
+  std::rotate(files.begin(), chosen, chosen + 1);
+
+  PayloadPlan plan;
+  std::vector<payload::CResourceFile> records;
+  std::uint32_t id = payload::kFirstPayloadResourceId;
+  for (PayloadFile& file : files) {
+    if (id > 0xFFFF) throw PackError("the payload holds more files than resource ids exist");
+    file.id = id++;
+    records.push_back({file.id, static_cast<std::int32_t>(file.size), file.name});
+  }
+  plan.manifest = Narrow(payload::WriteManifest(records));
+  plan.files = std::move(files);
+  return plan;
+}
+
+std::vector<std::uint8_t> MakeInfoTrailer(const std::vector<std::uint8_t>& block, std::size_t padding) {
+  if (block.empty()) throw PackError("the information block is empty");
+  if (block.size() > payload::kInfoMaxBlock) {
+    throw PackError("the information block is " + std::to_string(block.size()) + " bytes; at most " +
+                    std::to_string(payload::kInfoMaxBlock) + " can be found at the end of a file");
+  }
+  const auto* marker = payload::kInfoMarker;
+  if (std::search(block.begin(), block.end(), marker, marker + 4) != block.end()) {
+    throw PackError("the information block holds the marker \"MRDC\", which would cut it short");
+  }
+  std::vector<std::uint8_t> trailer(padding, 0);
+  trailer.insert(trailer.end(), marker, marker + 4);
+  trailer.insert(trailer.end(), block.begin(), block.end());
+  trailer.insert(trailer.end(), payload::kInfoFinalBytes, 0);
+  return trailer;
+}
+
+std::vector<std::uint8_t> ReadSmallFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw PackError(path.string() + ": cannot be read");
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw PackError(path.string() + ": cannot be read");
+  return bytes;
+}
+
+}  // namespace varnox::pack

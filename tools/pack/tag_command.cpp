@@ -1,0 +1,66 @@
+#include <algorithm>
+#include <fstream>
+
+#include "tools/pack/commands.h"
+#include "tools/pack/output_file.h"
+#include "tools/pack/pack_error.h"
+#include "tools/pack/payload_plan.h"
+#include "tools/pack/pe_image.h"
+
+namespace varnox::pack {
+
+// The Authenticode hash leaves out the checksum, the security directory entry
+// and the certificate table, so growing the last certificate entry (and the
+// directory's size with it) keeps the signature valid.
+void Tag(const std::filesystem::path& signedFile, const std::filesystem::path& info,
+         const std::filesystem::path& output) {
+  const PeImage image(signedFile);
+  const std::string name = signedFile.string();
+  const DataDirectory security = image.directory(kDirectorySecurity);
+  if (security.size == 0) throw PackError(name + ": is not signed (no certificate table); use build --info instead");
+  if (std::uint64_t{security.rva} + security.size != image.fileSize()) {
+    throw PackError(name + ": its certificate table is not at the end of the file");
+  }
+
+  // Find the last WIN_CERTIFICATE entry; entries are 8-byte aligned.
+  const auto table = image.ReadAt(security.rva, security.size);
+  std::uint32_t lastEntry = 0;
+  for (std::uint32_t offset = 0; offset + 8 <= table.size();) {
+    const std::uint32_t length = ReadU32(&table[offset]);
+    if (length < 8 || length > table.size() - offset) throw PackError(name + ": its certificate table is malformed");
+    lastEntry = offset;
+    offset += AlignUp(length, 8);
+  }
+
+  const std::vector<std::uint8_t> block = ReadSmallFile(info);
+  const std::size_t tailSize = 4 + block.size() + 6;
+  const std::size_t padding = (8 - tailSize % 8) % 8;  // keeps the table 8-byte aligned
+  const std::vector<std::uint8_t> trailer = MakeInfoTrailer(block, padding);
+  const std::uint32_t newTableSize = security.size + static_cast<std::uint32_t>(trailer.size());
+
+  OutputFile out(output);
+  std::fstream& stream = out.stream();
+  std::ifstream in(signedFile, std::ios::binary);
+  std::vector<char> buffer(1 << 20);
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    stream.write(buffer.data(), in.gcount());
+  }
+  stream.write(reinterpret_cast<const char*>(trailer.data()), static_cast<std::streamsize>(trailer.size()));
+  if (!stream) throw PackError(output.string() + ": write error (disk full?)");
+
+  auto patch = [&stream](std::uint64_t offset, std::uint32_t value) {
+    std::uint8_t field[4];
+    WriteU32(field, value);
+    stream.clear();
+    stream.seekp(static_cast<std::streamoff>(offset));
+    stream.write(reinterpret_cast<const char*>(field), 4);
+  };
+  patch(image.directoryOffset(kDirectorySecurity) + 4, newTableSize);
+  patch(std::uint64_t{security.rva} + lastEntry, newTableSize - lastEntry);
+  stream.flush();
+  patch(image.checksumOffset(), PeChecksum(stream, image.checksumOffset()));
+  out.Commit();
+}
+
+}  // namespace varnox::pack
