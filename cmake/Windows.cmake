@@ -32,4 +32,4 @@ target_include_directories(vxrun PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 # Test helper: prints the string table, manifest or version of an executable.
 add_executable(vxres tests/support/vxres.cpp)
 target_include_directories(vxres PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(vxres PRIVATE version)
+target_link_libraries(vxres PRIVATE version wintrust imagehlp)

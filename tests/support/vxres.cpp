@@ -5,6 +5,10 @@
 //                             with \n, \r, \t and \\ escaped), one a line
 //   vxres manifest FILE       the RT_MANIFEST resource 1, raw
 //   vxres version FILE        the fixed file info's product version a.b.c.d
+//   vxres checksum FILE       "header=0x%08X computed=0x%08X" from MapFileAndCheckSumW
+//   vxres trust FILE          WinVerifyTrust's answer for the file, 0x%08X
+//   vxres toolkit FILE DIR    every TOOLKIT resource, as read through
+//                             FindResourceW/LoadResource, to DIR\<id> or DIR\<NAME>
 #include <fcntl.h>
 #include <io.h>
 
@@ -16,6 +20,11 @@
 #include <vector>
 
 #include "toolkit/win32/windows_api.h"
+
+// After windows.h.
+#include <imagehlp.h>
+#include <softpub.h>
+#include <wintrust.h>
 
 namespace {
 
@@ -75,6 +84,61 @@ int Manifest(HMODULE module) {
   return 0;
 }
 
+BOOL CALLBACK CollectName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) {
+  auto* names = reinterpret_cast<std::vector<std::wstring>*>(param);
+  names->push_back(IS_INTRESOURCE(name) ? L"#" + std::to_wstring(LOWORD(name)) : std::wstring(name));
+  return TRUE;
+}
+
+int Toolkit(HMODULE module, const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  ::EnumResourceNamesW(module, L"TOOLKIT", &CollectName, reinterpret_cast<LONG_PTR>(&names));
+  for (const std::wstring& name : names) {
+    const bool isId = name[0] == L'#';
+    const LPCWSTR key = isId ? MAKEINTRESOURCEW(std::wcstoul(name.c_str() + 1, nullptr, 10)) : name.c_str();
+    const HRSRC found = ::FindResourceW(module, key, L"TOOLKIT");
+    const HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
+    const void* data = loaded ? ::LockResource(loaded) : nullptr;
+    if (!data) {
+      std::fprintf(stderr, "vxres: cannot read TOOLKIT %s\n", Utf8(name).c_str());
+      return 1;
+    }
+    const std::wstring path = folder + L"\\" + (isId ? name.substr(1) : name);
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    DWORD written = 0;
+    ::WriteFile(file, data, ::SizeofResource(module, found), &written, nullptr);
+    ::CloseHandle(file);
+    std::printf("%s %lu\n", Utf8(name).c_str(), static_cast<unsigned long>(written));
+  }
+  return 0;
+}
+
+int Checksum(const wchar_t* file) {
+  DWORD header = 0;
+  DWORD computed = 0;
+  if (::MapFileAndCheckSumW(file, &header, &computed) != CHECKSUM_SUCCESS) return 1;
+  std::printf("header=0x%08lX computed=0x%08lX\n", static_cast<unsigned long>(header),
+              static_cast<unsigned long>(computed));
+  return 0;
+}
+
+int Trust(const wchar_t* file) {
+  WINTRUST_FILE_INFO fileInfo{};
+  fileInfo.cbStruct = sizeof(fileInfo);
+  fileInfo.pcwszFilePath = file;
+  WINTRUST_DATA data{};
+  data.cbStruct = sizeof(data);
+  data.dwUIChoice = WTD_UI_NONE;
+  data.fdwRevocationChecks = WTD_REVOKE_NONE;
+  data.dwUnionChoice = WTD_CHOICE_FILE;
+  data.pFile = &fileInfo;
+  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  const LONG result = ::WinVerifyTrust(nullptr, &action, &data);
+  std::printf("0x%08lX\n", static_cast<unsigned long>(result));
+  return 0;
+}
+
 int Version(const wchar_t* file) {
   DWORD ignored = 0;
   const DWORD size = ::GetFileVersionInfoSizeW(file, &ignored);
@@ -94,13 +158,15 @@ int Version(const wchar_t* file) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 3) {
-    std::fputs("usage: vxres strings|manifest|version FILE\n", stderr);
+  if (argc < 3) {
+    std::fputs("usage: vxres strings|manifest|version FILE | vxres toolkit FILE DIR\n", stderr);
     return 2;
   }
   _setmode(_fileno(stdout), _O_BINARY);  // the output is compared byte for byte
   const std::wstring what = argv[1];
   if (what == L"version") return Version(argv[2]);
+  if (what == L"trust") return Trust(argv[2]);
+  if (what == L"checksum") return Checksum(argv[2]);
   const std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleDeleter> module(
       ::LoadLibraryExW(argv[2], nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
   if (!module) {
@@ -109,5 +175,6 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (what == L"strings") return Strings(module.get());
   if (what == L"manifest") return Manifest(module.get());
+  if (what == L"toolkit" && argc == 4) return Toolkit(module.get(), argv[3]);
   return 2;
 }

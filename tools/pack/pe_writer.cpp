@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "payload/embedded_info.h"
 #include "tools/pack/output_file.h"
 #include "tools/pack/pack_error.h"
 
@@ -93,6 +94,12 @@ void WriteWithResources(const PeImage& image, const TypeMap& resources, const st
   const std::uint64_t sizeOfImage =
       AlignUp(last.virtualAddress + std::max(last.virtualSize, last.rawSize), image.sectionAlignment());
   if (sizeOfImage > 0x7FFFFFFFull) throw PackError("the payload is larger than a PE image may be");
+
+  const std::uint64_t outputSize = std::uint64_t{last.rawOffset} + last.rawSize +
+                                   (overlayEnd > imageEnd ? overlayEnd - imageEnd : 0) + options.trailer.size();
+  if (!options.trailer.empty() && outputSize < payload::kInfoMinFileSize) {
+    throw PackError(name + ": the installer would be too small for its information block to be found");
+  }
 
   std::vector<std::uint8_t> headers = image.ReadAt(0, image.sizeOfHeaders());
   for (std::size_t i = resourceIndex; i < placed.size(); ++i) {

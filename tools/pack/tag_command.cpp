@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "payload/embedded_info.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/output_file.h"
 #include "tools/pack/pack_error.h"
@@ -37,6 +38,9 @@ void Tag(const std::filesystem::path& signedFile, const std::filesystem::path& i
   const std::size_t padding = (8 - tailSize % 8) % 8;  // keeps the table 8-byte aligned
   const std::vector<std::uint8_t> trailer = MakeInfoTrailer(block, padding);
   const std::uint32_t newTableSize = security.size + static_cast<std::uint32_t>(trailer.size());
+  if (image.fileSize() + trailer.size() < payload::kInfoMinFileSize) {
+    throw PackError(name + ": too small; the installer looks for a block only in files of at least 4117 bytes");
+  }
 
   OutputFile out(output);
   std::fstream& stream = out.stream();

@@ -1,0 +1,427 @@
+// The packer's PE resource reader and writer, string tables, payload plan,
+// information block and its refusals, on small images made by the tests.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "payload/embedded_info.h"
+#include "payload/manifest.h"
+#include "tests/unit/pe_fixture.h"
+#include "tools/pack/commands.h"
+#include "tools/pack/output_file.h"
+#include "tools/pack/pack_error.h"
+#include "tools/pack/payload_plan.h"
+#include "tools/pack/pe_image.h"
+#include "tools/pack/pe_writer.h"
+#include "tools/pack/string_table.h"
+
+namespace varnox::pack {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FileBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+TypeMap SampleResources() {
+  TypeMap types;
+  const auto toolkit = ResourceKey::Name(u"toolkit");  // stored upper case
+  types[toolkit][ResourceKey::Id(102)][0x409] = ResourceData::FromBytes(Text("second"));
+  types[toolkit][ResourceKey::Id(101)][0x409] = ResourceData::FromBytes(Text("manifest"));
+  types[toolkit][ResourceKey::Name(u"ZETA")][0x409] = ResourceData::FromBytes(Text("z"));
+  types[toolkit][ResourceKey::Name(u"Alpha")][0x409] = ResourceData::FromBytes(Text("a-odd-length"));
+  types[ResourceKey::Id(kTypeManifest)][ResourceKey::Id(1)][0x409] = ResourceData::FromBytes(Text("<assembly/>"));
+  types[ResourceKey::Id(3)][ResourceKey::Id(1)][0x407] = ResourceData::FromBytes(Text("german"));
+  types[ResourceKey::Id(3)][ResourceKey::Id(1)][0x409] = ResourceData::FromBytes(Text("english"));
+  return types;
+}
+
+void ExpectSameTree(const TypeMap& actual, const TypeMap& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (const auto& [type, names] : expected) {
+    ASSERT_TRUE(actual.count(type)) << type.ToString();
+    ASSERT_EQ(actual.at(type).size(), names.size()) << type.ToString();
+    for (const auto& [name, languages] : names) {
+      ASSERT_TRUE(actual.at(type).count(name)) << type.ToString() << "/" << name.ToString();
+      for (const auto& [language, data] : languages) {
+        EXPECT_EQ(actual.at(type).at(name).at(language).Load(), data.Load())
+            << type.ToString() << "/" << name.ToString() << "/" << language;
+      }
+    }
+  }
+}
+
+class PackTest : public ::testing::Test {
+ protected:
+  fs::path dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+};
+
+TEST_F(PackTest, RewritingKeepsEveryResourceAndTheRestOfTheImage) {
+  for (const bool is64 : {false, true}) {
+    testing::PeSpec spec;
+    spec.is64 = is64;
+    spec.resources = SampleResources();
+    testing::WritePe(dir / "stub.exe", spec);
+    const PeImage stub(dir / "stub.exe");
+
+    TypeMap grown = ReadResourceTree(stub);
+    ExpectSameTree(grown, SampleResources());
+    // Enough data to push the relocations a whole section further.
+    grown[ResourceKey::Name(u"TOOLKIT")][ResourceKey::Id(103)][0x409] = ResourceData::FromBytes(Bytes(0x3001, 0xAB));
+    WriteWithResources(stub, grown, dir / "out.exe", {});
+
+    const PeImage out(dir / "out.exe");
+    EXPECT_EQ(out.is64(), is64);
+    ExpectSameTree(ReadResourceTree(out), grown);
+    const Bytes outBytes = FileBytes(dir / "out.exe");
+    EXPECT_EQ(Bytes(outBytes.begin() + 0x400, outBytes.begin() + 0x600), testing::CodeBytes());
+
+    // The relocations moved behind the grown resources, intact, and the
+    // directory and image size follow them.
+    const Section& rsrc = out.sections()[1];
+    const Section& reloc = out.sections()[2];
+    EXPECT_EQ(rsrc.virtualAddress, testing::kResourceRva);
+    EXPECT_GE(reloc.virtualAddress, rsrc.virtualAddress + rsrc.virtualSize);
+    EXPECT_EQ(reloc.virtualAddress % stub.sectionAlignment(), 0u);
+    EXPECT_EQ(reloc.rawOffset, rsrc.rawOffset + rsrc.rawSize);
+    EXPECT_EQ(out.directory(kDirectoryBaseReloc).rva, reloc.virtualAddress);
+    EXPECT_EQ(out.ReadSection(reloc), stub.ReadSection(stub.sections()[2]));
+    EXPECT_EQ(out.directory(kDirectoryResource).size, rsrc.virtualSize);
+    const Bytes sizeOfImage = out.ReadAt(out.sizeOfImageOffset(), 4);
+    EXPECT_EQ(ReadU32(sizeOfImage.data()), reloc.virtualAddress + 0x1000);
+  }
+}
+
+TEST_F(PackTest, DirectoriesListNamesFirstInOrderAndAlignData) {
+  testing::PeSpec spec;
+  spec.resources = SampleResources();
+  testing::WritePe(dir / "stub.exe", spec);
+  const PeImage image(dir / "stub.exe");
+  const Bytes section = image.ReadSection(image.sections()[1]);
+  // Root: one named type (TOOLKIT) before the ids 3 and 24.
+  EXPECT_EQ(ReadU16(&section[12]), 1);
+  EXPECT_EQ(ReadU16(&section[14]), 2);
+  EXPECT_EQ(ReadU32(&section[24]), 3u);
+  EXPECT_EQ(ReadU32(&section[32]), 24u);
+  // TOOLKIT's directory: ALPHA, ZETA, then 101, 102.
+  const std::uint32_t toolkit = ReadU32(&section[20]) & 0x7FFFFFFF;
+  EXPECT_EQ(ReadU16(&section[toolkit + 12]), 2);
+  EXPECT_EQ(ReadU16(&section[toolkit + 14]), 2);
+  auto nameAt = [&](std::uint32_t field) {
+    const std::uint32_t offset = field & 0x7FFFFFFF;
+    std::string name;
+    for (std::uint16_t i = 0; i < ReadU16(&section[offset]); ++i) name += static_cast<char>(section[offset + 2 + 2 * i]);
+    return name;
+  };
+  EXPECT_EQ(nameAt(ReadU32(&section[toolkit + 16])), "ALPHA");
+  EXPECT_EQ(nameAt(ReadU32(&section[toolkit + 24])), "ZETA");
+  EXPECT_EQ(ReadU32(&section[toolkit + 32]), 101u);
+  EXPECT_EQ(ReadU32(&section[toolkit + 40]), 102u);
+  // Every data entry points at 8-byte aligned data inside the section.
+  std::function<void(std::uint32_t, int)> walk = [&](std::uint32_t offset, int depth) {
+    const int count = ReadU16(&section[offset + 12]) + ReadU16(&section[offset + 14]);
+    for (int i = 0; i < count; ++i) {
+      const std::uint32_t target = ReadU32(&section[offset + 16 + 8 * static_cast<std::uint32_t>(i) + 4]);
+      if (depth < 2) {
+        walk(target & 0x7FFFFFFF, depth + 1);
+      } else {
+        const std::uint32_t rva = ReadU32(&section[target]);
+        EXPECT_EQ(rva % 8, 0u);
+        EXPECT_LE(rva - testing::kResourceRva + ReadU32(&section[target + 4]), section.size());
+      }
+    }
+  };
+  walk(0, 0);
+}
+
+TEST_F(PackTest, StringTableEntriesGoIntoBlocksOfSixteen) {
+  TypeMap types;
+  SetString(types, 0, u"x86", 0x409);
+  SetString(types, 15, u"fifteen", 0x409);
+  SetString(types, 16, u"sixteen", 0x409);
+  SetString(types, 103, u"100", 0x409);
+  const auto& blocks = types.at(ResourceKey::Id(kTypeString));
+  EXPECT_EQ(blocks.size(), 3u);  // blocks 1, 2 and 7
+  const StringBlock first = DecodeStringBlock(blocks.at(ResourceKey::Id(1)).at(0x409).Load());
+  EXPECT_EQ(first[0], u"x86");
+  EXPECT_EQ(first[15], u"fifteen");
+  EXPECT_EQ(DecodeStringBlock(blocks.at(ResourceKey::Id(7)).at(0x409).Load())[103 % 16], u"100");
+  EXPECT_EQ(blocks.at(ResourceKey::Id(1)).at(0x409).size, 2u * 16 + 2u * (3 + 7));
+
+  SetString(types, 16, u"", 0x409);  // emptying a block's last entry removes the block
+  EXPECT_FALSE(types.at(ResourceKey::Id(kTypeString)).count(ResourceKey::Id(2)));
+  const auto table = ReadStringTable(types);
+  EXPECT_EQ(table, (std::map<std::uint32_t, std::u16string>{{0, u"x86"}, {15, u"fifteen"}, {103, u"100"}}));
+  EXPECT_THROW(SetString(types, 70000, u"x", 0x409), PackError);
+}
+
+TEST(ManifestTest, WriterAndTheBootstrappersParserAgree) {
+  const std::vector<payload::CResourceFile> records = {
+      {102, 6831892, L"install.exe"}, {103, 0, L"sub\\empty.dat"}, {104, 12, L"a b.txt"}};
+  payload::ManifestMap parsed;
+  ASSERT_EQ(payload::ParseManifest(payload::WriteManifest(records), parsed), payload::ManifestParse::kOk);
+  ASSERT_EQ(parsed.size(), records.size());
+  for (const auto& record : records) {
+    EXPECT_EQ(parsed.at(record.m_dwID).m_strFileName, record.m_strFileName);
+    EXPECT_EQ(parsed.at(record.m_dwID).m_lSize, record.m_lSize);
+  }
+  EXPECT_EQ(payload::WriteManifest(records), L"102*install.exe*6831892*103*sub\\empty.dat*0*104*a b.txt*12");
+}
+
+TEST(ManifestTest, ParserReadsTheFormatsCorners) {
+  struct Case {
+    std::wstring text;
+    payload::ManifestParse status;
+    std::map<std::uint32_t, std::pair<std::wstring, std::int32_t>> expected;
+  };
+  using P = payload::ManifestParse;
+  const Case cases[] = {
+      {L"102*a.dll*10*103*b.exe*20", P::kOk, {{102, {L"a.dll", 10}}, {103, {L"b.exe", 20}}}},
+      {L"**102**a.dll*10**", P::kOk, {{102, {L"a.dll", 10}}}},
+      {L"102*a.dll*10*103", P::kOk, {{102, {L"a.dll", 10}}}},           // a dangling id is dropped
+      {L"102*a*1*102*b*2", P::kOk, {{102, {L"b", 2}}}},                 // the later record wins
+      {L"  102x*a*1*zz*b*2", P::kOk, {{102, {L"a", 1}}, {0, {L"b", 2}}}},
+      {L"", P::kOk, {}},
+      {L"102*a.dll", P::kMissingSize, {}},
+      {L"102*a.dll*", P::kMissingSize, {}},
+  };
+  for (const Case& c : cases) {
+    payload::ManifestMap parsed;
+    EXPECT_EQ(payload::ParseManifest(c.text, parsed), c.status) << std::string(c.text.begin(), c.text.end());
+    if (c.status != P::kOk) continue;
+    EXPECT_EQ(parsed.size(), c.expected.size());
+    for (const auto& [id, record] : c.expected) {
+      ASSERT_TRUE(parsed.count(id));
+      EXPECT_EQ(parsed.at(id).m_strFileName, record.first);
+      EXPECT_EQ(parsed.at(id).m_lSize, record.second);
+    }
+  }
+}
+
+TEST(ManifestTest, ProgramFilesAndNamesThatStayInTheWorkspace) {
+  EXPECT_TRUE(payload::IsProgramFile(L"app.exe"));
+  EXPECT_TRUE(payload::IsProgramFile(L"app.exe.config"));
+  EXPECT_TRUE(payload::IsProgramFile(L"SETUP.EXE"));
+  EXPECT_FALSE(payload::IsProgramFile(L".exe"));
+  EXPECT_FALSE(payload::IsProgramFile(L"app.ex"));
+
+  for (const wchar_t* good : {L"a.txt", L"sub\\b.dll", L"x y\\z.bin"}) {
+    EXPECT_FALSE(payload::PayloadNameProblem(good).has_value()) << std::wstring(good).size();
+  }
+  for (const wchar_t* bad : {L"", L"a*b", L"C:\\x", L"C:x", L"\\x", L"\\\\server\\share\\x", L"..\\x", L"a\\..\\..\\x",
+                             L".\\x", L"a:stream", L"a\\\\b", L"a.", L"a ", L"con", L"sub\\NUL.txt", L"a?b", L"a/b"}) {
+    EXPECT_TRUE(payload::PayloadNameProblem(bad).has_value()) << std::string(bad, bad + std::wcslen(bad));
+  }
+}
+
+void MakeFile(const fs::path& path, const std::string& content = "x") {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+TEST_F(PackTest, PayloadPlanPutsTheProgramFirstAndNamesEveryFile) {
+  MakeFile(dir / "p" / "b.dll", "bb");
+  MakeFile(dir / "p" / "setup.exe", "program");
+  MakeFile(dir / "p" / "setup.exe.config", "cfg");
+  MakeFile(dir / "p" / "sub" / "deep" / "a.txt", "");
+  const PayloadPlan plan = PlanPayload(dir / "p", std::string("setup.exe"));
+  ASSERT_EQ(plan.files.size(), 4u);
+  EXPECT_EQ(plan.files[0].name, L"setup.exe");
+  EXPECT_EQ(plan.files[0].id, 102u);
+  EXPECT_EQ(plan.manifest, "102*setup.exe*7*103*b.dll*2*104*setup.exe.config*3*105*sub\\deep\\a.txt*0");
+}
+
+TEST_F(PackTest, PayloadPlanRefusesWhatTheInstallerCouldNotUse) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    std::optional<std::string> program;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"star", {"a.exe", "b*c.txt"}, std::nullopt, "separates"},
+      {"case twins", {"a.exe", "Data.txt", "data.TXT"}, std::nullopt, "letter case"},
+      {"no program", {"a.txt"}, std::nullopt, "no program"},
+      {"two programs", {"a.exe", "b.exe"}, std::nullopt, "several programs"},
+      {"program not runnable", {"run.bat"}, std::string("run.bat"), "contains \".exe\""},
+      {"program missing", {"a.exe"}, std::string("b.exe"), "no such file"},
+      {"non-ASCII", {"a.exe", "caf\xC3\xA9.txt"}, std::nullopt, "ASCII"},
+      {"stream colon", {"a.exe", "bc:d.txt"}, std::nullopt, "stream"},
+      {"trailing dot", {"a.exe", "b."}, std::nullopt, "trailing dot"},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = dir / c.name;
+    for (const std::string& file : c.files) MakeFile(folder / file);
+    try {
+      PlanPayload(folder, c.program);
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const PackError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << c.name << ": " << error.what();
+    }
+  }
+  EXPECT_THROW(PlanPayload(dir / "missing", std::nullopt), PackError);
+}
+
+// The bootstrapper's scan over a file of |size| bytes ending in |tail|.
+std::optional<Bytes> Scan(const Bytes& file) {
+  if (file.size() < payload::kInfoMinFileSize) return std::nullopt;
+  const Bytes window(file.end() - static_cast<std::ptrdiff_t>(payload::kInfoMinFileSize), file.end() - 1);
+  const auto found = payload::FindEmbeddedInfo(window);
+  if (!found) return std::nullopt;
+  return Bytes(window.begin() + static_cast<std::ptrdiff_t>(found->offset),
+               window.begin() + static_cast<std::ptrdiff_t>(found->offset + found->length));
+}
+
+TEST(InfoBlockTest, TheScannerFindsWhatTheTrailerCarries) {
+  const Bytes text = Text("<info>20 bytes here</info>");
+  Bytes file(5000, 'x');
+  const Bytes trailer = MakeInfoTrailer(text);
+  file.insert(file.end(), trailer.begin(), trailer.end());
+  EXPECT_EQ(Scan(file), text);
+
+  Bytes longest = MakeInfoTrailer(Bytes(payload::kInfoMaxBlock, 'a'));
+  longest.insert(longest.begin(), 10, 'x');
+  EXPECT_EQ(Scan(longest)->size(), payload::kInfoMaxBlock);
+}
+
+TEST(InfoBlockTest, EdgesOfTheScan) {
+  auto withTail = [](std::size_t size, const Bytes& tail) {
+    Bytes file(size - tail.size(), 'x');
+    file.insert(file.end(), tail.begin(), tail.end());
+    return file;
+  };
+  const Bytes trailer = MakeInfoTrailer(Text("ab"));
+  EXPECT_FALSE(Scan(withTail(4116, trailer)).has_value()) << "4116 bytes are not scanned";
+  EXPECT_TRUE(Scan(withTail(4117, trailer)).has_value());
+  // Five bytes after the marker leave no block.
+  EXPECT_FALSE(Scan(withTail(5000, Text("MRDC12345"))).has_value());
+  // Two markers: the one nearer the end wins.
+  EXPECT_EQ(Scan(withTail(5000, Text("MRDCfirstMRDCsecond123456"))), Text("second"));
+  // A marker starting 4117 bytes before the end is out of reach.
+  Bytes far = Text("MRDC");
+  far.resize(4117, 'y');
+  EXPECT_FALSE(Scan(withTail(6000, far)).has_value());
+  // A zero byte inside the block is kept.
+  EXPECT_EQ(Scan(withTail(5000, MakeInfoTrailer(Bytes{'a', 0, 'b'}))), (Bytes{'a', 0, 'b'}));
+}
+
+TEST(InfoBlockTest, BlocksTheInstallerCouldNotFindAreRefused) {
+  EXPECT_THROW(MakeInfoTrailer({}), PackError);
+  EXPECT_THROW(MakeInfoTrailer(Bytes(payload::kInfoMaxBlock + 1, 'a')), PackError);
+  EXPECT_THROW(MakeInfoTrailer(Text("aMRDCb")), PackError);
+}
+
+TEST_F(PackTest, BadInputsEndWithAClearErrorAndNoOutputFile) {
+  testing::PeSpec plain;
+  plain.resources = SampleResources();
+  testing::WritePe(dir / "stub.exe", plain);
+  testing::PeSpec bare;
+  bare.withResources = false;
+  testing::WritePe(dir / "bare.exe", bare);
+  testing::WritePe(dir / "signed.exe", [&] {
+    testing::PeSpec signedSpec = plain;
+    signedSpec.certificate = Text("pkcs7-signature");
+    return signedSpec;
+  }());
+  WriteBytes(dir / "text.exe", Text("just text, no PE header at all, long enough to be read"));
+  MakeFile(dir / "payload" / "setup.exe", "program");
+  MakeFile(dir / "badpayload" / "setup.exe", "program");
+  MakeFile(dir / "badpayload" / "a*b", "x");
+  WriteBytes(dir / "info-with-marker", Text("xxMRDCxx"));
+
+  struct Case {
+    const char* name;
+    fs::path stub;
+    fs::path payload;
+    std::optional<fs::path> info;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing stub", dir / "none.exe", dir / "payload", std::nullopt, "no such file"},
+      {"not a PE file", dir / "text.exe", dir / "payload", std::nullopt, "not a PE file"},
+      {"no resource section", dir / "bare.exe", dir / "payload", std::nullopt, "no resource section"},
+      {"signed stub", dir / "signed.exe", dir / "payload", std::nullopt, "is signed"},
+      {"bad payload name", dir / "stub.exe", dir / "badpayload", std::nullopt, "a*b"},
+      {"unfindable block", dir / "stub.exe", dir / "payload", dir / "info-with-marker", "marker"},
+  };
+  for (const Case& c : cases) {
+    BuildOptions options;
+    options.stub = c.stub;
+    options.output = dir / "out.exe";
+    options.payload = c.payload;
+    options.info = c.info;
+    try {
+      Build(options);
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const PackError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << c.name << ": " << error.what();
+    }
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      EXPECT_EQ(entry.path().filename().string().rfind("out.exe", 0), std::string::npos)
+          << c.name << " left " << entry.path();
+    }
+  }
+}
+
+TEST_F(PackTest, ASignedStubIsPackedOnlyWithItsSignatureStripped) {
+  testing::PeSpec spec;
+  spec.resources = SampleResources();
+  spec.certificate = Text("pkcs7-signature");
+  testing::WritePe(dir / "signed.exe", spec);
+  MakeFile(dir / "payload" / "setup.exe", "program");
+  BuildOptions options;
+  options.stub = dir / "signed.exe";
+  options.output = dir / "out.exe";
+  options.payload = dir / "payload";
+  options.stripSignature = true;
+  Build(options);
+  const PeImage out(dir / "out.exe");
+  EXPECT_EQ(out.directory(kDirectorySecurity).size, 0u);
+  const Bytes bytes = FileBytes(dir / "out.exe");
+  EXPECT_EQ(std::search(bytes.begin(), bytes.end(), spec.certificate.begin(), spec.certificate.end()), bytes.end());
+}
+
+TEST_F(PackTest, TaggingGrowsTheLastCertificateAndTheBlockIsFound) {
+  testing::PeSpec spec;
+  spec.resources = SampleResources();
+  spec.certificate = Text("pkcs7-signature-bytes");
+  testing::WritePe(dir / "small.exe", spec);
+  WriteBytes(dir / "info.xml", Text("<tag>campaign-42</tag>"));
+  // The installer never scans a file this small: refused.
+  EXPECT_THROW(Tag(dir / "small.exe", dir / "info.xml", dir / "tagged.exe"), PackError);
+  spec.certificate.resize(3000, 0x30);  // a signature of realistic size
+  testing::WritePe(dir / "signed.exe", spec);
+  Tag(dir / "signed.exe", dir / "info.xml", dir / "tagged.exe");
+
+  const PeImage before(dir / "signed.exe");
+  const PeImage after(dir / "tagged.exe");
+  const DataDirectory table = after.directory(kDirectorySecurity);
+  EXPECT_EQ(table.rva, before.directory(kDirectorySecurity).rva);
+  EXPECT_EQ(std::uint64_t{table.rva} + table.size, after.fileSize());
+  EXPECT_EQ(table.size % 8, 0u);
+  EXPECT_EQ(ReadU32(after.ReadAt(table.rva, 4).data()), table.size) << "the single entry spans the whole table";
+  const Bytes bytes = FileBytes(dir / "tagged.exe");
+  EXPECT_EQ(Scan(bytes), Text("<tag>campaign-42</tag>"));
+  // Everything before the certificate table is unchanged but the checksum
+  // and the directory's size.
+  const Bytes original = FileBytes(dir / "signed.exe");
+  Bytes a(original.begin(), original.begin() + table.rva);
+  Bytes b(bytes.begin(), bytes.begin() + table.rva);
+  for (const std::uint64_t field : {after.checksumOffset(), after.directoryOffset(kDirectorySecurity) + 4}) {
+    std::fill_n(a.begin() + static_cast<std::ptrdiff_t>(field), 4, 0);
+    std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(field), 4, 0);
+  }
+  EXPECT_EQ(a, b);
+
+  testing::PeSpec unsignedSpec;
+  unsignedSpec.resources = SampleResources();
+  testing::WritePe(dir / "plain.exe", unsignedSpec);
+  EXPECT_THROW(Tag(dir / "plain.exe", dir / "info.xml", dir / "x.exe"), PackError);
+  EXPECT_FALSE(fs::exists(dir / "x.exe"));
+}
+
+}  // namespace
+}  // namespace varnox::pack

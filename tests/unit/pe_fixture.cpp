@@ -1,0 +1,138 @@
+#include "tests/unit/pe_fixture.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "tools/pack/pe_image.h"
+
+namespace varnox::testing {
+
+namespace {
+
+void Put(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value, int width) {
+  if (bytes.size() < offset + static_cast<std::size_t>(width)) bytes.resize(offset + static_cast<std::size_t>(width));
+  for (int i = 0; i < width; ++i) bytes[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> CodeBytes() {
+  std::vector<std::uint8_t> code(0x200);
+  for (std::size_t i = 0; i < code.size(); ++i) code[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  return code;
+}
+
+std::filesystem::path TempDir(const std::string& name) {
+  const auto dir = std::filesystem::temp_directory_path() / ("varnox-unit-" + name);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WritePe(const std::filesystem::path& path, const PeSpec& spec) {
+  constexpr std::uint32_t kFileAlignment = 0x200;
+  constexpr std::uint32_t kSectionAlignment = 0x1000;
+  constexpr std::uint32_t kHeaders = 0x400;
+
+  std::vector<std::uint8_t> resources;
+  if (spec.withResources) {
+    const auto layout = pack::LayoutResourceSection(spec.resources, kResourceRva);
+    std::ostringstream out;
+    pack::WriteResourceSection(out, layout);
+    const std::string text = out.str();
+    resources.assign(text.begin(), text.end());
+  }
+  const std::vector<std::uint8_t> relocations = {0x00, 0x10, 0, 0, 0x0C, 0, 0, 0, 0x10, 0x30, 0x20, 0x30};
+
+  struct Placed {
+    const char* name;
+    std::uint32_t rva;
+    std::vector<std::uint8_t> data;
+  };
+  std::vector<Placed> sections = {{".text", kCodeRva, CodeBytes()}};
+  std::uint32_t nextRva = kResourceRva;
+  if (spec.withResources) {
+    sections.push_back({".rsrc", nextRva, resources});
+    nextRva = pack::AlignUp(nextRva + static_cast<std::uint32_t>(std::max<std::size_t>(resources.size(), 1)),
+                            kSectionAlignment);
+  }
+  std::uint32_t relocRva = 0;
+  if (spec.withRelocations) {
+    relocRva = nextRva;
+    sections.push_back({".reloc", nextRva, relocations});
+    nextRva += kSectionAlignment;
+  }
+
+  std::vector<std::uint8_t> image(kHeaders, 0);
+  image[0] = 'M';
+  image[1] = 'Z';
+  Put(image, 0x3C, 0x40, 4);
+  image[0x40] = 'P';
+  image[0x41] = 'E';
+  const std::size_t fileHeader = 0x44;
+  Put(image, fileHeader, spec.is64 ? 0x8664 : 0x14C, 2);
+  Put(image, fileHeader + 2, static_cast<std::uint32_t>(sections.size()), 2);
+  const std::uint32_t optionalSize = spec.is64 ? 240 : 224;
+  Put(image, fileHeader + 16, optionalSize, 2);
+  Put(image, fileHeader + 18, 0x0102, 2);
+  const std::size_t optional = fileHeader + 20;
+  Put(image, optional, spec.is64 ? 0x20B : 0x10B, 2);
+  Put(image, optional + 16, kCodeRva, 4);  // entry point
+  Put(image, optional + 32, kSectionAlignment, 4);
+  Put(image, optional + 36, kFileAlignment, 4);
+  Put(image, optional + 56, nextRva, 4);  // size of image
+  Put(image, optional + 60, kHeaders, 4);
+  const std::size_t countField = optional + (spec.is64 ? 108 : 92);
+  Put(image, countField, 16, 4);
+  const std::size_t directories = countField + 4;
+  if (spec.withResources) {
+    Put(image, directories + 8 * 2, kResourceRva, 4);
+    Put(image, directories + 8 * 2 + 4, static_cast<std::uint32_t>(resources.size()), 4);
+  }
+  if (spec.withRelocations) {
+    Put(image, directories + 8 * 5, relocRva, 4);
+    Put(image, directories + 8 * 5 + 4, static_cast<std::uint32_t>(relocations.size()), 4);
+  }
+  std::size_t table = optional + optionalSize;
+  std::uint32_t rawOffset = kHeaders;
+  for (const Placed& section : sections) {
+    for (std::size_t i = 0; section.name[i]; ++i) image[table + i] = static_cast<std::uint8_t>(section.name[i]);
+    const auto rawSize = pack::AlignUp(static_cast<std::uint32_t>(section.data.size()), kFileAlignment);
+    Put(image, table + 8, static_cast<std::uint32_t>(section.data.size()), 4);
+    Put(image, table + 12, section.rva, 4);
+    Put(image, table + 16, rawSize, 4);
+    Put(image, table + 20, rawOffset, 4);
+    Put(image, table + 36, 0x40000040, 4);
+    table += 40;
+    std::vector<std::uint8_t> raw = section.data;
+    raw.resize(rawSize, 0);
+    image.insert(image.end(), raw.begin(), raw.end());
+    rawOffset += rawSize;
+  }
+  if (!spec.certificate.empty()) {
+    const std::uint32_t length = static_cast<std::uint32_t>(8 + spec.certificate.size());
+    const std::uint32_t padded = pack::AlignUp(length, 8);
+    Put(image, directories + 8 * 4, static_cast<std::uint32_t>(image.size()), 4);
+    Put(image, directories + 8 * 4 + 4, padded, 4);
+    std::vector<std::uint8_t> entry;
+    Put(entry, 0, length, 4);
+    Put(entry, 4, 0x0200, 2);
+    Put(entry, 6, 0x0002, 2);
+    entry.insert(entry.end(), spec.certificate.begin(), spec.certificate.end());
+    entry.resize(padded, 0);
+    image.insert(image.end(), entry.begin(), entry.end());
+  }
+  WriteBytes(path, image);
+}
+
+}  // namespace varnox::testing

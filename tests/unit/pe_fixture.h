@@ -1,0 +1,37 @@
+// Small PE images made on the spot for the packer's tests: headers, a code
+// section, a resource section and (optionally) a relocation section behind
+// it, optionally a certificate table at the end.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "tools/pack/resource_tree.h"
+
+namespace varnox::testing {
+
+struct PeSpec {
+  bool is64 = false;
+  bool withResources = true;
+  bool withRelocations = true;
+  pack::TypeMap resources;
+  std::vector<std::uint8_t> certificate;  // a WIN_CERTIFICATE entry's content, when signed
+};
+
+inline constexpr std::uint32_t kCodeRva = 0x1000;
+inline constexpr std::uint32_t kResourceRva = 0x2000;
+
+// Writes the image to |path|.
+void WritePe(const std::filesystem::path& path, const PeSpec& spec);
+
+// The code section's bytes, which a rewrite must leave alone.
+std::vector<std::uint8_t> CodeBytes();
+
+// A fresh temporary folder for one test.
+std::filesystem::path TempDir(const std::string& name);
+
+std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+}  // namespace varnox::testing
