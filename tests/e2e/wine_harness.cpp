@@ -50,6 +50,8 @@ std::string WindowsPath(const std::filesystem::path& linuxPath) {
 
 std::filesystem::path DriveC() { return std::filesystem::path(SessionVariables().at("WINEPREFIX")) / "drive_c"; }
 
+std::filesystem::path HostPacker() { return Setting("VARNOX_PACK", VARNOX_PACK); }
+
 std::filesystem::path Win64Dir() { return Setting("VARNOX_WIN64_DIR", VARNOX_WIN64_DIR); }
 std::filesystem::path Win32Dir() { return Setting("VARNOX_WIN32_DIR", VARNOX_WIN32_DIR); }
 
@@ -69,35 +71,21 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 namespace {
 
-// Starts the Wine loader with |arguments|, output to a file, and waits at
-// most |timeoutSeconds|.
-ProgramOutput RunLoader(const std::vector<std::string>& arguments,
-                        const std::map<std::string, std::string>& extraEnvironment, int timeoutSeconds) {
-  const auto session = SessionVariables();
-  std::map<std::string, std::string> variables;
-  for (char** entry = environ; *entry; ++entry) {
-    const std::string text = *entry;
-    const auto equals = text.find('=');
-    if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
-  }
-  for (const auto& [name, value] : session) variables[name] = value;
-  variables["WINEDEBUG"] = "-all";
-  variables["LC_ALL"] = "C.UTF-8";  // always present; Wine then uses code page 1252
-  for (const auto& [name, value] : extraEnvironment) variables[name] = value;
+// Runs |argv| with |variables| as its whole environment, output to a file
+// (never a pipe: Wine's services would hold it open), for at most
+// |timeoutSeconds|.
+ProgramOutput SpawnAndWait(std::vector<std::string> argvText, const std::map<std::string, std::string>& variables,
+                           int timeoutSeconds) {
   std::vector<std::string> envText;
   for (const auto& [name, value] : variables) envText.push_back(name + "=" + value);
   std::vector<char*> envp;
   for (auto& text : envText) envp.push_back(text.data());
   envp.push_back(nullptr);
-
-  std::vector<std::string> argvText{session.at("WINE64")};
-  argvText.insert(argvText.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& text : argvText) argv.push_back(text.data());
   argv.push_back(nullptr);
 
-  // Output goes to a file: Wine's services would hold a pipe open.
-  char outputName[] = "/tmp/wine-output-XXXXXX";
+  char outputName[] = "/tmp/e2e-output-XXXXXX";
   const int output = mkstemp(outputName);
   if (output < 0) throw std::runtime_error("cannot make a temporary file");
   posix_spawn_file_actions_t actions;
@@ -130,7 +118,38 @@ ProgramOutput RunLoader(const std::vector<std::string>& arguments,
   return result;
 }
 
+std::map<std::string, std::string> ProcessEnvironment() {
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string text = *entry;
+    const auto equals = text.find('=');
+    if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  return variables;
+}
+
+// Starts the Wine loader with |arguments|.
+ProgramOutput RunLoader(const std::vector<std::string>& arguments,
+                        const std::map<std::string, std::string>& extraEnvironment, int timeoutSeconds) {
+  const auto session = SessionVariables();
+  std::map<std::string, std::string> variables = ProcessEnvironment();
+  for (const auto& [name, value] : session) variables[name] = value;
+  variables["WINEDEBUG"] = "-all";
+  variables["LC_ALL"] = "C.UTF-8";  // always present; Wine then uses code page 1252
+  for (const auto& [name, value] : extraEnvironment) variables[name] = value;
+  std::vector<std::string> argv{session.at("WINE64")};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return SpawnAndWait(argv, variables, timeoutSeconds);
+}
+
 }  // namespace
+
+ProgramOutput RunHostProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                             int timeoutSeconds) {
+  std::vector<std::string> argv{program.string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return SpawnAndWait(argv, ProcessEnvironment(), timeoutSeconds);
+}
 
 ProgramOutput RunWindowsProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                 int timeoutSeconds) {

@@ -42,6 +42,13 @@ struct ProgramOutput {
 ProgramOutput RunWindowsProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                 int timeoutSeconds = 60);
 
+// Runs a Linux program (such as the host build's packer).
+ProgramOutput RunHostProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                             int timeoutSeconds = 120);
+
+// The host build's varnox-pack.
+std::filesystem::path HostPacker();
+
 // The Windows build directories.
 std::filesystem::path Win64Dir();
 std::filesystem::path Win32Dir();

@@ -1,0 +1,196 @@
+// varnox-pack against the real bootstrapper builds: what it writes loads
+// under Wine and reads back exactly, signatures survive tagging, and the
+// Windows build of the packer writes the same bytes as the Linux one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "tests/e2e/wine_harness.h"
+
+namespace varnox::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+void MakeFile(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string Pseudorandom(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  for (auto& c : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 16);
+  }
+  return bytes;
+}
+
+// A payload with a program, a sub-folder, an empty file and binary data.
+fs::path MakePayload(const fs::path& work) {
+  const fs::path payload = work / "payload";
+  MakeFile(payload / "Setup.exe", Pseudorandom(70000, 1));
+  MakeFile(payload / "Setup.exe.config", "<configuration/>");
+  MakeFile(payload / "data" / "table.bin", Pseudorandom(4099, 2));
+  MakeFile(payload / "empty.txt", "");
+  return payload;
+}
+
+std::map<std::string, std::string> Strings(const fs::path& executable) {
+  const ProgramOutput run = RunWindowsProgram(Win64Dir() / "vxres.exe", {"strings", WindowsPath(executable)});
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::map<std::string, std::string> entries;
+  std::istringstream lines(run.output);
+  for (std::string line; std::getline(lines, line);) {
+    const auto equals = line.find('=');
+    if (equals != std::string::npos) entries[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return entries;
+}
+
+ProgramOutput Pack(const std::vector<std::string>& arguments) { return RunHostProgram(HostPacker(), arguments); }
+
+class PackedInstallerTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  fs::path Stub() const { return (std::string(GetParam()) == "win32" ? Win32Dir() : Win64Dir()) / "VarnoxInstaller.exe"; }
+  fs::path work = FreshWorkDir(std::string("Pack-") + GetParam());
+};
+
+TEST_P(PackedInstallerTest, LoadsUnderWineAndReadsBackExactly) {
+  const fs::path payload = MakePayload(work);
+  MakeFile(work / "info.xml", "<info campaign=\"42\"/>");
+  const fs::path installer = work / "installer.exe";
+  const ProgramOutput packed =
+      Pack({"build", "--stub", Stub().string(), "-o", installer.string(), "--payload", payload.string(), "--program",
+            "Setup.exe", "--product-name", "Quelby Pro \xE2\x84\xA2", "--program-type", "Any", "--disk-mb", "250",
+            "--admin-required", "no", "--dotnet", "4.7.2-full=-1", "--help-url", "https://help.test/x", "--set",
+            "112=Exit code 0x%08x", "--info", (work / "info.xml").string()});
+  ASSERT_EQ(packed.status, 0) << packed.output;
+
+  // The string table: the settings in place, everything else as built.
+  const auto strings = Strings(installer);
+  EXPECT_EQ(strings.at("0"), "Any");
+  EXPECT_EQ(strings.at("1"), "Quelby Pro \xE2\x84\xA2");
+  EXPECT_EQ(strings.at("103"), "250");
+  EXPECT_EQ(strings.at("145"), "0");
+  EXPECT_EQ(strings.at("148"), "-1");
+  EXPECT_EQ(strings.at("149"), "https://help.test/x");
+  EXPECT_EQ(strings.at("112"), "Exit code 0x%08x");
+  const auto original = Strings(Stub());
+  for (const char* untouched : {"138", "142", "113", "114", "137", "200"}) {
+    EXPECT_EQ(strings.at(untouched), original.at(untouched)) << untouched;
+  }
+
+  // The payload through FindResourceW/LoadResource, byte for byte.
+  const fs::path dump = work / "dump";
+  fs::create_directories(dump);
+  const ProgramOutput read =
+      RunWindowsProgram(Win64Dir() / "vxres.exe", {"toolkit", WindowsPath(installer), WindowsPath(dump)});
+  ASSERT_EQ(read.status, 0) << read.output;
+  EXPECT_EQ(ReadFile(dump / "101"), "102*Setup.exe*70000*103*Setup.exe.config*16*104*data\\table.bin*4099*105*empty.txt*0");
+  EXPECT_EQ(ReadFile(dump / "102"), ReadFile(payload / "Setup.exe"));
+  EXPECT_EQ(ReadFile(dump / "103"), ReadFile(payload / "Setup.exe.config"));
+  EXPECT_EQ(ReadFile(dump / "104"), ReadFile(payload / "data" / "table.bin"));
+  EXPECT_EQ(ReadFile(dump / "105"), "");
+
+  const ProgramOutput checksum = RunWindowsProgram(Win64Dir() / "vxres.exe", {"checksum", WindowsPath(installer)});
+  ASSERT_EQ(checksum.status, 0) << checksum.output;
+  const auto split = checksum.output.find(' ');
+  EXPECT_EQ(checksum.output.substr(7, split - 7), checksum.output.substr(split + 10, split - 7)) << checksum.output;
+
+  const ProgramOutput inspect = Pack({"inspect", installer.string()});
+  ASSERT_EQ(inspect.status, 0) << inspect.output;
+  EXPECT_NE(inspect.output.find("Program the installer runs: Setup.exe (resource 102)"), std::string::npos)
+      << inspect.output;
+  EXPECT_NE(inspect.output.find("104\t4099 bytes\tok\tdata\\table.bin"), std::string::npos) << inspect.output;
+  EXPECT_NE(inspect.output.find("Information block: 21 bytes: \"<info campaign=\"42\"/>\""), std::string::npos)
+      << inspect.output;
+
+  const fs::path extracted = work / "extracted";
+  ASSERT_EQ(Pack({"extract", installer.string(), "-o", extracted.string()}).status, 0);
+  EXPECT_EQ(ReadFile(extracted / "data" / "table.bin"), ReadFile(payload / "data" / "table.bin"));
+  EXPECT_EQ(ReadFile(extracted / "info.xml"), "<info campaign=\"42\"/>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stubs, PackedInstallerTest, ::testing::Values("win64", "win32"));
+
+TEST(PackE2eTest, ThePackedInstallerStillRuns) {
+  const fs::path work = FreshWorkDir("PackRuns");
+  const fs::path installer = work / "installer.exe";
+  ASSERT_EQ(Pack({"build", "--stub", (Win64Dir() / "VarnoxInstaller.exe").string(), "-o", installer.string(),
+                  "--payload", MakePayload(work).string(), "--program", "Setup.exe"})
+                .status,
+            0);
+  const RunResult run = RunWindowsCommand("\"" + WindowsPath(installer) + "\" /IAgreeToTheEULA log " +
+                                          WindowsPath(work / "run.log"));
+  ASSERT_EQ(run.exitCode, 0u) << run.runnerOutput;
+  EXPECT_NE(ReadFile(work / "run.log").find("Ended "), std::string::npos);
+}
+
+TEST(PackE2eTest, TaggingASignedInstallerKeepsItsSignature) {
+  const fs::path work = FreshWorkDir("PackTag");
+  const fs::path installer = work / "installer.exe";
+  ASSERT_EQ(Pack({"build", "--stub", (Win64Dir() / "VarnoxInstaller.exe").string(), "-o", installer.string(),
+                  "--payload", MakePayload(work).string(), "--program", "Setup.exe"})
+                .status,
+            0);
+  ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=VarnoxTest -keyout " +
+                         (work / "key.pem").string() + " -out " + (work / "cert.pem").string() + " >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  const fs::path signedFile = work / "signed.exe";
+  const ProgramOutput sign = RunHostProgram("/usr/bin/osslsigncode",
+                                            {"sign", "-certs", (work / "cert.pem").string(), "-key",
+                                             (work / "key.pem").string(), "-in", installer.string(), "-out",
+                                             signedFile.string()});
+  ASSERT_EQ(sign.status, 0) << sign.output;
+  MakeFile(work / "tag.xml", "<tag source=\"web\"/>");
+  const fs::path tagged = work / "tagged.exe";
+  const ProgramOutput tag = Pack({"tag", signedFile.string(), "--info", (work / "tag.xml").string(), "-o", tagged.string()});
+  ASSERT_EQ(tag.status, 0) << tag.output;
+
+  const ProgramOutput verify = RunHostProgram(
+      "/usr/bin/osslsigncode", {"verify", "-CAfile", (work / "cert.pem").string(), "-in", tagged.string()});
+  EXPECT_NE(verify.output.find("Signature verification: ok"), std::string::npos) << verify.output;
+  for (const fs::path& file : {signedFile, tagged}) {
+    const ProgramOutput trust = RunWindowsProgram(Win64Dir() / "vxres.exe", {"trust", WindowsPath(file)});
+    EXPECT_EQ(trust.output, "0x00000000\n") << file;
+  }
+  const ProgramOutput inspect = Pack({"inspect", tagged.string(), "--json"});
+  EXPECT_NE(inspect.output.find("\"infoBlock\": {\"size\": 19, \"text\": \"<tag source=\\\"web\\\"/>\"}"),
+            std::string::npos)
+      << inspect.output;
+  EXPECT_EQ(inspect.output.find("\"certificateTable\": null"), std::string::npos) << inspect.output;
+
+  // Packing the signed file again would break its signature: refused.
+  const ProgramOutput repack = Pack({"build", "--stub", signedFile.string(), "-o", (work / "again.exe").string(),
+                                     "--payload", (work / "payload").string(), "--program", "Setup.exe"});
+  EXPECT_EQ(repack.status, 1);
+  EXPECT_NE(repack.output.find("is signed"), std::string::npos) << repack.output;
+  EXPECT_FALSE(fs::exists(work / "again.exe"));
+}
+
+TEST(PackE2eTest, TheWindowsPackerWritesTheSameBytes) {
+  const fs::path work = FreshWorkDir("PackOnWindows");
+  const fs::path payload = MakePayload(work);
+  const fs::path stub = Win64Dir() / "VarnoxInstaller.exe";
+  ASSERT_EQ(Pack({"build", "--stub", stub.string(), "-o", (work / "linux.exe").string(), "--payload", payload.string(),
+                  "--program", "Setup.exe", "--product-name", "Same Bytes"})
+                .status,
+            0);
+  const ProgramOutput windows = RunWindowsProgram(
+      Win64Dir() / "varnox-pack.exe", {"build", "--stub", WindowsPath(stub), "-o", WindowsPath(work / "windows.exe"),
+                                       "--payload", WindowsPath(payload), "--program", "Setup.exe", "--product-name",
+                                       "Same Bytes"});
+  ASSERT_EQ(windows.status, 0) << windows.output;
+  const std::string linux = ReadFile(work / "linux.exe");
+  EXPECT_GT(linux.size(), fs::file_size(stub));
+  EXPECT_TRUE(linux == ReadFile(work / "windows.exe"));
+}
+
+}  // namespace
+}  // namespace varnox::e2e
