@@ -187,9 +187,9 @@ TEST(PackE2eTest, TheWindowsPackerWritesTheSameBytes) {
                                        "--payload", WindowsPath(payload), "--program", "Setup.exe", "--product-name",
                                        "Same Bytes"});
   ASSERT_EQ(windows.status, 0) << windows.output;
-  const std::string linux = ReadFile(work / "linux.exe");
-  EXPECT_GT(linux.size(), fs::file_size(stub));
-  EXPECT_TRUE(linux == ReadFile(work / "windows.exe"));
+  const std::string packedOnLinux = ReadFile(work / "linux.exe");
+  EXPECT_GT(packedOnLinux.size(), fs::file_size(stub));
+  EXPECT_TRUE(packedOnLinux == ReadFile(work / "windows.exe"));
 }
 
 }  // namespace
