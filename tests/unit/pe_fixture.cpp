@@ -48,7 +48,8 @@ void WritePe(const std::filesystem::path& path, const PeSpec& spec) {
   if (spec.withResources) {
     const auto layout = pack::LayoutResourceSection(spec.resources, kResourceRva);
     std::ostringstream out;
-    pack::WriteResourceSection(out, layout);
+    pack::StreamSink sink(out);
+    pack::WriteResourceSection(sink, layout);
     const std::string text = out.str();
     resources.assign(text.begin(), text.end());
   }

@@ -1,5 +1,6 @@
 #include "tools/pack/output_file.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,28 +35,58 @@ void OutputFile::Commit() {
   committed_ = true;
 }
 
+void PeChecksumAccumulator::Add(const std::uint8_t* bytes, std::size_t size) {
+  // Byte by byte where it matters (an odd start, the checksum field), then
+  // whole words; a 64-bit sum of 16-bit words cannot overflow here.
+  auto addByte = [this](std::uint8_t byte) {
+    if (offset_ < checksumOffset_ || offset_ >= checksumOffset_ + 4) {
+      sum_ += (offset_ & 1) ? std::uint64_t{byte} << 8 : byte;
+    }
+    ++offset_;
+  };
+  std::size_t i = 0;
+  while (i < size) {
+    const bool nearField = offset_ + 2 > checksumOffset_ && offset_ < checksumOffset_ + 4;
+    if ((offset_ & 1) || nearField || size - i < 2) {
+      addByte(bytes[i++]);
+      continue;
+    }
+    // Words up to the field or the end of the buffer.
+    std::size_t words = (size - i) / 2;
+    if (offset_ < checksumOffset_) words = std::min<std::uint64_t>(words, (checksumOffset_ - offset_) / 2);
+    std::uint64_t sum = 0;
+    for (std::size_t w = 0; w < words; ++w) {
+      sum += static_cast<std::uint32_t>(bytes[i + 2 * w]) | (static_cast<std::uint32_t>(bytes[i + 2 * w + 1]) << 8);
+    }
+    sum_ += sum;
+    i += 2 * words;
+    offset_ += 2 * words;
+    if (words == 0) addByte(bytes[i++]);
+  }
+}
+
+std::uint32_t PeChecksumAccumulator::Finish() const {
+  std::uint64_t sum = sum_;
+  while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+  return static_cast<std::uint32_t>(sum + offset_);
+}
+
+void ChecksummedWriter::Write(const void* bytes, std::size_t size) {
+  out_.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+  checksum_.Add(static_cast<const std::uint8_t*>(bytes), size);
+}
+
 std::uint32_t PeChecksum(std::istream& stream, std::uint64_t checksumOffset) {
   stream.clear();
   stream.seekg(0);
+  PeChecksumAccumulator checksum(checksumOffset);
   std::vector<char> buffer(1 << 20);
-  std::uint64_t sum = 0;
-  std::uint64_t offset = 0;
   while (stream) {
     stream.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    std::size_t got = static_cast<std::size_t>(stream.gcount());
-    if (got == 0) break;
-    if (got % 2) buffer[got++] = 0;  // only ever at the very end of the file
-    for (std::size_t i = 0; i < got; i += 2, offset += 2) {
-      if (offset == checksumOffset || offset == checksumOffset + 2) continue;
-      sum += static_cast<std::uint8_t>(buffer[i]) | (static_cast<std::uint8_t>(buffer[i + 1]) << 8);
-      sum = (sum & 0xFFFF) + (sum >> 16);
-    }
+    checksum.Add(reinterpret_cast<const std::uint8_t*>(buffer.data()), static_cast<std::size_t>(stream.gcount()));
   }
   stream.clear();
-  stream.seekg(0, std::ios::end);
-  const auto length = static_cast<std::uint64_t>(stream.tellg());
-  sum = (sum & 0xFFFF) + (sum >> 16);
-  return static_cast<std::uint32_t>(sum + length);
+  return checksum.Finish();
 }
 
 }  // namespace varnox::pack

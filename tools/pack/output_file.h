@@ -3,7 +3,11 @@
 #pragma once
 
 #include <filesystem>
+#include <cstddef>
+#include <cstdint>
 #include <fstream>
+
+#include "tools/pack/resource_tree.h"
 
 namespace varnox::pack {
 
@@ -27,8 +31,34 @@ class OutputFile {
   bool committed_ = false;
 };
 
-// The PE checksum of the file |stream| holds (read back in chunks), with the
-// four bytes at |checksumOffset| counted as zero.
+// The PE checksum, fed with a file's bytes in order: 16-bit little-endian
+// words summed with carries folded back, the four bytes of the checksum
+// field counted as zero, plus the file's length.
+class PeChecksumAccumulator {
+ public:
+  explicit PeChecksumAccumulator(std::uint64_t checksumOffset) : checksumOffset_(checksumOffset) {}
+  void Add(const std::uint8_t* bytes, std::size_t size);
+  std::uint32_t Finish() const;
+
+ private:
+  std::uint64_t checksumOffset_;
+  std::uint64_t offset_ = 0;
+  std::uint64_t sum_ = 0;
+};
+
+// Writes to |out| and keeps the PE checksum of everything written.
+class ChecksummedWriter final : public ByteSink {
+ public:
+  ChecksummedWriter(std::ostream& out, std::uint64_t checksumOffset) : out_(out), checksum_(checksumOffset) {}
+  void Write(const void* bytes, std::size_t size) override;
+  std::uint32_t Checksum() const { return checksum_.Finish(); }
+
+ private:
+  std::ostream& out_;
+  PeChecksumAccumulator checksum_;
+};
+
+// The PE checksum of the file |stream| holds, read back in chunks.
 std::uint32_t PeChecksum(std::istream& stream, std::uint64_t checksumOffset);
 
 }  // namespace varnox::pack

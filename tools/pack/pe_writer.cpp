@@ -13,21 +13,21 @@ namespace {
 
 constexpr std::size_t kCopyChunk = 1 << 20;
 
-void CopyRange(const PeImage& image, std::uint64_t offset, std::uint64_t size, std::ostream& out) {
+void CopyRange(const PeImage& image, std::uint64_t offset, std::uint64_t size, ByteSink& out) {
   while (size > 0) {
     const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size, kCopyChunk));
     const auto bytes = image.ReadAt(offset, chunk);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.Write(bytes.data(), bytes.size());
     offset += chunk;
     size -= chunk;
   }
 }
 
-void Pad(std::ostream& out, std::uint64_t count) {
+void Pad(ByteSink& out, std::uint64_t count) {
   static const char zeros[512] = {};
   while (count > 0) {
     const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof zeros));
-    out.write(zeros, static_cast<std::streamsize>(chunk));
+    out.Write(zeros, chunk);
     count -= chunk;
   }
 }
@@ -122,8 +122,10 @@ void WriteWithResources(const PeImage& image, const TypeMap& resources, const st
   Patch32(headers, image.checksumOffset(), 0);
 
   OutputFile output(destination);
-  std::fstream& out = output.stream();
-  out.write(reinterpret_cast<const char*>(headers.data()), static_cast<std::streamsize>(headers.size()));
+  std::fstream& stream = output.stream();
+  // The checksum is summed as the bytes go out: the file is written once.
+  ChecksummedWriter out(stream, image.checksumOffset());
+  out.Write(headers.data(), headers.size());
   // Everything before the resource section, byte for byte.
   CopyRange(image, headers.size(), resourceIt->rawOffset - headers.size(), out);
   WriteResourceSection(out, layout);
@@ -133,15 +135,13 @@ void WriteWithResources(const PeImage& image, const TypeMap& resources, const st
   }
   // Data behind the image (other than a certificate table) stays behind it.
   if (overlayEnd > imageEnd) CopyRange(image, imageEnd, overlayEnd - imageEnd, out);
-  out.write(reinterpret_cast<const char*>(options.trailer.data()), static_cast<std::streamsize>(options.trailer.size()));
-  if (!out) throw PackError(destination.string() + ": write error (disk full?)");
+  out.Write(options.trailer.data(), options.trailer.size());
+  if (!stream) throw PackError(destination.string() + ": write error (disk full?)");
 
-  const std::uint32_t checksum = PeChecksum(out, image.checksumOffset());
   std::uint8_t field[4];
-  WriteU32(field, checksum);
-  out.clear();
-  out.seekp(static_cast<std::streamoff>(image.checksumOffset()));
-  out.write(reinterpret_cast<const char*>(field), 4);
+  WriteU32(field, out.Checksum());
+  stream.seekp(static_cast<std::streamoff>(image.checksumOffset()));
+  stream.write(reinterpret_cast<const char*>(field), 4);
   output.Commit();
 }
 

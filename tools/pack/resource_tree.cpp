@@ -255,16 +255,16 @@ ResourceSectionLayout LayoutResourceSection(const TypeMap& types, std::uint32_t 
   return layout;
 }
 
-void WriteResourceSection(std::ostream& out, const ResourceSectionLayout& layout) {
+void WriteResourceSection(ByteSink& out, const ResourceSectionLayout& layout) {
   std::vector<char> buffer(kStreamChunk);
   for (const SectionPiece& piece : layout.pieces) {
     if (!piece.data) {
-      out.write(reinterpret_cast<const char*>(piece.bytes.data()), static_cast<std::streamsize>(piece.bytes.size()));
+      out.Write(piece.bytes.data(), piece.bytes.size());
       continue;
     }
     const ResourceData& data = *piece.data;
     if (!data.file) {
-      out.write(reinterpret_cast<const char*>(data.bytes.data()), static_cast<std::streamsize>(data.bytes.size()));
+      out.Write(data.bytes.data(), data.bytes.size());
       continue;
     }
     std::ifstream in(*data.file, std::ios::binary);
@@ -276,14 +276,13 @@ void WriteResourceSection(std::ostream& out, const ResourceSectionLayout& layout
       if (static_cast<std::size_t>(in.gcount()) != chunk) {
         throw PackError(data.file->string() + ": changed or could not be read while packing");
       }
-      out.write(buffer.data(), static_cast<std::streamsize>(chunk));
+      out.Write(buffer.data(), chunk);
       remaining -= chunk;
     }
     if (in.peek() != std::char_traits<char>::eof()) {
       throw PackError(data.file->string() + ": grew while packing");
     }
   }
-  if (!out) throw PackError("write error");
 }
 
 }  // namespace varnox::pack

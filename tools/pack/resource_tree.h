@@ -68,8 +68,26 @@ struct ResourceSectionLayout {
 // when the section would not fit in 32 bits.
 ResourceSectionLayout LayoutResourceSection(const TypeMap& types, std::uint32_t sectionRva);
 
+// Where written bytes go.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void Write(const void* bytes, std::size_t size) = 0;
+};
+
+class StreamSink final : public ByteSink {
+ public:
+  explicit StreamSink(std::ostream& out) : out_(out) {}
+  void Write(const void* bytes, std::size_t size) override {
+    out_.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+  }
+
+ private:
+  std::ostream& out_;
+};
+
 // Writes the pieces, streaming file data; throws PackError when a payload
 // file cannot be read or has changed size.
-void WriteResourceSection(std::ostream& out, const ResourceSectionLayout& layout);
+void WriteResourceSection(ByteSink& out, const ResourceSectionLayout& layout);
 
 }  // namespace varnox::pack
