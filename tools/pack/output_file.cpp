@@ -53,7 +53,9 @@ void PeChecksumAccumulator::Add(const std::uint8_t* bytes, std::size_t size) {
     }
     // Words up to the field or the end of the buffer.
     std::size_t words = (size - i) / 2;
-    if (offset_ < checksumOffset_) words = std::min<std::uint64_t>(words, (checksumOffset_ - offset_) / 2);
+    if (offset_ < checksumOffset_ && (checksumOffset_ - offset_) / 2 < words) {
+      words = static_cast<std::size_t>((checksumOffset_ - offset_) / 2);
+    }
     std::uint64_t sum = 0;
     for (std::size_t w = 0; w < words; ++w) {
       sum += static_cast<std::uint32_t>(bytes[i + 2 * w]) | (static_cast<std::uint32_t>(bytes[i + 2 * w + 1]) << 8);

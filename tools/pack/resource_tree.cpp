@@ -120,7 +120,7 @@ ResourceData ResourceData::FromFile(const std::filesystem::path& file) {
 std::vector<std::uint8_t> ResourceData::Load() const {
   if (!file) return bytes;
   std::ifstream in(*file, std::ios::binary);
-  std::vector<std::uint8_t> loaded(size);
+  std::vector<std::uint8_t> loaded(static_cast<std::size_t>(size));
   in.read(reinterpret_cast<char*>(loaded.data()), static_cast<std::streamsize>(size));
   if (!in) throw PackError(file->string() + ": cannot be read");
   return loaded;
@@ -239,7 +239,7 @@ ResourceSectionLayout LayoutResourceSection(const TypeMap& types, std::uint32_t 
   }
   head.insert(head.end(), entryTable.begin(), entryTable.end());
   head.insert(head.end(), nameTable.begin(), nameTable.end());
-  head.resize(dataStart, 0);
+  head.resize(static_cast<std::size_t>(dataStart), 0);
   if (sectionRva + total > 0x7FFFFFFFull) throw PackError("the payload is larger than a PE image may be");
 
   ResourceSectionLayout layout;
@@ -247,7 +247,7 @@ ResourceSectionLayout LayoutResourceSection(const TypeMap& types, std::uint32_t 
   std::uint64_t written = dataStart;
   for (const ResourceData* data : blobs) {
     const std::uint64_t aligned = (written + kDataAlignment - 1) / kDataAlignment * kDataAlignment;
-    if (aligned > written) layout.pieces.push_back({std::vector<std::uint8_t>(aligned - written, 0), nullptr});
+    if (aligned > written) layout.pieces.push_back({std::vector<std::uint8_t>(static_cast<std::size_t>(aligned - written), 0), nullptr});
     layout.pieces.push_back({{}, data});
     written = aligned + data->size;
   }
