@@ -13,6 +13,7 @@
 #include "app/startup_checks.h"
 #include "cmdline/build_configuration.h"
 #include "cmdline/run_settings.h"
+#include "payload/catalogue.h"
 #include "platform/file_system.h"
 #include "platform/process_environment.h"
 #include "platform/result_codes.h"
@@ -64,6 +65,7 @@ class CVarnoxInstallerApp : public toolkit::CWinApp,
   std::atomic<std::int32_t> m_nModalCount{0};
   std::unique_ptr<platform::IEvent> m_hWorkerDone;
   std::unique_ptr<platform::IEvent> m_hPayloadShown;
+  payload::ResourceList m_listResources;
   bool m_bHelp = false;
   // The code of a stage that failed before the worker started (help is not
   // a failure); it becomes the exit code, so that scripts see the failure.

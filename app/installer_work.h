@@ -10,26 +10,16 @@
 
 namespace varnox::app {
 
+class CVarnoxInstallerApp;
+
 // Everything the worker does once it has resolved the settings again:
 // workspace, extraction, launch, clean-up. Stores the payload's exit code in
 // |exitCode| and returns the worker's result.
 class IPayloadWork {
  public:
   virtual ~IPayloadWork() = default;
-  virtual ResultCode Run(cmdline::RunSettings& settings, std::int32_t& exitCode) = 0;
+  virtual ResultCode Run(CVarnoxInstallerApp& app, std::int32_t& exitCode) = 0;
 };
-
-// Stands in until payload extraction exists: nothing to extract, nothing
-// to run, success.
-class NoPayloadWork final : public IPayloadWork {
- public:
-  ResultCode Run(cmdline::RunSettings&, std::int32_t& exitCode) override {
-    exitCode = 0;
-    return kOk;
-  }
-};
-
-class CVarnoxInstallerApp;
 
 // Tells the user (or, in an unattended run, only the log) why the run failed.
 class IFailureReporter {

@@ -1,12 +1,16 @@
 // The executable's entry point: the process-wide objects, then the one
 // application object, run by the toolkit's frame.
 #include "app/application.h"
+#include "app/installer_worker.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_process_environment.h"
+#include "platform/win32/win32_process_launcher.h"
+#include "platform/win32/win32_resource_source.h"
 #include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_string_resources.h"
 #include "platform/win32/win32_text_codec.h"
 #include "platform/win32/win32_threading.h"
+#include "platform/win32/win32_workspace_services.h"
 #include "toolkit/win32/windows_api.h"
 #include "ui/user_interface.h"
 
@@ -26,7 +30,14 @@ ui::Win32UserInterface g_userInterface;
 app::DiagnosticLog g_log(g_files, g_codec);
 cmdline::BuildConfiguration g_config(g_strings);
 app::PassingStartupChecks g_checks(g_config);
-app::NoPayloadWork g_payload;
+platform::Win32ResourceSource g_resources;
+platform::Win32WorkspaceServices g_workspaceFiles;
+platform::Win32ProcessLauncher g_launcher;
+platform::Win32Wow64 g_wow64;
+payload::Workspace g_workspace(g_workspaceFiles, g_log);
+payload::PayloadExtractor g_extractor(g_resources, g_workspaceFiles, g_codec, g_workspace, g_log);
+app::InstallerWork g_payload({g_process, g_resources, g_workspaceFiles, g_launcher, g_wow64, g_userInterface,
+                              g_workspace, g_extractor});
 app::NoFailureReport g_reporter;
 
 app::CVarnoxInstallerApp theApp({g_process, g_files, g_codec, g_strings, g_threading, g_shell, g_userInterface,

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace varnox::platform {
 
@@ -21,6 +23,10 @@ class IUserInterface {
   virtual ~IUserInterface() = default;
   // Null when the window cannot be made (for example without a display).
   virtual std::unique_ptr<ISplashScreen> CreateSplashScreen() = 0;
+  // Asks, modally, for another place for the temporary folder, starting
+  // from |current|; the text entered, or nothing when the user cancels.
+  virtual std::optional<std::wstring> PromptForTempFolder(const std::wstring& caption,
+                                                          const std::wstring& current) = 0;
 };
 
 }  // namespace varnox::platform

@@ -8,6 +8,11 @@ namespace varnox::ui {
 class Win32UserInterface final : public platform::IUserInterface {
  public:
   std::unique_ptr<platform::ISplashScreen> CreateSplashScreen() override;
+  // The temporary-folder dialog is not built yet: the prompt declines, as it
+  // does in an unattended run.
+  std::optional<std::wstring> PromptForTempFolder(const std::wstring&, const std::wstring&) override {
+    return std::nullopt;
+  }
 };
 
 }  // namespace varnox::ui

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/win32/win32_output_file.h"
 #include "toolkit/win32/unique_handle.h"
 #include "toolkit/win32/windows_api.h"
 
@@ -16,24 +17,6 @@ namespace varnox::platform {
 namespace {
 
 constexpr DWORD kFolderBuffer = 1024;
-
-class Win32OutputFile final : public IOutputFile {
- public:
-  explicit Win32OutputFile(toolkit::UniqueFile file) : file_(std::move(file)) {}
-  std::size_t Write(std::string_view bytes) override {
-    std::size_t total = 0;
-    while (total < bytes.size()) {
-      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - total, 1u << 20));
-      DWORD written = 0;
-      if (!::WriteFile(file_.get(), bytes.data() + total, chunk, &written, nullptr) || written == 0) break;
-      total += written;
-    }
-    return total;
-  }
-
- private:
-  toolkit::UniqueFile file_;
-};
 
 }  // namespace
 

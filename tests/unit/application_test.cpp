@@ -29,7 +29,7 @@ class ScriptedChecks final : public IStartupChecks {
 
 class ScriptedWork final : public IPayloadWork {
  public:
-  ResultCode Run(cmdline::RunSettings&, std::int32_t& exitCode) override {
+  ResultCode Run(CVarnoxInstallerApp&, std::int32_t& exitCode) override {
     ++runs;
     if (duringRun) duringRun();
     exitCode = payloadExitCode;

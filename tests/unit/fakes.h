@@ -117,8 +117,14 @@ class FakeShell final : public platform::IShell {
 class FakeUserInterface final : public platform::IUserInterface {
  public:
   std::unique_ptr<platform::ISplashScreen> CreateSplashScreen() override;
+  std::optional<std::wstring> PromptForTempFolder(const std::wstring& caption, const std::wstring& current) override {
+    prompts.push_back(caption + L"|" + current);
+    return promptAnswer;
+  }
   std::shared_ptr<std::vector<std::string>> calls = std::make_shared<std::vector<std::string>>();
   bool failToCreate = false;
+  std::optional<std::wstring> promptAnswer;  // nothing: the user cancels
+  std::vector<std::wstring> prompts;
 };
 
 }  // namespace varnox::testing

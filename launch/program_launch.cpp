@@ -1,0 +1,68 @@
+#include "launch/program_launch.h"
+
+#include "checks/processor_mode.h"
+#include "launch/window_iterator.h"
+
+namespace varnox::launch {
+
+namespace {
+constexpr std::uint32_t kPollMilliseconds = 100;
+}
+
+std::wstring PayloadCommandLine(const std::wstring& programPath, const std::wstring& parameters) {
+  return L"\"" + programPath + L"\" " + parameters;
+}
+
+bool HasMainWindow(platform::IProcessLauncher& launcher, std::uint32_t processId) {
+  CMainWindowIterator windows(processId, true);
+  launcher.EnumerateTopLevelWindows([&windows](const platform::TopLevelWindow& window) { return windows.AddWindow(window); });
+  return windows.count() > 0;
+}
+
+ResultCode RunProgram(const LaunchServices& services, const std::wstring& programPath, const std::wstring& parameters,
+                      std::int32_t& exitCode) {
+  exitCode = 0;
+  const std::wstring commandLine = PayloadCommandLine(programPath, parameters);
+  services.log.LogPrintf(L"RunProgram program '%s'\n", commandLine);
+
+  const std::wstring workspace = services.workspace.GetWorkspaceFolder();
+  services.files.ChangeCurrentDirectory(workspace);  // the payload starts there
+
+  std::unique_ptr<platform::IChildProcess> child;
+  {
+    checks::CProcessorMode mode(services.config, services.wow64, services.log);
+    if (!mode.Switch()) {
+      services.log.LogText(L"Run Program, Failed to set processor mode\n");
+      mode.Restore();
+      return kAbort;
+    }
+    child = services.launcher.Start(commandLine);
+    if (!child) services.log.LogText(L"Run Program returned error\n");
+    mode.Restore();
+  }
+  if (!child) return kInvalidArg;
+  services.log.CloseLogFile();  // the payload may write to the same log file
+
+  for (;;) {
+    const bool ended = child->WaitForExit(kPollMilliseconds);
+    if (HasMainWindow(services.launcher, child->ProcessId())) {
+      services.payloadShown.Set();
+      if (!ended) child->WaitForExit();
+      break;
+    }
+    if (ended) break;
+  }
+
+  ResultCode result = kOk;
+  std::uint32_t error = 0;
+  const std::optional<std::uint32_t> code = child->ExitCode(error);
+  if (!code) result = static_cast<ResultCode>(error);
+  exitCode = static_cast<std::int32_t>(code.value_or(0));
+  child.reset();
+
+  services.log.ReopenLogFile();
+  services.log.LogPrintf(L"RunProgram returned %d\n", exitCode);
+  return result;
+}
+
+}  // namespace varnox::launch

@@ -1,0 +1,164 @@
+#include "payload/extraction.h"
+
+#include "payload/embedded_info.h"
+#include "payload/manifest.h"
+#include "toolkit/path.h"
+
+namespace varnox::payload {
+
+namespace {
+
+constexpr std::size_t kTargetPathBuffer = 520;
+
+std::wstring ParentFolder(const std::wstring& path) {
+  const auto slash = path.find_last_of(L'\\');
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+}  // namespace
+
+ResultCode PayloadExtractor::EnumerateResources(platform::ModuleHandle module, ResourceList& catalogue,
+                                                std::wstring& programPath) {
+  const std::optional<platform::IResourceSource::Names> names = resources_.EnumerateNames(module, kResourceType);
+  if (!names) {
+    log_.LogText(L"Enumerate Resources has failed\n");
+    return kFail;
+  }
+  for (const std::uint32_t id : names->ids) {
+    auto resource = std::make_unique<CResource>();
+    resource->m_dwID = id;
+    resource->m_hModule = module;
+    resource->m_strType = kResourceType;
+    catalogue.push_front(std::move(resource));
+    log_.LogPrintf(L"Enumerate Resources %s %x\n", kResourceType, id);
+  }
+  log_.LogText(L"Enumerate Resources OK \n");
+  const ResultCode named = WorkOutFileNames(catalogue, programPath);
+  if (named != kOk) return named;
+  return ExtractResources(catalogue);
+}
+
+ResultCode PayloadExtractor::ExtractSelf(const CResource& resource, std::wstring& text) {
+  const platform::ResourceBytes found = resources_.Load(resource.m_hModule, resource.m_dwID, resource.m_strType);
+  switch (found.step) {
+    case platform::ResourceStep::kNotFound: log_.LogText(L"ExtractSelf FindResource has failed\n"); return kFail;
+    case platform::ResourceStep::kLoadFailed: log_.LogText(L"ExtractSelf LoadResource has failed\n"); return kFail;
+    case platform::ResourceStep::kLockFailed: log_.LogText(L"ExtractSelf LockResource has failed\n"); return kFail;
+    case platform::ResourceStep::kOk: break;
+  }
+  text = codec_.FromAnsi(
+      std::string_view(reinterpret_cast<const char*>(found.bytes.data()), found.bytes.size()));
+  return kOk;
+}
+
+ResultCode PayloadExtractor::WorkOutFileNames(ResourceList& catalogue, std::wstring& programPath) {
+  ManifestMap records;
+  for (const auto& resource : catalogue) {
+    if (resource->m_dwID != kManifestResourceId) continue;
+    std::wstring text;
+    const ResultCode read = ExtractSelf(*resource, text);
+    if (read != kOk) {
+      log_.LogPrintf(L"WorkOutFileNames %x\n", read);
+      return read;
+    }
+    if (ParseManifest(text, records) != ManifestParse::kOk) {
+      log_.LogText(L"Invalid manifest: it ends after a file name\n");
+      log_.LogPrintf(L"WorkOutFileNames %x\n", kFail);
+      return kFail;
+    }
+    break;
+  }
+  // A name that could reach outside the workspace makes the whole manifest
+  // invalid, before anything is named or written.
+  for (const auto& [id, record] : records) {
+    if (PayloadNameProblem(record.m_strFileName)) {
+      log_.LogPrintf(L"Invalid file name in manifest record %ld '%s'\n", id, record.m_strFileName);
+      log_.LogPrintf(L"WorkOutFileNames %x\n", kFail);
+      return kFail;
+    }
+  }
+  for (auto& resource : catalogue) {
+    const auto found = records.find(resource->m_dwID);
+    if (found == records.end()) continue;
+    resource->m_strFileName = found->second.m_strFileName;
+    resource->m_lSize = found->second.m_lSize;
+    if (IsProgramFile(resource->m_strFileName)) {
+      if (const auto target = workspace_.GetTargetPath(*resource)) programPath = *target;
+    }
+    log_.LogPrintf(L"Work Out FileName %s, Bytes %ld\n", resource->m_strFileName, resource->m_lSize);
+  }
+  log_.LogPrintf(L"WorkOutFileNames %x\n", kOk);
+  return kOk;
+}
+
+ResultCode PayloadExtractor::ExtractResources(const ResourceList& catalogue) {
+  for (const auto& resource : catalogue) {
+    if (resource->m_strFileName.empty()) continue;
+    const ResultCode result = ExtractFile(*resource);
+    log_.LogPrintf(L"Extract File %s %x\n", resource->m_strFileName, result);
+    if (result != kOk) return result;
+  }
+  return kOk;
+}
+
+ResultCode PayloadExtractor::ExtractFile(const CResource& resource) {
+  const platform::ResourceBytes found = resources_.Load(resource.m_hModule, resource.m_dwID, resource.m_strType);
+  switch (found.step) {
+    case platform::ResourceStep::kNotFound: log_.LogText(L"FindResource has failed\n"); return kFail;
+    case platform::ResourceStep::kLoadFailed: log_.LogText(L"ResourceLoaded has failed\n"); return kFail;
+    case platform::ResourceStep::kLockFailed: log_.LogText(L"LockResource has failed\n"); return kFail;
+    case platform::ResourceStep::kOk: break;
+  }
+  const std::optional<std::wstring> target = workspace_.GetTargetPath(resource);
+  if (!target) {
+    log_.LogPrintf(L"%s Create file has failed\n", resource.m_strFileName);
+    return kFail;
+  }
+  // Sub-folders of the name are made inside the workspace.
+  files_.MakeFolderTree(ParentFolder(*target));
+  std::unique_ptr<platform::IOutputFile> file = files_.CreateOutputFile(*target);
+  if (!file) {
+    log_.LogPrintf(L"%s Create file has failed\n", *target);
+    return kFail;
+  }
+  const std::size_t written = file->Write(
+      std::string_view(reinterpret_cast<const char*>(found.bytes.data()), found.bytes.size()));
+  if (written != found.bytes.size()) return kFail;
+  if (resource.m_lSize >= 0 && written == static_cast<std::size_t>(resource.m_lSize)) {
+    log_.LogPrintf(L"%s written Ok\n", *target);
+    return kOk;
+  }
+  log_.LogPrintf(L"%s Write file has failed\n", *target);
+  return kCorruptFile;
+}
+
+ResultCode PayloadExtractor::ExtractEmbeddedInfo(const std::wstring& modulePath) {
+  const std::optional<std::wstring> output =
+      toolkit::AppendPath(workspace_.GetWorkspaceFolder(), L"info.xml", kTargetPathBuffer);
+  const platform::IWorkspaceServices::FileTail tail =
+      files_.ReadFileTail(modulePath, kInfoTailBytes, 1);
+  log_.LogText(L"Scanning for Signature\r\n");
+  if (!tail.opened) {
+    log_.LogPrintf(L"Failed to open installer file %s %x\r\n", modulePath, tail.openError);
+    return kOk;
+  }
+  if (!tail.size || *tail.size < kInfoMinFileSize || !tail.bytes) return kOk;
+  const std::optional<InfoBlockLocation> found = FindEmbeddedInfo(*tail.bytes);
+  if (!found) return kOk;
+  const std::string_view block(reinterpret_cast<const char*>(tail.bytes->data()) + found->offset, found->length);
+  log_.LogPrintf(L"Found embedded information '%s'\r\n", codec_.FromAnsi(block.substr(0, block.find('\0'))));
+  if (!output) return kOk;
+  std::unique_ptr<platform::IOutputFile> file = files_.CreateOutputFile(*output);
+  if (!file) {
+    log_.LogPrintf(L"Failed to create temp file %s %ld\r\n", *output, files_.LastError());
+    return kOk;
+  }
+  if (file->Write(block) == block.size()) {
+    log_.LogPrintf(L"Written out embedded information %ld bytes to file %s\r\n", block.size(), *output);
+  } else {
+    log_.LogPrintf(L"Write fail for embedded information %ld bytes to file %s\r\n", block.size(), *output);
+  }
+  return kOk;
+}
+
+}  // namespace varnox::payload

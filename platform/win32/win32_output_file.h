@@ -1,0 +1,29 @@
+// A file opened for writing through Win32, closed with the object.
+#pragma once
+
+#include <algorithm>
+
+#include "platform/file_system.h"
+#include "toolkit/win32/unique_handle.h"
+
+namespace varnox::platform {
+
+class Win32OutputFile final : public IOutputFile {
+ public:
+  explicit Win32OutputFile(toolkit::UniqueFile file) : file_(std::move(file)) {}
+  std::size_t Write(std::string_view bytes) override {
+    std::size_t total = 0;
+    while (total < bytes.size()) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - total, 1u << 24));
+      DWORD written = 0;
+      if (!::WriteFile(file_.get(), bytes.data() + total, chunk, &written, nullptr) || written == 0) break;
+      total += written;
+    }
+    return total;
+  }
+
+ private:
+  toolkit::UniqueFile file_;
+};
+
+}  // namespace varnox::platform

@@ -1,0 +1,92 @@
+#include "platform/win32/win32_process_launcher.h"
+
+#include <vector>
+
+#include "toolkit/win32/unique_handle.h"
+
+namespace varnox::platform {
+
+namespace {
+
+class Win32ChildProcess final : public IChildProcess {
+ public:
+  explicit Win32ChildProcess(const PROCESS_INFORMATION& info)
+      : process_(info.hProcess), thread_(info.hThread), processId_(info.dwProcessId) {}
+  std::uint32_t ProcessId() const override { return processId_; }
+  bool WaitForExit(std::uint32_t milliseconds) override {
+    return ::WaitForSingleObject(process_.get(), milliseconds) == WAIT_OBJECT_0;
+  }
+  void WaitForExit() override { ::WaitForSingleObject(process_.get(), INFINITE); }
+  std::optional<std::uint32_t> ExitCode(std::uint32_t& error) override {
+    DWORD code = 0;
+    if (!::GetExitCodeProcess(process_.get(), &code)) {
+      error = ::GetLastError();
+      return std::nullopt;
+    }
+    return code;
+  }
+
+ private:
+  toolkit::UniqueHandle process_;
+  toolkit::UniqueHandle thread_;
+  std::uint32_t processId_;
+};
+
+BOOL CALLBACK VisitWindow(HWND window, LPARAM parameter) {
+  const auto& visit = *reinterpret_cast<const std::function<bool(const TopLevelWindow&)>*>(parameter);
+  DWORD processId = 0;
+  ::GetWindowThreadProcessId(window, &processId);
+  const bool visible = (::GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0;
+  return visit({processId, visible}) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+std::unique_ptr<IChildProcess> Win32ProcessLauncher::Start(const std::wstring& commandLine) {
+  std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
+  writable.push_back(L'\0');
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    return nullptr;
+  }
+  return std::make_unique<Win32ChildProcess>(info);
+}
+
+void Win32ProcessLauncher::EnumerateTopLevelWindows(const std::function<bool(const TopLevelWindow&)>& visit) {
+  ::EnumWindows(&VisitWindow, reinterpret_cast<LPARAM>(&visit));
+}
+
+FARPROC Win32Wow64::Lookup(const char* name, FARPROC& cache) {
+  if (!kernel32_) kernel32_ = ::LoadLibraryW(L"kernel32.dll");
+  if (!cache && kernel32_) cache = ::GetProcAddress(kernel32_, name);  // a failed lookup is tried again
+  return cache;
+}
+
+std::optional<bool> Win32Wow64::IsWow64() {
+  using IsWow64Process = BOOL(WINAPI*)(HANDLE, PBOOL);
+  const FARPROC function = Lookup("IsWow64Process", isWow64Process_);
+  if (!function) return std::nullopt;
+  BOOL wow64 = FALSE;
+  if (!reinterpret_cast<IsWow64Process>(reinterpret_cast<void*>(function))(::GetCurrentProcess(), &wow64)) return false;
+  return wow64 != FALSE;
+}
+
+void Win32Wow64::DisableRedirection() {
+  using Disable = BOOL(WINAPI*)(PVOID*);
+  if (!IsWow64().value_or(false)) return;
+  if (const FARPROC function = Lookup("Wow64DisableWow64FsRedirection", disable_)) {
+    reinterpret_cast<Disable>(reinterpret_cast<void*>(function))(&g_pvOldRedirection);
+  }
+}
+
+void Win32Wow64::RevertRedirection() {
+  using Revert = BOOL(WINAPI*)(PVOID);
+  if (!IsWow64().value_or(false)) return;
+  if (const FARPROC function = Lookup("Wow64RevertWow64FsRedirection", revert_)) {
+    reinterpret_cast<Revert>(reinterpret_cast<void*>(function))(g_pvOldRedirection);
+  }
+}
+
+}  // namespace varnox::platform

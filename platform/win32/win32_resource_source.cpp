@@ -1,0 +1,45 @@
+#include "platform/win32/win32_resource_source.h"
+
+#include "toolkit/win32/windows_api.h"
+
+namespace varnox::platform {
+
+namespace {
+
+HMODULE ToModule(ModuleHandle module) { return static_cast<HMODULE>(const_cast<void*>(module)); }
+
+BOOL CALLBACK AddName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR parameter) {
+  auto* names = reinterpret_cast<IResourceSource::Names*>(parameter);
+  if (IS_INTRESOURCE(name)) {
+    names->ids.push_back(LOWORD(reinterpret_cast<ULONG_PTR>(name)));
+  } else {
+    ++names->namedCount;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+ModuleHandle Win32ResourceSource::Module() const { return ::GetModuleHandleW(nullptr); }
+
+std::optional<IResourceSource::Names> Win32ResourceSource::EnumerateNames(ModuleHandle module,
+                                                                          const std::wstring& type) const {
+  Names names;
+  if (!::EnumResourceNamesW(ToModule(module), type.c_str(), &AddName, reinterpret_cast<LONG_PTR>(&names))) {
+    return std::nullopt;
+  }
+  return names;
+}
+
+ResourceBytes Win32ResourceSource::Load(ModuleHandle module, std::uint32_t id, const std::wstring& type) const {
+  const HMODULE handle = ToModule(module);
+  const HRSRC found = ::FindResourceW(handle, MAKEINTRESOURCEW(id), type.c_str());
+  if (!found) return {ResourceStep::kNotFound, {}};
+  const HGLOBAL loaded = ::LoadResource(handle, found);
+  if (!loaded) return {ResourceStep::kLoadFailed, {}};
+  const void* data = ::LockResource(loaded);
+  if (!data) return {ResourceStep::kLockFailed, {}};
+  return {ResourceStep::kOk, {static_cast<const std::uint8_t*>(data), ::SizeofResource(handle, found)}};
+}
+
+}  // namespace varnox::platform

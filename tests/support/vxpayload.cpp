@@ -1,0 +1,101 @@
+// vxpayload: the payload program of the end-to-end tests. Steered by
+// environment variables (inherited from the installer), it can:
+//   VXPAYLOAD_RECORD=FILE     write "cmdline=..." and "cwd=..." (UTF-8) to FILE
+//   VXPAYLOAD_WINDOW=MS       show a visible window for MS milliseconds
+//   VXPAYLOAD_CHILD_WINDOW=MS start a copy of itself that shows one instead
+//   VXPAYLOAD_WAIT_FOR=FILE   wait (at most 60 s) until FILE exists
+//   VXPAYLOAD_MAKE=1          leave a sub-folder with a file and a read-only
+//                             file in the current directory
+//   VXPAYLOAD_EXIT=N          exit with N (signed decimal), 0 by default
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "toolkit/win32/unique_handle.h"
+#include "toolkit/win32/windows_api.h"
+
+namespace {
+
+std::wstring Environment(const wchar_t* name) {
+  std::vector<wchar_t> buffer(32768, L'\0');
+  const DWORD length = ::GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
+  return length > 0 && length < buffer.size() ? std::wstring(buffer.data(), length) : std::wstring();
+}
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int needed = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(needed), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), needed, nullptr, nullptr);
+  return out;
+}
+
+void WriteText(const std::wstring& path, const std::string& text, DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
+  const varnox::toolkit::UniqueFile file(
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr));
+  if (!file) return;
+  DWORD written = 0;
+  ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+void ShowWindowFor(DWORD milliseconds) {
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = ::DefWindowProcW;
+  windowClass.hInstance = ::GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"VxPayloadWindow";
+  ::RegisterClassW(&windowClass);
+  const HWND window = ::CreateWindowW(L"VxPayloadWindow", L"vxpayload", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300,
+                                      200, nullptr, nullptr, windowClass.hInstance, nullptr);
+  const DWORD end = ::GetTickCount() + milliseconds;
+  MSG message;
+  while (::GetTickCount() < end) {
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+    ::Sleep(10);
+  }
+  ::DestroyWindow(window);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  if (!Environment(L"VXPAYLOAD_ROLE").empty()) {  // the child started below
+    ShowWindowFor(static_cast<DWORD>(std::wcstoul(Environment(L"VXPAYLOAD_ROLE").c_str(), nullptr, 10)));
+    return 0;
+  }
+  const std::wstring record = Environment(L"VXPAYLOAD_RECORD");
+  if (!record.empty()) {
+    wchar_t directory[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, directory);
+    WriteText(record, "cmdline=" + Utf8(::GetCommandLineW()) + "\ncwd=" + Utf8(directory) + "\n");
+  }
+  if (!Environment(L"VXPAYLOAD_MAKE").empty()) {
+    ::CreateDirectoryW(L"made", nullptr);
+    WriteText(L"made\\inner.txt", "inner");
+    WriteText(L"readonly.txt", "locked", FILE_ATTRIBUTE_READONLY);
+  }
+  const std::wstring waitFor = Environment(L"VXPAYLOAD_WAIT_FOR");
+  for (int i = 0; !waitFor.empty() && i < 600 && ::GetFileAttributesW(waitFor.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
+    ::Sleep(100);
+  }
+  const std::wstring childWindow = Environment(L"VXPAYLOAD_CHILD_WINDOW");
+  if (!childWindow.empty()) {
+    ::SetEnvironmentVariableW(L"VXPAYLOAD_ROLE", childWindow.c_str());
+    wchar_t self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring line = L"\"" + std::wstring(self) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+      const varnox::toolkit::UniqueHandle process(info.hProcess);
+      const varnox::toolkit::UniqueHandle thread(info.hThread);
+      ::WaitForSingleObject(process.get(), INFINITE);
+    }
+  }
+  const std::wstring window = Environment(L"VXPAYLOAD_WINDOW");
+  if (!window.empty()) ShowWindowFor(static_cast<DWORD>(std::wcstoul(window.c_str(), nullptr, 10)));
+  const std::wstring exitCode = Environment(L"VXPAYLOAD_EXIT");
+  return exitCode.empty() ? 0 : static_cast<int>(std::wcstol(exitCode.c_str(), nullptr, 10));
+}
