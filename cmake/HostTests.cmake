@@ -11,9 +11,12 @@ add_executable(unit_tests
   tests/unit/diagnostic_log_test.cpp
   tests/unit/format_test.cpp
   tests/unit/pack_test.cpp
+  tests/unit/payload_fakes.cpp
+  tests/unit/payload_test.cpp
   tests/unit/pe_fixture.cpp
   tests/unit/run_settings_test.cpp
   tests/unit/string_map_test.cpp
+  tests/unit/worker_test.cpp
 )
 target_link_libraries(unit_tests PRIVATE varnox_core varnox_pack GTest::gtest_main)
 gtest_discover_tests(unit_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 30)

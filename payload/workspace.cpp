@@ -98,7 +98,7 @@ ResultCode Workspace::RemoveWorkspace(const ResourceList& catalogue) {
 void Workspace::DeleteFolderTree(const std::wstring& path) {
   std::wstring prefix = path;
   if (prefix.empty() || prefix.back() != L'\\') prefix += L'\\';
-  if (const auto entries = files_.ListDirectory(path)) {
+  if (const auto entries = files_.ListFolder(path)) {
     for (const platform::DirectoryEntry& entry : *entries) {
       const std::wstring full = prefix + entry.name;
       if (full.size() + 1 > kTreePathBuffer) {

@@ -37,7 +37,7 @@ class IWorkspaceServices {
   virtual std::unique_ptr<IOutputFile> CreateOutputFile(const std::wstring& path) = 0;
   // The folder's entries (without "." and ".."); nothing when it cannot be
   // listed.
-  virtual std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::wstring& path) = 0;
+  virtual std::optional<std::vector<DirectoryEntry>> ListFolder(const std::wstring& path) = 0;
   virtual bool RemoveFile(const std::wstring& path) = 0;
   // Removes an empty folder, or a folder link itself.
   virtual bool RemoveFolder(const std::wstring& path) = 0;

@@ -56,7 +56,7 @@ std::unique_ptr<IOutputFile> Win32WorkspaceServices::CreateOutputFile(const std:
   return std::make_unique<Win32OutputFile>(std::move(file));
 }
 
-std::optional<std::vector<DirectoryEntry>> Win32WorkspaceServices::ListDirectory(const std::wstring& path) {
+std::optional<std::vector<DirectoryEntry>> Win32WorkspaceServices::ListFolder(const std::wstring& path) {
   std::wstring pattern = path;
   if (pattern.empty() || pattern.back() != L'\\') pattern += L'\\';
   pattern += L"*.*";

@@ -12,7 +12,7 @@ class Win32WorkspaceServices final : public IWorkspaceServices {
   bool MakeFolderTree(const std::wstring& path) override;
   bool ProbeFileCreation(const std::wstring& path) override;
   std::unique_ptr<IOutputFile> CreateOutputFile(const std::wstring& path) override;
-  std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::wstring& path) override;
+  std::optional<std::vector<DirectoryEntry>> ListFolder(const std::wstring& path) override;
   bool RemoveFile(const std::wstring& path) override;
   bool RemoveFolder(const std::wstring& path) override;
   bool ChangeCurrentDirectory(const std::wstring& path) override;

@@ -1,0 +1,93 @@
+// Fakes for the payload side: an in-memory disk with folders, links and
+// read-only files, a module's resources, a scripted child process, WOW64.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/process_launcher.h"
+#include "platform/resource_source.h"
+#include "platform/workspace_services.h"
+
+namespace varnox::testing {
+
+class FakeDisk final : public platform::IWorkspaceServices {
+ public:
+  FakeDisk();
+  std::optional<platform::Guid> NewGuid() override;
+  bool MakeFolder(const std::wstring& path) override;
+  bool MakeFolderTree(const std::wstring& path) override;
+  bool ProbeFileCreation(const std::wstring& path) override;
+  std::unique_ptr<platform::IOutputFile> CreateOutputFile(const std::wstring& path) override;
+  std::optional<std::vector<platform::DirectoryEntry>> ListFolder(const std::wstring& path) override;
+  bool RemoveFile(const std::wstring& path) override;
+  bool RemoveFolder(const std::wstring& path) override;
+  bool ChangeCurrentDirectory(const std::wstring& path) override;
+  void GrantEveryoneReadAndExecute(const std::wstring& path) override { granted.push_back(path); }
+  FileTail ReadFileTail(const std::wstring& path, std::size_t count, std::size_t skip) override;
+  std::uint32_t LastError() const override { return 5; }
+
+  bool IsFolder(const std::wstring& path) const { return folders.count(path) != 0; }
+
+  std::map<std::wstring, std::string> files;
+  std::set<std::wstring> folders;
+  std::set<std::wstring> readOnly;
+  std::set<std::wstring> unwritableFolders;
+  std::map<std::wstring, std::wstring> folderLinks;  // link -> target
+  std::wstring currentDirectory = L"C:\\";
+  std::vector<std::wstring> granted;
+  std::vector<platform::Guid> guids;  // handed out in order, then none
+  std::size_t guidsUsed = 0;
+};
+
+class FakeResources final : public platform::IResourceSource {
+ public:
+  platform::ModuleHandle Module() const override { return this; }
+  std::optional<Names> EnumerateNames(platform::ModuleHandle module, const std::wstring& type) const override;
+  platform::ResourceBytes Load(platform::ModuleHandle module, std::uint32_t id, const std::wstring& type) const override;
+
+  std::map<std::uint32_t, std::string> toolkit;
+  std::size_t namedToolkit = 0;
+  std::map<std::uint32_t, platform::ResourceStep> failing;
+};
+
+struct ScriptedChild {
+  bool startFails = false;
+  int pollsBeforeWindow = -1;  // -1: never shows one
+  int pollsBeforeExit = 3;
+  bool windowVisible = true;
+  std::uint32_t exitCode = 0;
+  bool exitCodeFails = false;
+};
+
+class FakeLauncher final : public platform::IProcessLauncher {
+ public:
+  explicit FakeLauncher(FakeDisk& disk) : disk_(disk) {}
+  std::unique_ptr<platform::IChildProcess> Start(const std::wstring& commandLine) override;
+  void EnumerateTopLevelWindows(const std::function<bool(const platform::TopLevelWindow&)>& visit) override;
+
+  ScriptedChild script;
+  std::vector<std::wstring> started;
+  std::vector<std::wstring> startDirectories;
+  int polls = 0;
+  bool waitedWithoutLimit = false;
+  std::vector<platform::TopLevelWindow> otherWindows{{999, true}};
+
+ private:
+  FakeDisk& disk_;
+};
+
+class FakeWow64 final : public platform::IWow64 {
+ public:
+  bool IsNative64BitProcess() const override { return native64; }
+  std::optional<bool> IsWow64() override { return wow64; }
+  void DisableRedirection() override { calls.push_back("disable"); }
+  void RevertRedirection() override { calls.push_back("revert"); }
+  bool native64 = false;
+  std::optional<bool> wow64 = false;
+  std::vector<std::string> calls;
+};
+
+}  // namespace varnox::testing

@@ -1,0 +1,319 @@
+// The run's payload side against fakes: workspace, extraction, information
+// block, processor mode and launch.
+#include <gtest/gtest.h>
+
+#include "checks/processor_mode.h"
+#include "launch/program_launch.h"
+#include "payload/extraction.h"
+#include "payload/workspace.h"
+#include "tests/unit/fakes.h"
+#include "tests/unit/payload_fakes.h"
+
+namespace varnox::payload {
+namespace {
+
+using testing::FakeDisk;
+
+constexpr platform::Guid kGuid = {0x78, 0x56, 0x34, 0x12, 0x34, 0x12, 0x78, 0x56,
+                                  0x9A, 0xBC, 0xDE, 0xF0, 0x12, 0x34, 0x56, 0x78};
+const std::wstring kWorkspace = L"C:\\Temp\\{12345678-1234-5678-9ABC-DEF012345678}";
+
+class PayloadTest : public ::testing::Test {
+ protected:
+  PayloadTest() { disk.guids = {kGuid, kGuid}; }
+  std::wstring Log() const { return log.PendingText(); }
+
+  FakeDisk disk;
+  testing::FakeFileSystem unused;
+  testing::FakeCodec codec;
+  app::DiagnosticLog log{unused, codec};
+  Workspace workspace{disk, log};
+};
+
+TEST(GuidTest, RegistryFormat) {
+  EXPECT_EQ(FormatGuid(kGuid), L"{12345678-1234-5678-9ABC-DEF012345678}");
+  EXPECT_EQ(FormatGuid({}), L"{00000000-0000-0000-0000-000000000000}");
+}
+
+TEST_F(PayloadTest, ProbeMakesOneMissingLevelAndNoMore) {
+  EXPECT_EQ(workspace.ProbeTempFolder(L"C:\\Temp\\new"), kOk);
+  EXPECT_TRUE(disk.IsFolder(L"C:\\Temp\\new"));
+  EXPECT_EQ(workspace.ProbeTempFolder(L"C:\\Temp\\a\\b"), kFail);
+  EXPECT_FALSE(disk.IsFolder(L"C:\\Temp\\a"));
+  disk.unwritableFolders.insert(L"D:");
+  EXPECT_EQ(workspace.ProbeTempFolder(L"D:"), kFail);
+  EXPECT_NE(Log().find(L"Failed to create temp file 'D:\\{"), std::wstring::npos) << Log();
+}
+
+TEST_F(PayloadTest, WorkspaceIsMadeOnceAndOpenedToEveryone) {
+  ASSERT_EQ(workspace.ProbeTempFolder(L"C:\\Temp"), kOk);
+  disk.guids = {kGuid};
+  disk.guidsUsed = 0;
+  EXPECT_EQ(workspace.GetWorkspaceFolder(), kWorkspace);
+  EXPECT_EQ(workspace.GetWorkspaceFolder(), kWorkspace);
+  EXPECT_TRUE(disk.IsFolder(kWorkspace));
+  EXPECT_EQ(disk.granted, std::vector<std::wstring>{kWorkspace});
+  const std::wstring text = Log();
+  EXPECT_EQ(text.find(L"Set the temp folder to be"), text.rfind(L"Set the temp folder to be")) << "logged once";
+}
+
+TEST_F(PayloadTest, WorkspaceNamesForZeroGuidAndForNoGuid) {
+  ASSERT_EQ(workspace.ProbeTempFolder(L"C:\\Temp"), kOk);
+  workspace.SetZeroGuid();
+  EXPECT_EQ(workspace.GetWorkspaceFolder(), L"C:\\Temp\\{00000000-0000-0000-0000-000000000000}");
+  EXPECT_EQ(Log().find(L"Set GUID in folder name"), std::wstring::npos);
+
+  Workspace other(disk, log);
+  disk.guids.clear();  // no GUID can be had
+  disk.folders.insert(L"C:\\Temp");
+  ASSERT_EQ(other.ProbeTempFolder(L"C:\\Temp"), kOk);  // the probe makes do with the zero GUID
+  EXPECT_EQ(other.GetWorkspaceFolder(), L"C:\\Temp\\{66EC6C3A-0B4A-4CAB-A24A-53B2D4176CD1}");
+  EXPECT_NE(Log().find(L"Failed to create GUID using predefined\n"), std::wstring::npos);
+}
+
+TEST_F(PayloadTest, RemovalDeletesTheTreeDeepestFirstButNeverFollowsLinks) {
+  ASSERT_EQ(workspace.ProbeTempFolder(L"C:\\Temp"), kOk);
+  const std::wstring root = workspace.GetWorkspaceFolder();
+  disk.folders.insert(L"D:\\Precious");
+  disk.files[L"D:\\Precious\\keep.txt"] = "mine";
+  disk.files[root + L"\\a.txt"] = "a";
+  disk.folders.insert(root + L"\\sub");
+  disk.files[root + L"\\sub\\b.txt"] = "b";
+  disk.folders.insert(root + L"\\link");
+  disk.folderLinks[root + L"\\link"] = L"D:\\Precious";
+
+  ResourceList catalogue;
+  workspace.RemoveWorkspace(catalogue);
+  EXPECT_FALSE(disk.IsFolder(root));
+  EXPECT_EQ(disk.files.count(L"D:\\Precious\\keep.txt"), 1u);
+  EXPECT_EQ(disk.currentDirectory, L"\\");
+  const std::wstring text = Log();
+  const auto sub = text.find(L"Deletion subfolder Folder of '" + root + L"\\sub'");
+  const auto subFile = text.find(L"Deletion file '" + root + L"\\sub\\b.txt'");
+  const auto subRemoved = text.find(L"Remove Folder '" + root + L"\\sub'");
+  const auto rootRemoved = text.find(L"Remove Folder '" + root + L"'");
+  EXPECT_LT(sub, subFile);
+  EXPECT_LT(subFile, subRemoved);
+  EXPECT_LT(subRemoved, rootRemoved);
+  EXPECT_NE(text.find(L"Deletion link '" + root + L"\\link'"), std::wstring::npos);
+}
+
+TEST_F(PayloadTest, AReadOnlyFileStaysAndKeepsItsFolder) {
+  ASSERT_EQ(workspace.ProbeTempFolder(L"C:\\Temp"), kOk);
+  const std::wstring root = workspace.GetWorkspaceFolder();
+  disk.files[root + L"\\ro.txt"] = "x";
+  disk.readOnly.insert(root + L"\\ro.txt");
+  workspace.RemoveWorkspace({});
+  EXPECT_TRUE(disk.files.count(root + L"\\ro.txt"));
+  EXPECT_TRUE(disk.IsFolder(root));
+}
+
+class ExtractionTest : public PayloadTest {
+ protected:
+  ExtractionTest() {
+    workspace.ProbeTempFolder(L"C:\\Temp");
+    resources.toolkit = {{101, "102*a.dll*3*103*b.exe*4*104*sub\\c.txt*0"}, {102, "AAA"}, {103, "BBBB"}, {104, ""}};
+  }
+  ResultCode Extract() { return extractor.EnumerateResources(resources.Module(), catalogue, program); }
+
+  testing::FakeResources resources;
+  PayloadExtractor extractor{resources, disk, codec, workspace, log};
+  ResourceList catalogue;
+  std::wstring program;
+};
+
+TEST_F(ExtractionTest, NamesWritesAndPicksTheProgram) {
+  ASSERT_EQ(Extract(), kOk) << Log();
+  EXPECT_EQ(disk.files.at(kWorkspace + L"\\a.dll"), "AAA");
+  EXPECT_EQ(disk.files.at(kWorkspace + L"\\b.exe"), "BBBB");
+  EXPECT_EQ(disk.files.at(kWorkspace + L"\\sub\\c.txt"), "");
+  EXPECT_EQ(program, kWorkspace + L"\\b.exe");
+  const std::wstring text = Log();
+  EXPECT_NE(text.find(L"Enumerate Resources TOOLKIT 65\nEnumerate Resources TOOLKIT 66\n"), std::wstring::npos);
+  EXPECT_LT(text.find(L"Extract File sub\\c.txt 0"), text.find(L"Extract File a.dll 0")) << "descending ids";
+  ASSERT_EQ(catalogue.size(), 4u);
+  EXPECT_EQ(catalogue.front()->m_dwID, 104u);
+  EXPECT_TRUE(catalogue.back()->m_strFileName.empty()) << "the manifest is not named";
+}
+
+TEST_F(ExtractionTest, TheLowestProgramIdWins) {
+  resources.toolkit = {{101, "107*app.exe*1*108*app.exe.config*1"}, {107, "x"}, {108, "y"}};
+  ASSERT_EQ(Extract(), kOk);
+  EXPECT_EQ(program, kWorkspace + L"\\app.exe");
+}
+
+TEST_F(ExtractionTest, ASizeThatDiffersStopsAtThatFile) {
+  resources.toolkit[101] = "102*a.dll*3*103*b.exe*5*104*c.txt*0";
+  EXPECT_EQ(Extract(), kCorruptFile);
+  EXPECT_EQ(disk.files.at(kWorkspace + L"\\b.exe"), "BBBB");  // written in full
+  EXPECT_FALSE(disk.files.count(kWorkspace + L"\\a.dll"));   // lower ids never
+  EXPECT_NE(Log().find(kWorkspace + L"\\b.exe Write file has failed\n"), std::wstring::npos);
+}
+
+TEST_F(ExtractionTest, ManifestsThatCouldLeaveTheWorkspaceAreRefusedBeforeWriting) {
+  for (const char* manifest : {"102*a.dll*3*103*..\\..\\evil.exe*4", "102*C:\\Windows\\a.dll*3",
+                               "102*\\\\server\\share\\a*3", "102*a.dll:stream*3", "102*a.dll*3*103*b.exe"}) {
+    resources.toolkit[101] = manifest;
+    catalogue.clear();
+    disk.files.clear();
+    EXPECT_EQ(Extract(), kFail) << manifest;
+    EXPECT_TRUE(disk.files.empty()) << manifest;
+  }
+  EXPECT_NE(Log().find(L"Invalid file name in manifest record 103 '..\\..\\evil.exe'\n"), std::wstring::npos);
+}
+
+TEST_F(ExtractionTest, ResourceFailuresAndMissingResources) {
+  resources.failing[103] = platform::ResourceStep::kLockFailed;
+  EXPECT_EQ(Extract(), kFail);
+  EXPECT_NE(Log().find(L"LockResource has failed\nExtract File b.exe 80004005\n"), std::wstring::npos) << Log();
+
+  resources.toolkit.clear();
+  catalogue.clear();
+  EXPECT_EQ(Extract(), kFail);
+  EXPECT_NE(Log().find(L"Enumerate Resources has failed\n"), std::wstring::npos);
+
+  resources.toolkit = {{102, "AAA"}};  // no manifest: nothing named, nothing written
+  catalogue.clear();
+  disk.files.clear();
+  program.clear();
+  EXPECT_EQ(Extract(), kOk);
+  EXPECT_TRUE(disk.files.empty());
+  EXPECT_TRUE(program.empty());
+}
+
+TEST_F(ExtractionTest, TheInformationBlockBecomesInfoXml) {
+  std::string installer(5000, 'x');
+  installer += "MRDC<info/>" + std::string(6, '\0');
+  disk.files[L"C:\\dist\\setup.exe"] = installer;
+  extractor.ExtractEmbeddedInfo(L"C:\\dist\\setup.exe");
+  EXPECT_EQ(disk.files.at(kWorkspace + L"\\info.xml"), "<info/>");
+  EXPECT_NE(Log().find(L"Found embedded information '<info/>'\r\n"), std::wstring::npos);
+
+  disk.files.erase(kWorkspace + L"\\info.xml");
+  disk.files[L"C:\\dist\\plain.exe"] = std::string(5000, 'x');
+  extractor.ExtractEmbeddedInfo(L"C:\\dist\\plain.exe");
+  EXPECT_FALSE(disk.files.count(kWorkspace + L"\\info.xml"));
+  extractor.ExtractEmbeddedInfo(L"C:\\dist\\missing.exe");
+  EXPECT_NE(Log().find(L"Failed to open installer file C:\\dist\\missing.exe 2\r\n"), std::wstring::npos);
+}
+
+TEST(ProcessorModeTest, DecidesByModeAndMachine) {
+  struct Case {
+    const wchar_t* type;
+    bool native64;
+    std::optional<bool> wow64;
+    bool goesAhead;
+    bool switches;
+  };
+  const Case cases[] = {
+      {L"x86", false, true, true, false},      {L"x86", false, false, true, false},
+      {L"X64", false, true, true, true},       {L"x64", false, false, false, false},
+      {L"x64", false, std::nullopt, false, false}, {L"x32Only", false, true, false, false},
+      {L"x32only", false, false, true, false}, {L"Any", false, true, true, true},
+      {L"x64 ", false, false, true, false},    {L"", false, true, true, true},
+      // The 64-bit build: 64-bit Windows without WOW64.
+      {L"x86", true, false, true, false},      {L"x64", true, false, true, false},
+      {L"x32Only", true, false, false, false}, {L"Any", true, false, true, false},
+  };
+  for (const Case& c : cases) {
+    testing::FakeStrings strings;
+    strings.entries[0] = c.type;
+    const cmdline::BuildConfiguration config(strings);
+    testing::FakeFileSystem files;
+    testing::FakeCodec codec;
+    app::DiagnosticLog log(files, codec);
+    testing::FakeWow64 wow64;
+    wow64.native64 = c.native64;
+    wow64.wow64 = c.wow64;
+    {
+      checks::CProcessorMode mode(config, wow64, log);
+      EXPECT_EQ(mode.Switch(), c.goesAhead) << std::wstring(c.type).size() << c.native64;
+    }  // leaving the scope restores
+    const std::vector<std::string> expected =
+        c.switches ? std::vector<std::string>{"disable", "revert"} : std::vector<std::string>{};
+    EXPECT_EQ(wow64.calls, expected);
+  }
+}
+
+class LaunchTest : public PayloadTest {
+ protected:
+  LaunchTest() { workspace.ProbeTempFolder(L"C:\\Temp"); }
+  ResultCode Run(const std::wstring& program, const std::wstring& parameters) {
+    const cmdline::BuildConfiguration config(strings);
+    return launch::RunProgram({launcher, wow64, disk, workspace, config, log, *shown}, program, parameters, exitCode);
+  }
+
+  testing::FakeStrings strings;
+  testing::FakeLauncher launcher{disk};
+  testing::FakeWow64 wow64;
+  testing::FakeThreading threading;
+  ResultCode eventError = 0;
+  std::unique_ptr<platform::IEvent> shown = threading.CreateManualResetEvent(eventError);
+  std::int32_t exitCode = 77;
+};
+
+TEST_F(LaunchTest, RunsFromTheWorkspaceWithTheQuotedPathAndPassesTheCodeOn) {
+  launcher.script.exitCode = 0xFFFFFFFB;
+  EXPECT_EQ(Run(kWorkspace + L"\\b.exe", L""), kOk);
+  EXPECT_EQ(launcher.started, std::vector<std::wstring>{L"\"" + kWorkspace + L"\\b.exe\" "});
+  EXPECT_EQ(launcher.startDirectories, std::vector<std::wstring>{kWorkspace});
+  EXPECT_EQ(exitCode, -5);
+  EXPECT_NE(Log().find(L"RunProgram returned -5\n"), std::wstring::npos);
+  EXPECT_EQ(launcher.polls, 3) << "waited in steps until the end";
+}
+
+TEST_F(LaunchTest, TheFirstVisibleWindowOfThePayloadAloneSignals) {
+  struct Case {
+    int pollsBeforeWindow;
+    bool visible;
+    bool signalled;
+  };
+  for (const Case c : {Case{1, true, true}, Case{1, false, false}, Case{-1, true, false}}) {
+    launcher.script = testing::ScriptedChild();
+    launcher.polls = 0;
+    launcher.waitedWithoutLimit = false;
+    launcher.script.pollsBeforeWindow = c.pollsBeforeWindow;
+    launcher.script.windowVisible = c.visible;
+    launcher.script.pollsBeforeExit = 5;
+    shown->Reset();
+    ASSERT_EQ(Run(L"C:\\p.exe", L"x "), kOk);
+    threading.DrainMessages();
+    const std::unique_ptr<platform::IEvent> other = threading.CreateManualResetEvent(eventError);
+    if (c.signalled) {
+      EXPECT_EQ(threading.WaitForEventsOrInput(*shown, *other), platform::WakeReason::kFirstEvent);
+      EXPECT_TRUE(launcher.waitedWithoutLimit);
+      EXPECT_EQ(launcher.polls, 1);
+    } else {
+      EXPECT_EQ(launcher.polls, 5) << "polled until the payload ended";
+    }
+  }
+}
+
+TEST_F(LaunchTest, FailuresToStart) {
+  launcher.script.startFails = true;
+  EXPECT_EQ(Run(L"", L"p "), kInvalidArg);
+  EXPECT_EQ(launcher.started, std::vector<std::wstring>{L"\"\" p "});
+  EXPECT_EQ(exitCode, 0);
+
+  strings.entries[0] = L"x32Only";
+  wow64.wow64 = true;
+  launcher.started.clear();
+  EXPECT_EQ(Run(L"C:\\p.exe", L""), kAbort);
+  EXPECT_TRUE(launcher.started.empty());
+  EXPECT_NE(Log().find(L"Run Program, Failed to set processor mode\n"), std::wstring::npos);
+}
+
+TEST_F(LaunchTest, SwitchingAroundCreationOnlyAndAnUnreadableExitCode) {
+  strings.entries[0] = L"Any";
+  wow64.wow64 = true;
+  launcher.script.exitCodeFails = true;
+  EXPECT_EQ(Run(L"C:\\p.exe", L""), 6);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(wow64.calls, (std::vector<std::string>{"disable", "revert"}));
+  const std::wstring text = Log();
+  EXPECT_EQ(text.find(L"Enabling 64Bit spawned processes"), text.rfind(L"Enabling 64Bit spawned processes"));
+  EXPECT_NE(text.find(L"Restoring 32Bit spawned processes\n"), std::wstring::npos);
+}
+
+}  // namespace
+}  // namespace varnox::payload

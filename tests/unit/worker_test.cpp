@@ -1,0 +1,106 @@
+// The worker's whole flow against fakes: the temporary-folder prompt, the
+// settings that skip the launch or keep the workspace, and what is left.
+#include <gtest/gtest.h>
+
+#include "app/application.h"
+#include "app/installer_worker.h"
+#include "tests/unit/fakes.h"
+#include "tests/unit/payload_fakes.h"
+
+namespace varnox::app {
+namespace {
+
+class WorkerTest : public ::testing::Test {
+ protected:
+  WorkerTest() {
+    resources.toolkit = {{101, "102*setup.exe*4"}, {102, "PROG"}};
+    disk.guids = {platform::Guid{1}, platform::Guid{2}, platform::Guid{3}, platform::Guid{4}};
+    files.tempPath = L"C:\\Temp\\";
+  }
+
+  int Run(const std::wstring& arguments) {
+    process.commandLine = L"setup.exe " + arguments;
+    app = std::make_unique<CVarnoxInstallerApp>(
+        AppServices{process, files, codec, strings, threading, shell, ui, log, checks, work, reporter});
+    app->InitInstance();
+    return app->ExitInstance();
+  }
+  std::wstring Log() const { return log.PendingText(); }
+  std::size_t WorkspaceFolders() const {
+    std::size_t count = 0;
+    for (const auto& folder : disk.folders) count += folder.starts_with(L"C:\\Temp\\{") ? 1 : 0;
+    return count;
+  }
+
+  testing::FakeProcess process;
+  testing::FakeFileSystem files;
+  testing::FakeCodec codec;
+  testing::FakeStrings strings;
+  testing::FakeThreading threading;
+  testing::FakeShell shell;
+  testing::FakeUserInterface ui;
+  DiagnosticLog log{files, codec};
+  cmdline::BuildConfiguration config{strings};
+  PassingStartupChecks checks{config};
+  NoFailureReport reporter;
+  testing::FakeDisk disk;
+  testing::FakeResources resources;
+  testing::FakeLauncher launcher{disk};
+  testing::FakeWow64 wow64;
+  payload::Workspace workspace{disk, log};
+  payload::PayloadExtractor extractor{resources, disk, codec, workspace, log};
+  InstallerWork work{{process, resources, disk, launcher, wow64, ui, workspace, extractor}};
+  std::unique_ptr<CVarnoxInstallerApp> app;
+};
+
+TEST_F(WorkerTest, ANormalRunExtractsRunsAndRemoves) {
+  launcher.script.exitCode = 1603;
+  EXPECT_EQ(Run(L"/IAgreeToTheEULA extra"), 1603);
+  ASSERT_EQ(launcher.started.size(), 1u);
+  EXPECT_NE(launcher.started[0].find(L"\\setup.exe\" extra /IAgreeToTheEULA "), std::wstring::npos);
+  EXPECT_EQ(WorkspaceFolders(), 0u);
+  EXPECT_NE(Log().find(L"Remove folder 'Yes'\n"), std::wstring::npos);
+}
+
+TEST_F(WorkerTest, DontRunExtractsWithoutStartingAndKeepKeepsTheFiles) {
+  EXPECT_EQ(Run(L"/IAgreeToTheEULA /dontrun"), 0);
+  EXPECT_TRUE(launcher.started.empty());
+  EXPECT_EQ(WorkspaceFolders(), 0u);
+
+  EXPECT_EQ(Run(L"/IAgreeToTheEULA /dontrun /keep"), 0);
+  EXPECT_EQ(WorkspaceFolders(), 1u);
+  EXPECT_NE(Log().find(L"Remove folder 'No'\n"), std::wstring::npos);
+}
+
+TEST_F(WorkerTest, AnUnusableTempFolderIsNeverPromptedForInASilentRun) {
+  disk.unwritableFolders.insert(L"C:\\Temp");
+  EXPECT_EQ(Run(L"/IAgreeToTheEULA"), kFail);
+  EXPECT_NE(Log().find(L"Not Prompting the user as silent installation\n"), std::wstring::npos);
+  EXPECT_TRUE(ui.prompts.empty());
+  EXPECT_TRUE(launcher.started.empty());
+}
+
+TEST_F(WorkerTest, AnInteractiveRunAsksOnceAndGoesOnFromTheNewFolder) {
+  disk.unwritableFolders.insert(L"C:\\Temp");
+  ui.promptAnswer = L"D:";
+  EXPECT_EQ(Run(L""), 0);
+  EXPECT_EQ(ui.prompts, std::vector<std::wstring>{L"Quelby|C:\\Temp\\"});
+  ASSERT_EQ(launcher.started.size(), 1u);
+  EXPECT_NE(launcher.started[0].find(L"\"D:\\{"), std::wstring::npos);
+  EXPECT_EQ(app->m_nModalCount.load(), 0);
+
+  ui.promptAnswer.reset();  // cancelled: nothing extracted or removed
+  disk.files.clear();
+  EXPECT_EQ(Run(L""), kFail);
+  EXPECT_TRUE(disk.files.empty());
+}
+
+TEST_F(WorkerTest, ACatalogueWithoutAProgramFailsTheLaunch) {
+  resources.toolkit = {{101, "102*data.txt*4"}, {102, "DATA"}};
+  EXPECT_EQ(Run(L"/IAgreeToTheEULA"), kInvalidArg);
+  EXPECT_EQ(launcher.started, std::vector<std::wstring>{L"\"\" /IAgreeToTheEULA "});
+  EXPECT_EQ(WorkspaceFolders(), 0u);
+}
+
+}  // namespace
+}  // namespace varnox::app
