@@ -43,7 +43,8 @@ target_compile_definitions(wine_harness PRIVATE
   "VARNOX_E2E_WORK=\"${CMAKE_CURRENT_BINARY_DIR}/e2e-work\""
   "VARNOX_PACK=\"$<TARGET_FILE:varnox-pack>\"")
 
-add_executable(e2e_tests tests/e2e/pack_e2e_test.cpp tests/e2e/resources_e2e_test.cpp tests/e2e/startup_e2e_test.cpp)
+add_executable(e2e_tests tests/e2e/pack_e2e_test.cpp tests/e2e/resources_e2e_test.cpp tests/e2e/run_e2e_test.cpp
+  tests/e2e/startup_e2e_test.cpp)
 add_dependencies(e2e_tests varnox-pack)
 target_link_libraries(e2e_tests PRIVATE wine_harness GTest::gtest_main)
 gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 30 PROPERTIES

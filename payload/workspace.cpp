@@ -108,11 +108,7 @@ void Workspace::DeleteFolderTree(const std::wstring& path) {
       if (entry.isLink) {
         // Removing the link itself never touches what it points to.
         log_.LogPrintf(L"Deletion link '%s'\n", full);
-        if (entry.isDirectory) {
-          files_.RemoveFolder(full);
-        } else {
-          files_.RemoveFile(full);
-        }
+        files_.RemoveLink(full);
       } else if (entry.isDirectory) {
         log_.LogPrintf(L"Deletion subfolder Folder of '%s'\n", full);
         DeleteFolderTree(full);

@@ -39,8 +39,10 @@ class IWorkspaceServices {
   // listed.
   virtual std::optional<std::vector<DirectoryEntry>> ListFolder(const std::wstring& path) = 0;
   virtual bool RemoveFile(const std::wstring& path) = 0;
-  // Removes an empty folder, or a folder link itself.
+  // Removes an empty folder.
   virtual bool RemoveFolder(const std::wstring& path) = 0;
+  // Removes a junction or symbolic link itself, never what it points to.
+  virtual bool RemoveLink(const std::wstring& path) = 0;
   virtual bool ChangeCurrentDirectory(const std::wstring& path) = 0;
   // Lets every user read and run what is in the folder (inherited by its
   // files and sub-folders); silent on failure.

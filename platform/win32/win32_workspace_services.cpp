@@ -80,6 +80,16 @@ bool Win32WorkspaceServices::RemoveFolder(const std::wstring& path) {
   return ::RemoveDirectoryW(path.c_str()) != FALSE;
 }
 
+bool Win32WorkspaceServices::RemoveLink(const std::wstring& path) {
+  // Opened as the reparse point itself, so deleting it cannot reach the target.
+  const toolkit::UniqueFile link(::CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                               nullptr, OPEN_EXISTING,
+                                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!link) return false;
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  return ::SetFileInformationByHandle(link.get(), FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
+}
+
 bool Win32WorkspaceServices::ChangeCurrentDirectory(const std::wstring& path) {
   return ::SetCurrentDirectoryW(path.c_str()) != FALSE;
 }

@@ -15,6 +15,7 @@ class Win32WorkspaceServices final : public IWorkspaceServices {
   std::optional<std::vector<DirectoryEntry>> ListFolder(const std::wstring& path) override;
   bool RemoveFile(const std::wstring& path) override;
   bool RemoveFolder(const std::wstring& path) override;
+  bool RemoveLink(const std::wstring& path) override;
   bool ChangeCurrentDirectory(const std::wstring& path) override;
   void GrantEveryoneReadAndExecute(const std::wstring& path) override;
   FileTail ReadFileTail(const std::wstring& path, std::size_t count, std::size_t skip) override;

@@ -94,16 +94,20 @@ bool FakeDisk::RemoveFile(const std::wstring& path) {
 }
 
 bool FakeDisk::RemoveFolder(const std::wstring& path) {
-  if (!IsFolder(path)) return false;
-  if (!folderLinks.count(path)) {
-    for (const auto& [file, contents] : files) {
-      if (ParentOf(file) == path) return false;
-    }
-    for (const auto& folder : folders) {
-      if (ParentOf(folder) == path) return false;
-    }
+  // A link is not an empty folder: this would reach its target.
+  if (!IsFolder(path) || folderLinks.count(path)) return false;
+  for (const auto& [file, contents] : files) {
+    if (ParentOf(file) == path) return false;
   }
-  folderLinks.erase(path);
+  for (const auto& folder : folders) {
+    if (ParentOf(folder) == path) return false;
+  }
+  folders.erase(path);
+  return true;
+}
+
+bool FakeDisk::RemoveLink(const std::wstring& path) {
+  if (!folderLinks.erase(path)) return false;
   folders.erase(path);
   return true;
 }

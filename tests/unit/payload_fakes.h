@@ -24,6 +24,7 @@ class FakeDisk final : public platform::IWorkspaceServices {
   std::optional<std::vector<platform::DirectoryEntry>> ListFolder(const std::wstring& path) override;
   bool RemoveFile(const std::wstring& path) override;
   bool RemoveFolder(const std::wstring& path) override;
+  bool RemoveLink(const std::wstring& path) override;
   bool ChangeCurrentDirectory(const std::wstring& path) override;
   void GrantEveryoneReadAndExecute(const std::wstring& path) override { granted.push_back(path); }
   FileTail ReadFileTail(const std::wstring& path, std::size_t count, std::size_t skip) override;

@@ -1,0 +1,204 @@
+// Whole runs of installers packed from the x86_64 build, under Wine: the
+// payload (vxpayload) records what it was given; the tests look at the exit
+// code, the log and what is left on disk.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/wine_harness.h"
+
+namespace varnox::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+void MakeFile(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string Hex(std::uint32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", code);
+  return text;
+}
+
+std::size_t EntriesIn(const fs::path& folder) {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++count;
+  return count;
+}
+
+// One test's folder: the payload, the installer, a temporary folder for the
+// workspace, and the payload's record.
+class RunTest : public ::testing::Test {
+ protected:
+  RunTest() {
+    MakeFile(payload / "data.txt", "some data\n");
+    MakeFile(payload / "sub" / "nested.bin", std::string("\x00\x01\x02\xff", 4));
+    fs::copy_file(Win64Dir() / "vxpayload.exe", payload / "setup.exe");
+    fs::create_directories(temp);
+  }
+
+  // Packs the payload with |extra| options; fails the test when it cannot.
+  void Pack(const std::vector<std::string>& extra = {}, bool withPayload = true) {
+    std::vector<std::string> arguments = {"build", "--stub", (Win64Dir() / "VarnoxInstaller.exe").string(), "-o",
+                                          installer.string()};
+    if (withPayload) arguments.insert(arguments.end(), {"--payload", payload.string(), "--program", "setup.exe"});
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    const ProgramOutput packed = RunHostProgram(HostPacker(), arguments);
+    ASSERT_EQ(packed.status, 0) << packed.output;
+  }
+
+  RunResult Run(const std::string& arguments, std::map<std::string, std::string> environment = {}) {
+    environment["VXPAYLOAD_RECORD"] = WindowsPath(record);
+    return RunWindowsCommand("\"" + WindowsPath(installer) + "\" log " + WindowsPath(logFile) + " temp " +
+                                 WindowsPath(temp) + " " + arguments,
+                             60, environment);
+  }
+
+  std::map<std::string, std::string> Record() const {
+    std::map<std::string, std::string> fields;
+    std::ifstream in(record);
+    for (std::string line; std::getline(in, line);) {
+      const auto equals = line.find('=');
+      if (equals != std::string::npos) fields[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return fields;
+  }
+  std::string Log() const { return ReadFile(logFile); }
+
+  fs::path work = FreshWorkDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path payload = work / "payload";
+  fs::path installer = work / "installer.exe";
+  fs::path temp = work / "temp";
+  fs::path record = work / "record.txt";
+  fs::path logFile = work / "run.log";
+};
+
+TEST_F(RunTest, ANormalRunPassesTheCommandLineInAndTheExitCodeOut) {
+  Pack();
+  for (const std::int32_t code : {0, 7, -5, static_cast<std::int32_t>(0x80131700)}) {
+    fs::remove(record);
+    const RunResult run = Run("/IAgreeToTheEULA extra", {{"VXPAYLOAD_EXIT", std::to_string(code)}});
+    ASSERT_TRUE(run.exitCode.has_value()) << run.runnerOutput;
+    EXPECT_EQ(Hex(*run.exitCode), Hex(static_cast<std::uint32_t>(code)));
+    const auto fields = Record();
+    const std::string workspace = fields.at("cwd");
+    EXPECT_EQ(workspace.rfind(WindowsPath(temp) + "\\{", 0), 0u) << workspace;
+    EXPECT_EQ(workspace.size(), WindowsPath(temp).size() + 39);
+    EXPECT_EQ(fields.at("cmdline"), "\"" + workspace + "\\setup.exe\" extra /temp \"" + WindowsPath(temp) +
+                                        "\" /log \"" + WindowsPath(logFile) + "\" /IAgreeToTheEULA ");
+    EXPECT_EQ(EntriesIn(temp), 0u) << "the workspace is gone, the temporary folder is not";
+  }
+}
+
+TEST_F(RunTest, DontRunKeepLeavesEveryFileWithItsBytes) {
+  MakeFile(work / "info.xml", "<info build=\"7\"/>");
+  Pack({"--info", (work / "info.xml").string()});
+  const RunResult run = Run("/IAgreeToTheEULA /dontrun /keep");
+  ASSERT_EQ(run.exitCode, 0u) << run.runnerOutput;
+  EXPECT_FALSE(fs::exists(record)) << "the payload never ran";
+  ASSERT_EQ(EntriesIn(temp), 1u);
+  const fs::path workspace = fs::directory_iterator(temp)->path();
+  std::map<std::string, std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(workspace)) {
+    if (entry.is_regular_file()) found[fs::relative(entry.path(), workspace).generic_string()] = ReadFile(entry.path());
+  }
+  const std::map<std::string, std::string> expected = {
+      {"data.txt", ReadFile(payload / "data.txt")},
+      {"sub/nested.bin", ReadFile(payload / "sub" / "nested.bin")},
+      {"setup.exe", ReadFile(payload / "setup.exe")},
+      {"info.xml", "<info build=\"7\"/>"},
+  };
+  EXPECT_TRUE(found == expected) << "files differ from the payload";
+  EXPECT_NE(Log().find("Remove folder 'No'"), std::string::npos);
+}
+
+TEST_F(RunTest, ZeroGuidNamesTheWorkspaceAfterTheZeroGuid) {
+  Pack();
+  const RunResult run = Run("/IAgreeToTheEULA /zeroguid /keep");
+  ASSERT_EQ(run.exitCode, 0u) << run.runnerOutput;
+  EXPECT_EQ(Record().at("cwd"), WindowsPath(temp) + "\\{00000000-0000-0000-0000-000000000000}");
+  EXPECT_TRUE(fs::exists(temp / "{00000000-0000-0000-0000-000000000000}" / "setup.exe"));
+}
+
+TEST_F(RunTest, BrokenBuildsAndMachinesEndWithTheirCodeAndStartNothing) {
+  MakeFile(work / "wrong-size", "102*setup.exe*5");
+  MakeFile(work / "no-program", "102*data.txt*10");
+  struct Case {
+    const char* name;
+    std::vector<std::string> pack;
+    bool withPayload;
+    std::string arguments;
+    std::uint32_t expected;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"size differs from the manifest", {"--raw-manifest", (work / "wrong-size").string()}, true, "/IAgreeToTheEULA",
+       0x80040167, "Write file has failed"},
+      {"no program in the manifest",
+       {"--raw-manifest", (work / "no-program").string(), "--raw-resource", "102=" + (payload / "data.txt").string()},
+       false, "/IAgreeToTheEULA", 0x80070057, "Run Program returned error"},
+      {"processor mode refused", {"--program-type", "x32Only"}, true, "/IAgreeToTheEULA", 0x80004004,
+       "Incorrect processor mode with installation type"},
+  };
+  for (const Case& c : cases) {
+    Pack(c.pack, c.withPayload);
+    fs::remove(record);
+    const RunResult run = Run(c.arguments);
+    ASSERT_TRUE(run.exitCode.has_value()) << c.name << run.runnerOutput;
+    EXPECT_EQ(Hex(*run.exitCode), Hex(c.expected)) << c.name;
+    EXPECT_FALSE(fs::exists(record)) << c.name << ": the payload ran";
+    EXPECT_NE(Log().find(c.logged), std::string::npos) << c.name << "\n" << Log();
+    EXPECT_EQ(EntriesIn(temp), 0u) << c.name << ": the workspace was left";
+  }
+}
+
+TEST_F(RunTest, AnUnusableTempFolderInASilentRunFailsWithoutAsking) {
+  Pack();
+  temp = work / "missing" / "deeper";  // two levels missing: the probe cannot make it
+  const RunResult run = Run("/IAgreeToTheEULA");
+  ASSERT_TRUE(run.exitCode.has_value()) << run.runnerOutput;
+  EXPECT_EQ(Hex(*run.exitCode), "0x80004005");
+  EXPECT_NE(Log().find("Not Prompting the user as silent installation\r\n"), std::string::npos) << Log();
+  EXPECT_FALSE(fs::exists(record));
+}
+
+TEST_F(RunTest, ALinkLeftByThePayloadIsRemovedNotFollowed) {
+  Pack();
+  const fs::path precious = work / "precious";
+  MakeFile(precious / "keep.txt", "mine");
+  const fs::path go = work / "go";
+  auto running = std::async(std::launch::async, [&] {
+    return Run("/IAgreeToTheEULA", {{"VXPAYLOAD_MAKE", "1"}, {"VXPAYLOAD_WAIT_FOR", WindowsPath(go)}});
+  });
+  // Once the payload runs, plant a link in its workspace (Windows programs
+  // cannot make one under Wine; a Linux symlink looks like a junction).
+  for (int i = 0; i < 300 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(fs::exists(record));
+  ASSERT_EQ(EntriesIn(temp), 1u);
+  const fs::path workspace = fs::directory_iterator(temp)->path();
+  fs::create_directory_symlink(precious, workspace / "link");
+  MakeFile(go, "");
+  const RunResult run = running.get();
+  ASSERT_EQ(run.exitCode, 0u) << run.runnerOutput;
+
+  EXPECT_EQ(ReadFile(precious / "keep.txt"), "mine");
+  EXPECT_NE(Log().find("Deletion link '" + WindowsPath(workspace / "link") + "'"), std::string::npos) << Log();
+  // (Wine cannot delete a Linux symbolic link from the Windows side, so the
+  // link itself stays here; on Windows it goes with the reparse point.)
+  EXPECT_FALSE(fs::exists(workspace / "made")) << "the payload's own folder is removed";
+  // A read-only file is left as it is, and its folder with it.
+  EXPECT_TRUE(fs::exists(workspace / "readonly.txt"));
+  EXPECT_FALSE(fs::exists(workspace / "setup.exe"));
+}
+
+}  // namespace
+}  // namespace varnox::e2e
