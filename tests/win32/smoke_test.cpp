@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/wine_harness.h"
 
@@ -25,19 +26,51 @@ std::string Why32BitCannotRun() {
   return "";
 }
 
-TEST(Win32SmokeTest, TheI686BuildRunsLogsAndExitsZero) {
-  if (const std::string why = Why32BitCannotRun(); !why.empty()) GTEST_SKIP() << "32-bit Wine cannot run: " << why;
-  const fs::path work = FreshWorkDir("Win32Smoke");
-  const fs::path logFile = work / "smoke.log";
-  const std::string installer = "\"" + WindowsPath(Win32Dir() / "VarnoxInstaller.exe") + "\"";
-  const RunResult run = RunWindowsCommand(installer + " log " + WindowsPath(logFile) + " /IAgreeToTheEULA extra", 900);
-  ASSERT_EQ(run.exitCode, 0u) << run.runnerOutput;
-  const std::string log = ReadFile(logFile);
-  EXPECT_EQ(log.rfind("Command line params extra /log \"" + WindowsPath(logFile) + "\" /IAgreeToTheEULA \r\n", 0), 0u)
-      << log;
-  EXPECT_NE(log.find("\r\nStarted "), std::string::npos) << log;
-  EXPECT_NE(log.find("\r\nEnded "), std::string::npos) << log;
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
 }
 
+// One run of an installer packed from the i686 build with program type Any:
+// it extracts, switches WOW64 redirection off for the launch of the payload
+// (a 64-bit program here) and back on, passes the exit code on and cleans up.
+TEST(Win32SmokeTest, TheI686BuildRunsItsPayloadOnA64BitPrefix) {
+  if (const std::string why = Why32BitCannotRun(); !why.empty()) GTEST_SKIP() << "32-bit Wine cannot run: " << why;
+  const fs::path work = FreshWorkDir("Win32Smoke");
+  const fs::path payload = work / "payload";
+  fs::create_directories(payload);
+  fs::copy_file(Win64Dir() / "vxpayload.exe", payload / "setup.exe");
+  std::ofstream(payload / "data.txt") << "data";
+  const fs::path installer = work / "installer32.exe";
+  const ProgramOutput packed =
+      RunHostProgram(HostPacker(), {"build", "--stub", (Win32Dir() / "VarnoxInstaller.exe").string(), "-o",
+                                    installer.string(), "--payload", payload.string(), "--program-type", "Any"});
+  ASSERT_EQ(packed.status, 0) << packed.output;
+
+  const fs::path temp = work / "temp";
+  fs::create_directories(temp);
+  const fs::path logFile = work / "smoke.log";
+  const fs::path record = work / "record.txt";
+  const RunResult run = RunWindowsCommand(
+      "\"" + WindowsPath(installer) + "\" log " + WindowsPath(logFile) + " temp " + WindowsPath(temp) +
+          " /IAgreeToTheEULA extra",
+      900, {{"VXPAYLOAD_EXIT", "42"}, {"VXPAYLOAD_RECORD", WindowsPath(record)}});
+  ASSERT_EQ(run.exitCode, 42u) << run.runnerOutput;
+
+  const std::string log = ReadFile(logFile);
+  EXPECT_EQ(log.rfind("Command line params extra /temp \"" + WindowsPath(temp) + "\" /log \"" + WindowsPath(logFile) +
+                          "\" /IAgreeToTheEULA \r\n",
+                      0),
+            0u)
+      << log;
+  EXPECT_NE(log.find("\r\nStarted "), std::string::npos) << log;
+  EXPECT_EQ(Count(log, "Enabling 64Bit spawned processes\r\n"), 1u) << log;
+  EXPECT_EQ(Count(log, "Restoring 32Bit spawned processes\r\n"), 1u) << log;
+  EXPECT_NE(log.find("RunProgram returned 42\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\r\nEnded "), std::string::npos) << log;
+  EXPECT_NE(ReadFile(record).find("cwd=" + WindowsPath(temp) + "\\{"), std::string::npos) << ReadFile(record);
+  EXPECT_TRUE(fs::is_empty(temp)) << "the workspace was left";
+}
 }  // namespace
 }  // namespace varnox::e2e
