@@ -40,3 +40,8 @@ target_link_libraries(vxres PRIVATE version wintrust imagehlp)
 # Test helper: the payload program of the end-to-end tests.
 add_executable(vxpayload WIN32 tests/support/vxpayload.cpp)
 target_include_directories(vxpayload PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+
+# The sample payload's program (samples/payload): a stand-in installer UI.
+add_executable(QuelbySetup WIN32 samples/payload/src/quelby_setup.cpp)
+target_include_directories(QuelbySetup PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(QuelbySetup PRIVATE comctl32 shell32)

@@ -1,16 +1,49 @@
 #!/usr/bin/env bash
-# The main job: build, run the installer under Wine with a log (in an
-# X display of its own), then show the log and the full 32-bit exit code.
-# Arguments after the script name are passed to the installer, e.g.
-#   scripts/run.sh /IAgreeToTheEULA extra
+# The main job: build, pack a payload folder into an installer with
+# varnox-pack, run the installer under Wine (in an X display of its own)
+# with a log, take a screenshot while the payload's window is up, and show
+# the log, the screenshot's path and the installer's full 32-bit exit code.
+#
+#   scripts/run.sh [--payload DIR [--program NAME]] [--] [installer arguments]
+#
+# Without --payload the sample payload (samples/payload) is packed, and the
+# installer is given "/autofinish" so that the sample closes by itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+payload=""
+program=""
+while (($#)); do
+  case $1 in
+    --payload) payload=$(realpath "$2"); shift 2 ;;
+    --program) program=$2; shift 2 ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+done
+
 scripts/setup.sh
 scripts/build.sh >/dev/null
 
-state=build/run/wine
 out=build/run
+state=$out/wine
 mkdir -p "$out"
+if [[ -z $payload ]]; then
+  payload=$out/sample-payload
+  rm -rf "$payload"
+  mkdir -p "$payload"
+  cp -r samples/payload/files/. "$payload/"
+  cp build/win64/QuelbySetup.exe "$payload/"
+  program=QuelbySetup.exe
+  (($#)) || set -- /autofinish
+fi
+
+installer=$out/Installer.exe
+pack=(build/host/varnox-pack build --stub build/win64/VarnoxInstaller.exe -o "$installer" --payload "$payload")
+[[ -n $program ]] && pack+=(--program "$program")
+"${pack[@]}"
+echo "Packed $payload into $installer"
+
 tests/e2e/wine-session.sh start "$state"
 trap 'tests/e2e/wine-session.sh stop "$state"' EXIT
 set -a
@@ -20,12 +53,29 @@ export WINEDEBUG=-all LC_ALL=C.UTF-8
 
 winpath() { echo "Z:$(realpath -m "$1" | tr / '\\')"; }
 log=$out/installer.log
-rm -f "$log"
-export VXRUN_COMMAND_LINE="\"$(winpath build/win64/VarnoxInstaller.exe)\" log \"$(winpath "$log")\" $*"
+screenshot=$out/screenshot.png
+rm -f "$log" "$screenshot" "$out/runner.txt"
+export VXRUN_COMMAND_LINE="\"$(winpath "$installer")\" log \"$(winpath "$log")\" $*"
+export VXRUN_TIMEOUT_MS=120000
 echo "Running: $VXRUN_COMMAND_LINE"
-"$WINE64" build/win64/vxrun.exe >"$out/runner.txt" 2>&1 </dev/null || true
+"$WINE64" build/win64/vxrun.exe >"$out/runner.txt" 2>&1 </dev/null &
+runner=$!
+
+# The log is closed while the payload runs: its launch line is the cue.
+for _ in $(seq 1 300); do
+  grep -q "RunProgram program" "$log" 2>/dev/null && break
+  kill -0 "$runner" 2>/dev/null || break
+  sleep 0.2
+done
+if kill -0 "$runner" 2>/dev/null; then
+  sleep 2
+  import -display "$DISPLAY" -window root "$screenshot" 2>/dev/null || true
+fi
+wait "$runner" || true
 
 echo "---- log ($log) ----"
 if [[ -f $log ]]; then tr -d '\r' <"$log"; else echo "(no log file was written)"; fi
+echo "---- screenshot ----"
+if [[ -f $screenshot ]]; then echo "$screenshot"; else echo "(none: the installer ended before a window came up)"; fi
 echo "---- exit code ----"
 sed -n 's/^exit=//p; s/^timeout$/the installer did not end in time/p; s/^start-failed=/could not start, error /p' "$out/runner.txt"

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -198,6 +199,41 @@ TEST_F(RunTest, ALinkLeftByThePayloadIsRemovedNotFollowed) {
   // A read-only file is left as it is, and its folder with it.
   EXPECT_TRUE(fs::exists(workspace / "readonly.txt"));
   EXPECT_FALSE(fs::exists(workspace / "setup.exe"));
+}
+
+// The visible top-level windows of the desktop, by title.
+std::vector<std::string> VisibleWindows() {
+  const ProgramOutput listing = RunWindowsProgram(Win64Dir() / "vxres.exe", {"windows"});
+  std::vector<std::string> titles;
+  std::istringstream lines(listing.output);
+  for (std::string pid, visible; lines >> pid >> visible;) {
+    std::string title;
+    std::getline(lines, title);
+    if (visible == "1") titles.push_back(title.empty() ? "" : title.substr(1));
+  }
+  return titles;
+}
+
+TEST_F(RunTest, TheSplashShowsUntilThePayloadsWindowIsUp) {
+  Pack();
+  const fs::path go = work / "go";
+  auto running = std::async(std::launch::async, [&] {
+    return Run("extra", {{"VXPAYLOAD_WAIT_FOR", WindowsPath(go)}, {"VXPAYLOAD_WINDOW", "3000"}});
+  });
+  for (int i = 0; i < 300 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(fs::exists(record));
+  // The payload runs but has no window yet: the splash (no caption) is up.
+  EXPECT_EQ(VisibleWindows(), std::vector<std::string>{""});
+  MakeFile(go, "");
+  std::vector<std::string> windows;
+  for (int i = 0; i < 50; ++i) {
+    windows = VisibleWindows();
+    if (windows == std::vector<std::string>{"vxpayload"}) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(windows, std::vector<std::string>{"vxpayload"}) << "the splash is gone once the payload's window is up";
+  const RunResult run = running.get();
+  EXPECT_EQ(run.exitCode, 0u) << run.runnerOutput;
 }
 
 }  // namespace

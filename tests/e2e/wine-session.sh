@@ -48,7 +48,8 @@ case $action in
 
     # An X display of our own: Wine cannot make windows without one.
     exec {fd}<> <(:)
-    Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp >"$state/xvfb.log" 2>&1 &
+    # -br: a solid root, so what a closed window covered is repainted.
+    Xvfb -displayfd "$fd" -screen 0 1280x800x24 -br -nolisten tcp >"$state/xvfb.log" 2>&1 &
     echo $! >"$state/xvfb.pid"
     display=""
     for _ in $(seq 1 100); do

@@ -7,6 +7,7 @@
 //   vxres version FILE        the fixed file info's product version a.b.c.d
 //   vxres checksum FILE       "header=0x%08X computed=0x%08X" from MapFileAndCheckSumW
 //   vxres trust FILE          WinVerifyTrust's answer for the file, 0x%08X
+//   vxres windows             the desktop's top-level windows: "pid visible title"
 //   vxres toolkit FILE DIR    every TOOLKIT resource, as read through
 //                             FindResourceW/LoadResource, to DIR\<id> or DIR\<NAME>
 #include <fcntl.h>
@@ -114,6 +115,16 @@ int Toolkit(HMODULE module, const std::wstring& folder) {
   return 0;
 }
 
+BOOL CALLBACK PrintWindow(HWND window, LPARAM) {
+  DWORD processId = 0;
+  ::GetWindowThreadProcessId(window, &processId);
+  wchar_t title[256] = {};
+  ::GetWindowTextW(window, title, 256);
+  const bool visible = (::GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0;
+  std::printf("%lu %d %s\n", static_cast<unsigned long>(processId), visible ? 1 : 0, Utf8(title).c_str());
+  return TRUE;
+}
+
 int Checksum(const wchar_t* file) {
   DWORD header = 0;
   DWORD computed = 0;
@@ -158,6 +169,11 @@ int Version(const wchar_t* file) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc == 2 && std::wstring(argv[1]) == L"windows") {
+    _setmode(_fileno(stdout), _O_BINARY);
+    ::EnumWindows(&PrintWindow, 0);
+    return 0;
+  }
   if (argc < 3) {
     std::fputs("usage: vxres strings|manifest|version FILE | vxres toolkit FILE DIR\n", stderr);
     return 2;
