@@ -41,7 +41,8 @@ target_compile_definitions(wine_harness PRIVATE
   "VARNOX_WIN64_DIR=\"${VARNOX_WIN64_DIR}\""
   "VARNOX_WIN32_DIR=\"${VARNOX_WIN32_DIR}\""
   "VARNOX_E2E_WORK=\"${CMAKE_CURRENT_BINARY_DIR}/e2e-work\""
-  "VARNOX_PACK=\"$<TARGET_FILE:varnox-pack>\"")
+  "VARNOX_PACK=\"$<TARGET_FILE:varnox-pack>\""
+  "VARNOX_SOURCE_DIR=\"${CMAKE_SOURCE_DIR}\"")
 
 add_executable(e2e_tests tests/e2e/pack_e2e_test.cpp tests/e2e/resources_e2e_test.cpp tests/e2e/run_e2e_test.cpp
   tests/e2e/startup_e2e_test.cpp)

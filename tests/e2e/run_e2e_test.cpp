@@ -3,6 +3,7 @@
 // code, the log and what is left on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -234,6 +235,36 @@ TEST_F(RunTest, TheSplashShowsUntilThePayloadsWindowIsUp) {
   EXPECT_EQ(windows, std::vector<std::string>{"vxpayload"}) << "the splash is gone once the payload's window is up";
   const RunResult run = running.get();
   EXPECT_EQ(run.exitCode, 0u) << run.runnerOutput;
+}
+
+TEST_F(RunTest, AWindowOfAnotherProcessDoesNotEndTheSplash) {
+  Pack();
+  auto running = std::async(std::launch::async, [&] { return Run("extra", {{"VXPAYLOAD_CHILD_WINDOW", "3000"}}); });
+  std::vector<std::string> windows;
+  for (int i = 0; i < 100; ++i) {
+    windows = VisibleWindows();
+    if (std::find(windows.begin(), windows.end(), "vxpayload") != windows.end()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  // The payload's child shows a window; the payload itself none: the splash stays.
+  std::sort(windows.begin(), windows.end());
+  EXPECT_EQ(windows, (std::vector<std::string>{"", "vxpayload"}));
+  const RunResult run = running.get();
+  EXPECT_EQ(run.exitCode, 0u) << run.runnerOutput;
+}
+
+TEST_F(RunTest, TheSamplePayloadRunsAndReturnsItsExitCode) {
+  fs::remove_all(payload);
+  fs::copy(fs::path(SourceDir()) / "samples" / "payload" / "files", payload, fs::copy_options::recursive);
+  fs::copy_file(Win64Dir() / "QuelbySetup.exe", payload / "QuelbySetup.exe");
+  const ProgramOutput packed =
+      RunHostProgram(HostPacker(), {"build", "--stub", (Win64Dir() / "VarnoxInstaller.exe").string(), "-o",
+                                    installer.string(), "--payload", payload.string()});
+  ASSERT_EQ(packed.status, 0) << packed.output;
+  const RunResult run = Run("/IAgreeToTheEULA /exitcode 3 /autofinish");
+  ASSERT_EQ(run.exitCode, 3u) << run.runnerOutput;
+  EXPECT_NE(Log().find("RunProgram returned 3\r\n"), std::string::npos) << Log();
+  EXPECT_EQ(EntriesIn(temp), 0u);
 }
 
 }  // namespace

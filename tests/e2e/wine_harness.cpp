@@ -50,6 +50,8 @@ std::string WindowsPath(const std::filesystem::path& linuxPath) {
 
 std::filesystem::path DriveC() { return std::filesystem::path(SessionVariables().at("WINEPREFIX")) / "drive_c"; }
 
+std::filesystem::path SourceDir() { return VARNOX_SOURCE_DIR; }
+
 std::filesystem::path HostPacker() { return Setting("VARNOX_PACK", VARNOX_PACK); }
 
 std::filesystem::path Win64Dir() { return Setting("VARNOX_WIN64_DIR", VARNOX_WIN64_DIR); }

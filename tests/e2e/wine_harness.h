@@ -46,6 +46,9 @@ ProgramOutput RunWindowsProgram(const std::filesystem::path& program, const std:
 ProgramOutput RunHostProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                              int timeoutSeconds = 120);
 
+// The source tree.
+std::filesystem::path SourceDir();
+
 // The host build's varnox-pack.
 std::filesystem::path HostPacker();
 
