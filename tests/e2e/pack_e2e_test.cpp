@@ -16,11 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void MakeFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
 std::string Pseudorandom(std::size_t size, unsigned seed) {
   std::string bytes(size, '\0');
   for (auto& c : bytes) {
@@ -125,9 +120,11 @@ TEST(PackE2eTest, ThePackedInstallerStillRuns) {
                   "--payload", MakePayload(work).string(), "--program", "Setup.exe"})
                 .status,
             0);
-  const RunResult run = RunWindowsCommand("\"" + WindowsPath(installer) + "\" /IAgreeToTheEULA log " +
+  // Setup.exe is no program at all here: the run gets as far as starting it.
+  const RunResult run = RunWindowsCommand("\"" + WindowsPath(installer) + "\" /IAgreeToTheEULA /dontrun log " +
                                           WindowsPath(work / "run.log"));
   ASSERT_EQ(run.exitCode, 0u) << run.runnerOutput;
+  EXPECT_NE(ReadFile(work / "run.log").find("Setup.exe written Ok"), std::string::npos);
   EXPECT_NE(ReadFile(work / "run.log").find("Ended "), std::string::npos);
 }
 

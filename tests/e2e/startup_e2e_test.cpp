@@ -1,4 +1,5 @@
-// The real x86_64 build under 64-bit Wine: command line, log file, exit code.
+// The start-up of the real x86_64 build under 64-bit Wine: command line, log
+// file, exit code.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,7 +12,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Installer() { return "\"" + WindowsPath(Win64Dir() / "VarnoxInstaller.exe") + "\""; }
+// A packed installer: the bare build has no payload to run.
+std::string Installer() {
+  static const fs::path installer = PackTestInstaller(FreshWorkDir("StartupInstaller"));
+  return "\"" + WindowsPath(installer) + "\"";
+}
 
 std::string Hex(std::uint32_t code) {
   char text[16];

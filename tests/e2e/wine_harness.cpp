@@ -64,6 +64,11 @@ std::filesystem::path FreshWorkDir(const std::string& name) {
   return dir;
 }
 
+void MakeFile(const std::filesystem::path& path, const std::string& content) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -151,6 +156,20 @@ ProgramOutput RunHostProgram(const std::filesystem::path& program, const std::ve
   std::vector<std::string> argv{program.string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return SpawnAndWait(argv, ProcessEnvironment(), timeoutSeconds);
+}
+
+std::filesystem::path PackTestInstaller(const std::filesystem::path& folder) {
+  const std::filesystem::path payload = folder / "payload";
+  std::filesystem::create_directories(payload);
+  std::filesystem::copy_file(Win64Dir() / "vxpayload.exe", payload / "setup.exe",
+                             std::filesystem::copy_options::overwrite_existing);
+  MakeFile(payload / "data.txt", "data");
+  const std::filesystem::path installer = folder / "installer.exe";
+  const ProgramOutput packed = RunHostProgram(
+      HostPacker(), {"build", "--stub", (Win64Dir() / "VarnoxInstaller.exe").string(), "-o", installer.string(),
+                     "--payload", payload.string(), "--program", "setup.exe"});
+  if (packed.status != 0) throw std::runtime_error("cannot pack the test installer: " + packed.output);
+  return installer;
 }
 
 ProgramOutput RunWindowsProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,

@@ -46,6 +46,10 @@ ProgramOutput RunWindowsProgram(const std::filesystem::path& program, const std:
 ProgramOutput RunHostProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                              int timeoutSeconds = 120);
 
+// An installer packed from the x86_64 build into |folder|, whose payload is
+// the test payload (vxpayload, as setup.exe) and a data file.
+std::filesystem::path PackTestInstaller(const std::filesystem::path& folder);
+
 // The source tree.
 std::filesystem::path SourceDir();
 
@@ -60,5 +64,7 @@ std::filesystem::path Win32Dir();
 std::filesystem::path FreshWorkDir(const std::string& name);
 
 std::string ReadFile(const std::filesystem::path& path);
+// Writes |content| to |path|, making its folders.
+void MakeFile(const std::filesystem::path& path, const std::string& content);
 
 }  // namespace varnox::e2e

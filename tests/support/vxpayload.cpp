@@ -13,23 +13,17 @@
 #include <vector>
 
 #include "toolkit/win32/unique_handle.h"
+#include "tests/support/utf8.h"
 #include "toolkit/win32/windows_api.h"
 
 namespace {
+
+using varnox::testing::Utf8;
 
 std::wstring Environment(const wchar_t* name) {
   std::vector<wchar_t> buffer(32768, L'\0');
   const DWORD length = ::GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
   return length > 0 && length < buffer.size() ? std::wstring(buffer.data(), length) : std::wstring();
-}
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int needed = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(needed), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), needed, nullptr, nullptr);
-  return out;
 }
 
 void WriteText(const std::wstring& path, const std::string& text, DWORD attributes = FILE_ATTRIBUTE_NORMAL) {

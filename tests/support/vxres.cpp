@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/utf8.h"
 #include "toolkit/win32/windows_api.h"
 
 // After windows.h.
@@ -29,18 +30,11 @@
 
 namespace {
 
+using varnox::testing::Utf8;
+
 struct ModuleDeleter {
   void operator()(HMODULE module) const { ::FreeLibrary(module); }
 };
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int needed = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(needed), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), needed, nullptr, nullptr);
-  return out;
-}
 
 std::string Escaped(const std::wstring& text) {
   std::wstring out;

@@ -31,18 +31,6 @@ std::wstring ParentOf(const std::wstring& path) {
   return StripTrailingSlash(path.substr(0, slash + 1));
 }
 
-class FakeOutputFile final : public platform::IOutputFile {
- public:
-  explicit FakeOutputFile(std::string& contents) : contents_(contents) {}
-  std::size_t Write(std::string_view bytes) override {
-    contents_.append(bytes);
-    return bytes.size();
-  }
-
- private:
-  std::string& contents_;
-};
-
 }  // namespace
 
 FakeFileSystem::FakeFileSystem() {
@@ -103,7 +91,7 @@ std::unique_ptr<platform::IOutputFile> FakeFileSystem::OpenExclusive(const std::
   ++openCount;
   std::string& contents = files[ansiPath];
   if (mode == platform::OpenMode::kTruncate) contents.clear();
-  return std::make_unique<FakeOutputFile>(contents);
+  return std::make_unique<StringOutputFile>(contents);
 }
 
 FakeStrings::FakeStrings()

@@ -24,6 +24,19 @@
 
 namespace varnox::testing {
 
+// An output file that appends to a string.
+class StringOutputFile final : public platform::IOutputFile {
+ public:
+  explicit StringOutputFile(std::string& contents) : contents_(contents) {}
+  std::size_t Write(std::string_view bytes) override {
+    contents_.append(bytes);
+    return bytes.size();
+  }
+
+ private:
+  std::string& contents_;
+};
+
 // Latin-1: every character above 0xFF becomes '?', as a code page's default
 // character would.
 class FakeCodec final : public platform::ITextCodec {

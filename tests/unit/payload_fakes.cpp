@@ -1,5 +1,7 @@
 #include "tests/unit/payload_fakes.h"
 
+#include "tests/unit/fakes.h"
+
 namespace varnox::testing {
 
 namespace {
@@ -8,18 +10,6 @@ std::wstring ParentOf(const std::wstring& path) {
   const auto slash = path.find_last_of(L'\\');
   return slash == std::wstring::npos ? L"" : path.substr(0, slash);
 }
-
-class FakeFile final : public platform::IOutputFile {
- public:
-  explicit FakeFile(std::string& contents) : contents_(contents) {}
-  std::size_t Write(std::string_view bytes) override {
-    contents_.append(bytes);
-    return bytes.size();
-  }
-
- private:
-  std::string& contents_;
-};
 
 constexpr std::uint32_t kChildId = 4321;
 
@@ -73,7 +63,7 @@ std::unique_ptr<platform::IOutputFile> FakeDisk::CreateOutputFile(const std::wst
   if (!IsFolder(ParentOf(path)) || readOnly.count(path) || unwritableFolders.count(ParentOf(path))) return nullptr;
   std::string& contents = files[path];
   contents.clear();
-  return std::make_unique<FakeFile>(contents);
+  return std::make_unique<StringOutputFile>(contents);
 }
 
 std::optional<std::vector<platform::DirectoryEntry>> FakeDisk::ListFolder(const std::wstring& path) {

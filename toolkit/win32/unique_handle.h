@@ -9,9 +9,12 @@
 
 namespace varnox::toolkit {
 
-template <typename Handle, auto Close, Handle Invalid>
+// Traits: the handle type, its empty value and how it is closed.
+template <typename Traits>
 class UniqueResource {
  public:
+  using Handle = typename Traits::Handle;
+
   UniqueResource() = default;
   explicit UniqueResource(Handle handle) : handle_(handle) {}
   UniqueResource(UniqueResource&& other) noexcept : handle_(other.release()) {}
@@ -24,51 +27,32 @@ class UniqueResource {
   ~UniqueResource() { reset(); }
 
   Handle get() const { return handle_; }
-  explicit operator bool() const { return handle_ != Invalid; }
-  Handle release() { return std::exchange(handle_, Invalid); }
-  void reset(Handle handle = Invalid) {
-    if (handle_ != Invalid) Close(handle_);
+  explicit operator bool() const { return handle_ != Traits::Empty(); }
+  Handle release() { return std::exchange(handle_, Traits::Empty()); }
+  void reset(Handle handle = Traits::Empty()) {
+    if (handle_ != Traits::Empty()) Traits::Close(handle_);
     handle_ = handle;
-  }
-  // For functions that hand a new handle back through an out-parameter.
-  Handle* put() {
-    reset();
-    return &handle_;
   }
 
  private:
-  Handle handle_ = Invalid;
+  Handle handle_ = Traits::Empty();
 };
 
-inline void CloseHandleIgnoringResult(HANDLE handle) { ::CloseHandle(handle); }
+struct KernelHandleTraits {
+  using Handle = HANDLE;
+  static HANDLE Empty() { return nullptr; }
+  static void Close(HANDLE handle) { ::CloseHandle(handle); }
+};
+
+struct FileHandleTraits {
+  using Handle = HANDLE;
+  static HANDLE Empty() { return INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE handle) { ::CloseHandle(handle); }
+};
 
 // Events, threads, processes: null when empty.
-using UniqueHandle = UniqueResource<HANDLE, CloseHandleIgnoringResult, nullptr>;
-
-// Files: INVALID_HANDLE_VALUE when empty. A template argument cannot be a
-// cast pointer, so the file owner is a class of its own.
-class UniqueFile {
- public:
-  UniqueFile() = default;
-  explicit UniqueFile(HANDLE handle) : handle_(handle) {}
-  UniqueFile(UniqueFile&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
-  UniqueFile& operator=(UniqueFile&& other) noexcept {
-    reset(std::exchange(other.handle_, INVALID_HANDLE_VALUE));
-    return *this;
-  }
-  UniqueFile(const UniqueFile&) = delete;
-  UniqueFile& operator=(const UniqueFile&) = delete;
-  ~UniqueFile() { reset(); }
-
-  HANDLE get() const { return handle_; }
-  explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
-  void reset(HANDLE handle = INVALID_HANDLE_VALUE) {
-    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-    handle_ = handle;
-  }
-
- private:
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
+using UniqueHandle = UniqueResource<KernelHandleTraits>;
+// Files: INVALID_HANDLE_VALUE when empty.
+using UniqueFile = UniqueResource<FileHandleTraits>;
 
 }  // namespace varnox::toolkit
