@@ -40,13 +40,13 @@ double FormatArg::AsFloating() const {
 
 namespace {
 
-struct Spec {
+struct Conversion {
   bool leftAlign = false;
   bool zeroPad = false;
   int width = 0;
   int precision = -1;
   bool wide64 = false;  // ll or I64: the argument is read as 64 bits
-  wchar_t conversion = 0;
+  wchar_t letter = 0;  // d i u x X s c p f
 };
 
 std::wstring Widen(std::string_view ascii) { return std::wstring(ascii.begin(), ascii.end()); }
@@ -63,24 +63,24 @@ std::wstring Digits(std::uint64_t value, int base, bool upper) {
   return digits;
 }
 
-// Pads |body| (with its sign already in |sign|) to the width of |spec|.
-std::wstring Pad(const Spec& spec, std::wstring sign, std::wstring body, bool numeric) {
+// Pads |body| (with its sign already in |sign|) to the width of |conversion|.
+std::wstring Pad(const Conversion& conversion, std::wstring sign, std::wstring body, bool numeric) {
   const std::size_t length = sign.size() + body.size();
-  const std::size_t width = spec.width > 0 ? static_cast<std::size_t>(spec.width) : 0;
+  const std::size_t width = conversion.width > 0 ? static_cast<std::size_t>(conversion.width) : 0;
   if (length >= width) return sign + body;
   const std::size_t fill = width - length;
-  if (spec.leftAlign) return sign + body + std::wstring(fill, L' ');
-  if (spec.zeroPad && numeric) return sign + std::wstring(fill, L'0') + body;
+  if (conversion.leftAlign) return sign + body + std::wstring(fill, L' ');
+  if (conversion.zeroPad && numeric) return sign + std::wstring(fill, L'0') + body;
   return std::wstring(fill, L' ') + sign + body;
 }
 
-std::wstring FormatInteger(const Spec& spec, const FormatArg& arg) {
-  const bool isSigned = spec.conversion == L'd' || spec.conversion == L'i';
+std::wstring FormatInteger(const Conversion& conversion, const FormatArg& arg) {
+  const bool isSigned = conversion.letter == L'd' || conversion.letter == L'i';
   std::wstring sign;
   std::uint64_t magnitude = 0;
   if (isSigned) {
     std::int64_t value = arg.AsSigned();
-    if (!spec.wide64) value = static_cast<std::int32_t>(value);
+    if (!conversion.wide64) value = static_cast<std::int32_t>(value);
     if (value < 0) {
       sign = L"-";
       magnitude = static_cast<std::uint64_t>(-(value + 1)) + 1;
@@ -89,94 +89,94 @@ std::wstring FormatInteger(const Spec& spec, const FormatArg& arg) {
     }
   } else {
     magnitude = arg.AsUnsigned();
-    if (!spec.wide64) magnitude = static_cast<std::uint32_t>(magnitude);
+    if (!conversion.wide64) magnitude = static_cast<std::uint32_t>(magnitude);
   }
-  const int base = (spec.conversion == L'x' || spec.conversion == L'X') ? 16 : 10;
-  std::wstring digits = Digits(magnitude, base, spec.conversion == L'X');
-  if (spec.precision >= 0) {
-    if (spec.precision == 0 && magnitude == 0) digits.clear();
-    if (digits.size() < static_cast<std::size_t>(spec.precision)) {
-      digits.insert(0, static_cast<std::size_t>(spec.precision) - digits.size(), L'0');
+  const int base = (conversion.letter == L'x' || conversion.letter == L'X') ? 16 : 10;
+  std::wstring digits = Digits(magnitude, base, conversion.letter == L'X');
+  if (conversion.precision >= 0) {
+    if (conversion.precision == 0 && magnitude == 0) digits.clear();
+    if (digits.size() < static_cast<std::size_t>(conversion.precision)) {
+      digits.insert(0, static_cast<std::size_t>(conversion.precision) - digits.size(), L'0');
     }
   }
-  Spec padding = spec;
-  if (spec.precision >= 0) padding.zeroPad = false;  // as printf: precision disables '0'
+  Conversion padding = conversion;
+  if (conversion.precision >= 0) padding.zeroPad = false;  // as printf: precision disables '0'
   return Pad(padding, sign, digits, true);
 }
 
-std::wstring FormatFloating(const Spec& spec, const FormatArg& arg) {
+std::wstring FormatFloating(const Conversion& conversion, const FormatArg& arg) {
   const double value = arg.AsFloating();
-  const int precision = spec.precision >= 0 ? spec.precision : 6;
+  const int precision = conversion.precision >= 0 ? conversion.precision : 6;
   char buffer[400];
   auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value < 0 ? -value : value,
                                     std::chars_format::fixed, precision);
   std::wstring body = error == std::errc() ? Widen(std::string_view(buffer, static_cast<std::size_t>(end - buffer)))
                                            : std::wstring();
-  return Pad(spec, value < 0 ? L"-" : L"", body, true);
+  return Pad(conversion, value < 0 ? L"-" : L"", body, true);
 }
 
-std::wstring FormatPointer(const Spec& spec, const FormatArg& arg) {
+std::wstring FormatPointer(const Conversion& conversion, const FormatArg& arg) {
   std::wstring digits = Digits(arg.AsUnsigned(), 16, true);
   const std::size_t pointerDigits = sizeof(void*) * 2;
   if (digits.size() < pointerDigits) digits.insert(0, pointerDigits - digits.size(), L'0');
-  return Pad(spec, L"", digits, false);
+  return Pad(conversion, L"", digits, false);
 }
 
-std::wstring FormatText(const Spec& spec, const FormatArg& arg) {
+std::wstring FormatText(const Conversion& conversion, const FormatArg& arg) {
   std::wstring body;
   if (arg.kind() == FormatArg::Kind::kText) {
     body = std::wstring(arg.text());
   } else if (arg.kind() == FormatArg::Kind::kFloating) {
-    Spec plain;
-    plain.conversion = L'f';
+    Conversion plain;
+    plain.letter = L'f';
     body = FormatFloating(plain, arg);
   } else {
-    Spec plain;
-    plain.conversion = arg.kind() == FormatArg::Kind::kSigned ? L'd' : L'u';
+    Conversion plain;
+    plain.letter = arg.kind() == FormatArg::Kind::kSigned ? L'd' : L'u';
     plain.wide64 = true;
     body = FormatInteger(plain, arg);
   }
-  if (spec.precision >= 0 && body.size() > static_cast<std::size_t>(spec.precision)) {
-    body.resize(static_cast<std::size_t>(spec.precision));
+  if (conversion.precision >= 0 && body.size() > static_cast<std::size_t>(conversion.precision)) {
+    body.resize(static_cast<std::size_t>(conversion.precision));
   }
-  return Pad(spec, L"", body, false);
+  return Pad(conversion, L"", body, false);
 }
 
-// Reads a conversion specification starting just after '%'. Returns false when
-// the text after '%' is not a complete specification.
-bool ParseSpec(std::wstring_view format, std::size_t& pos, Spec& spec) {
+// Reads a conversion starting just after '%'. Returns false when the text
+// after '%' is not a complete one.
+bool ParseConversion(std::wstring_view format, std::size_t& pos, Conversion& conversion) {
   for (; pos < format.size(); ++pos) {
     if (format[pos] == L'-') {
-      spec.leftAlign = true;
+      conversion.leftAlign = true;
     } else if (format[pos] == L'0') {
-      spec.zeroPad = true;
+      conversion.zeroPad = true;
     } else if (format[pos] != L'+' && format[pos] != L' ' && format[pos] != L'#') {
       break;
     }
   }
   for (; pos < format.size() && format[pos] >= L'0' && format[pos] <= L'9'; ++pos) {
-    if (spec.width < 10000) spec.width = spec.width * 10 + (format[pos] - L'0');
+    if (conversion.width < 10000) conversion.width = conversion.width * 10 + (format[pos] - L'0');
   }
   if (pos < format.size() && format[pos] == L'.') {
     ++pos;
-    spec.precision = 0;
+    conversion.precision = 0;
     for (; pos < format.size() && format[pos] >= L'0' && format[pos] <= L'9'; ++pos) {
-      if (spec.precision < 10000) spec.precision = spec.precision * 10 + (format[pos] - L'0');
+      if (conversion.precision < 10000) conversion.precision = conversion.precision * 10 + (format[pos] - L'0');
     }
   }
   if (format.substr(pos, 3) == L"I64") {
-    spec.wide64 = true;
+    conversion.wide64 = true;
     pos += 3;
   } else if (format.substr(pos, 3) == L"I32") {
     pos += 3;
   } else if (format.substr(pos, 2) == L"ll") {
-    spec.wide64 = true;
+    conversion.wide64 = true;
     pos += 2;
   } else if (pos < format.size() && (format[pos] == L'l' || format[pos] == L'h' || format[pos] == L'w')) {
     ++pos;
   }
   if (pos >= format.size()) return false;
-  spec.conversion = format[pos++];
+  conversion.letter = format[pos++];
   return true;
 }
 
@@ -199,34 +199,34 @@ std::wstring FormatArgs(std::wstring_view format, std::span<const FormatArg> arg
       continue;
     }
     const std::size_t start = pos - 1;
-    Spec spec;
-    if (!ParseSpec(format, pos, spec)) {
+    Conversion conversion;
+    if (!ParseConversion(format, pos, conversion)) {
       out.append(format.substr(start));
       break;
     }
-    const bool known = std::wstring_view(L"diuxXscpf").find(spec.conversion) != std::wstring_view::npos;
+    const bool known = std::wstring_view(L"diuxXscpf").find(conversion.letter) != std::wstring_view::npos;
     if (!known) {
       out.append(format.substr(start, pos - start));
       continue;
     }
     if (next >= args.size()) continue;  // missing argument: nothing
     const FormatArg& arg = args[next++];
-    switch (spec.conversion) {
+    switch (conversion.letter) {
       case L'd':
       case L'i':
       case L'u':
       case L'x':
-      case L'X': out += FormatInteger(spec, arg); break;
-      case L'f': out += FormatFloating(spec, arg); break;
-      case L'p': out += FormatPointer(spec, arg); break;
+      case L'X': out += FormatInteger(conversion, arg); break;
+      case L'f': out += FormatFloating(conversion, arg); break;
+      case L'p': out += FormatPointer(conversion, arg); break;
       case L'c': {
         const wchar_t ch = arg.kind() == FormatArg::Kind::kText
                                ? (arg.text().empty() ? L'\0' : arg.text().front())
                                : static_cast<wchar_t>(arg.AsUnsigned());
-        out += Pad(spec, L"", std::wstring(1, ch), false);
+        out += Pad(conversion, L"", std::wstring(1, ch), false);
         break;
       }
-      default: out += FormatText(spec, arg); break;
+      default: out += FormatText(conversion, arg); break;
     }
   }
   return out;

@@ -53,7 +53,7 @@ TEST(FormatTest, MissingArgumentsFormatAsNothingAndExtraOnesAreIgnored) {
   EXPECT_EQ(Format(L"About %s", L"Quelby", 7), L"About Quelby");
 }
 
-TEST(FormatTest, MalformedSpecificationsAreCopied) {
+TEST(FormatTest, MalformedConversionsAreCopied) {
   EXPECT_EQ(Format(L"50%", 1), L"50%");
   EXPECT_EQ(Format(L"a %q b", 1), L"a %q b");
 }

@@ -61,10 +61,10 @@ class PackTest : public ::testing::Test {
 
 TEST_F(PackTest, RewritingKeepsEveryResourceAndTheRestOfTheImage) {
   for (const bool is64 : {false, true}) {
-    testing::PeSpec spec;
-    spec.is64 = is64;
-    spec.resources = SampleResources();
-    testing::WritePe(dir / "stub.exe", spec);
+    testing::PeLayout layout;
+    layout.is64 = is64;
+    layout.resources = SampleResources();
+    testing::WritePe(dir / "stub.exe", layout);
     const PeImage stub(dir / "stub.exe");
 
     TypeMap grown = ReadResourceTree(stub);
@@ -96,9 +96,9 @@ TEST_F(PackTest, RewritingKeepsEveryResourceAndTheRestOfTheImage) {
 }
 
 TEST_F(PackTest, DirectoriesListNamesFirstInOrderAndAlignData) {
-  testing::PeSpec spec;
-  spec.resources = SampleResources();
-  testing::WritePe(dir / "stub.exe", spec);
+  testing::PeLayout layout;
+  layout.resources = SampleResources();
+  testing::WritePe(dir / "stub.exe", layout);
   const PeImage image(dir / "stub.exe");
   const Bytes section = image.ReadSection(image.sections()[1]);
   // Root: one named type (TOOLKIT) before the ids 3 and 24.
@@ -315,16 +315,16 @@ TEST(InfoBlockTest, BlocksTheInstallerCouldNotFindAreRefused) {
 }
 
 TEST_F(PackTest, BadInputsEndWithAClearErrorAndNoOutputFile) {
-  testing::PeSpec plain;
+  testing::PeLayout plain;
   plain.resources = SampleResources();
   testing::WritePe(dir / "stub.exe", plain);
-  testing::PeSpec bare;
+  testing::PeLayout bare;
   bare.withResources = false;
   testing::WritePe(dir / "bare.exe", bare);
   testing::WritePe(dir / "signed.exe", [&] {
-    testing::PeSpec signedSpec = plain;
-    signedSpec.certificate = Text("pkcs7-signature");
-    return signedSpec;
+    testing::PeLayout signedLayout = plain;
+    signedLayout.certificate = Text("pkcs7-signature");
+    return signedLayout;
   }());
   WriteBytes(dir / "text.exe", Text("just text, no PE header at all, long enough to be read"));
   MakeFile(dir / "payload" / "setup.exe", "program");
@@ -367,10 +367,10 @@ TEST_F(PackTest, BadInputsEndWithAClearErrorAndNoOutputFile) {
 }
 
 TEST_F(PackTest, ASignedStubIsPackedOnlyWithItsSignatureStripped) {
-  testing::PeSpec spec;
-  spec.resources = SampleResources();
-  spec.certificate = Text("pkcs7-signature");
-  testing::WritePe(dir / "signed.exe", spec);
+  testing::PeLayout layout;
+  layout.resources = SampleResources();
+  layout.certificate = Text("pkcs7-signature");
+  testing::WritePe(dir / "signed.exe", layout);
   MakeFile(dir / "payload" / "setup.exe", "program");
   BuildOptions options;
   options.stub = dir / "signed.exe";
@@ -381,19 +381,19 @@ TEST_F(PackTest, ASignedStubIsPackedOnlyWithItsSignatureStripped) {
   const PeImage out(dir / "out.exe");
   EXPECT_EQ(out.directory(kDirectorySecurity).size, 0u);
   const Bytes bytes = FileBytes(dir / "out.exe");
-  EXPECT_EQ(std::search(bytes.begin(), bytes.end(), spec.certificate.begin(), spec.certificate.end()), bytes.end());
+  EXPECT_EQ(std::search(bytes.begin(), bytes.end(), layout.certificate.begin(), layout.certificate.end()), bytes.end());
 }
 
 TEST_F(PackTest, TaggingGrowsTheLastCertificateAndTheBlockIsFound) {
-  testing::PeSpec spec;
-  spec.resources = SampleResources();
-  spec.certificate = Text("pkcs7-signature-bytes");
-  testing::WritePe(dir / "small.exe", spec);
+  testing::PeLayout layout;
+  layout.resources = SampleResources();
+  layout.certificate = Text("pkcs7-signature-bytes");
+  testing::WritePe(dir / "small.exe", layout);
   WriteBytes(dir / "info.xml", Text("<tag>campaign-42</tag>"));
   // The installer never scans a file this small: refused.
   EXPECT_THROW(Tag(dir / "small.exe", dir / "info.xml", dir / "tagged.exe"), PackError);
-  spec.certificate.resize(3000, 0x30);  // a signature of realistic size
-  testing::WritePe(dir / "signed.exe", spec);
+  layout.certificate.resize(3000, 0x30);  // a signature of realistic size
+  testing::WritePe(dir / "signed.exe", layout);
   Tag(dir / "signed.exe", dir / "info.xml", dir / "tagged.exe");
 
   const PeImage before(dir / "signed.exe");
@@ -416,9 +416,9 @@ TEST_F(PackTest, TaggingGrowsTheLastCertificateAndTheBlockIsFound) {
   }
   EXPECT_EQ(a, b);
 
-  testing::PeSpec unsignedSpec;
-  unsignedSpec.resources = SampleResources();
-  testing::WritePe(dir / "plain.exe", unsignedSpec);
+  testing::PeLayout unsignedLayout;
+  unsignedLayout.resources = SampleResources();
+  testing::WritePe(dir / "plain.exe", unsignedLayout);
   EXPECT_THROW(Tag(dir / "plain.exe", dir / "info.xml", dir / "x.exe"), PackError);
   EXPECT_FALSE(fs::exists(dir / "x.exe"));
 }

@@ -39,17 +39,17 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-void WritePe(const std::filesystem::path& path, const PeSpec& spec) {
+void WritePe(const std::filesystem::path& path, const PeLayout& layout) {
   constexpr std::uint32_t kFileAlignment = 0x200;
   constexpr std::uint32_t kSectionAlignment = 0x1000;
   constexpr std::uint32_t kHeaders = 0x400;
 
   std::vector<std::uint8_t> resources;
-  if (spec.withResources) {
-    const auto layout = pack::LayoutResourceSection(spec.resources, kResourceRva);
+  if (layout.withResources) {
+    const auto sectionLayout = pack::LayoutResourceSection(layout.resources, kResourceRva);
     std::ostringstream out;
     pack::StreamSink sink(out);
-    pack::WriteResourceSection(sink, layout);
+    pack::WriteResourceSection(sink, sectionLayout);
     const std::string text = out.str();
     resources.assign(text.begin(), text.end());
   }
@@ -62,13 +62,13 @@ void WritePe(const std::filesystem::path& path, const PeSpec& spec) {
   };
   std::vector<Placed> sections = {{".text", kCodeRva, CodeBytes()}};
   std::uint32_t nextRva = kResourceRva;
-  if (spec.withResources) {
+  if (layout.withResources) {
     sections.push_back({".rsrc", nextRva, resources});
     nextRva = pack::AlignUp(nextRva + static_cast<std::uint32_t>(std::max<std::size_t>(resources.size(), 1)),
                             kSectionAlignment);
   }
   std::uint32_t relocRva = 0;
-  if (spec.withRelocations) {
+  if (layout.withRelocations) {
     relocRva = nextRva;
     sections.push_back({".reloc", nextRva, relocations});
     nextRva += kSectionAlignment;
@@ -81,26 +81,26 @@ void WritePe(const std::filesystem::path& path, const PeSpec& spec) {
   image[0x40] = 'P';
   image[0x41] = 'E';
   const std::size_t fileHeader = 0x44;
-  Put(image, fileHeader, spec.is64 ? 0x8664 : 0x14C, 2);
+  Put(image, fileHeader, layout.is64 ? 0x8664 : 0x14C, 2);
   Put(image, fileHeader + 2, static_cast<std::uint32_t>(sections.size()), 2);
-  const std::uint32_t optionalSize = spec.is64 ? 240 : 224;
+  const std::uint32_t optionalSize = layout.is64 ? 240 : 224;
   Put(image, fileHeader + 16, optionalSize, 2);
   Put(image, fileHeader + 18, 0x0102, 2);
   const std::size_t optional = fileHeader + 20;
-  Put(image, optional, spec.is64 ? 0x20B : 0x10B, 2);
+  Put(image, optional, layout.is64 ? 0x20B : 0x10B, 2);
   Put(image, optional + 16, kCodeRva, 4);  // entry point
   Put(image, optional + 32, kSectionAlignment, 4);
   Put(image, optional + 36, kFileAlignment, 4);
   Put(image, optional + 56, nextRva, 4);  // size of image
   Put(image, optional + 60, kHeaders, 4);
-  const std::size_t countField = optional + (spec.is64 ? 108 : 92);
+  const std::size_t countField = optional + (layout.is64 ? 108 : 92);
   Put(image, countField, 16, 4);
   const std::size_t directories = countField + 4;
-  if (spec.withResources) {
+  if (layout.withResources) {
     Put(image, directories + 8 * 2, kResourceRva, 4);
     Put(image, directories + 8 * 2 + 4, static_cast<std::uint32_t>(resources.size()), 4);
   }
-  if (spec.withRelocations) {
+  if (layout.withRelocations) {
     Put(image, directories + 8 * 5, relocRva, 4);
     Put(image, directories + 8 * 5 + 4, static_cast<std::uint32_t>(relocations.size()), 4);
   }
@@ -120,8 +120,8 @@ void WritePe(const std::filesystem::path& path, const PeSpec& spec) {
     image.insert(image.end(), raw.begin(), raw.end());
     rawOffset += rawSize;
   }
-  if (!spec.certificate.empty()) {
-    const std::uint32_t length = static_cast<std::uint32_t>(8 + spec.certificate.size());
+  if (!layout.certificate.empty()) {
+    const std::uint32_t length = static_cast<std::uint32_t>(8 + layout.certificate.size());
     const std::uint32_t padded = pack::AlignUp(length, 8);
     Put(image, directories + 8 * 4, static_cast<std::uint32_t>(image.size()), 4);
     Put(image, directories + 8 * 4 + 4, padded, 4);
@@ -129,7 +129,7 @@ void WritePe(const std::filesystem::path& path, const PeSpec& spec) {
     Put(entry, 0, length, 4);
     Put(entry, 4, 0x0200, 2);
     Put(entry, 6, 0x0002, 2);
-    entry.insert(entry.end(), spec.certificate.begin(), spec.certificate.end());
+    entry.insert(entry.end(), layout.certificate.begin(), layout.certificate.end());
     entry.resize(padded, 0);
     image.insert(image.end(), entry.begin(), entry.end());
   }

@@ -11,7 +11,7 @@
 
 namespace varnox::testing {
 
-struct PeSpec {
+struct PeLayout {
   bool is64 = false;
   bool withResources = true;
   bool withRelocations = true;
@@ -23,7 +23,7 @@ inline constexpr std::uint32_t kCodeRva = 0x1000;
 inline constexpr std::uint32_t kResourceRva = 0x2000;
 
 // Writes the image to |path|.
-void WritePe(const std::filesystem::path& path, const PeSpec& spec);
+void WritePe(const std::filesystem::path& path, const PeLayout& layout);
 
 // The code section's bytes, which a rewrite must leave alone.
 std::vector<std::uint8_t> CodeBytes();
