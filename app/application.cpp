@@ -91,10 +91,7 @@ void CVarnoxInstallerApp::InstallerThreadProc() {
 ResultCode CVarnoxInstallerApp::RunEmbeddedResource(std::int32_t& exitCode) {
   services_.log.LogText(L"Run Embedded Resources \n");
   exitCode = 0;
-  bool helpRequested = false;
-  const ResultCode status = cmdline::ResolveSettings(cmdline::SplitCommandLine(services_.process.CommandLine()),
-                                                     *this, helpRequested,
-                                                     {services_.files, services_.codec, services_.log});
+  const ResultCode status = ResolveSettings();
   if (status != kOk) {
     services_.log.LogText(L"Failed to parse parameters\n");
     return status;
