@@ -18,6 +18,17 @@ void AppendUtf16(std::u16string& out, char32_t code) {
   }
 }
 
+// The code point at |i|, joining a surrogate pair (|i| then points at its
+// second half); a lone surrogate stands for itself.
+char32_t CodePointAt(std::u16string_view text, std::size_t& i) {
+  char32_t code = text[i];
+  if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+    code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    ++i;
+  }
+  return code;
+}
+
 }  // namespace
 
 std::u16string Utf8ToUtf16(std::string_view text) {
@@ -56,11 +67,7 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t code = text[i];
-    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    }
+    const char32_t code = CodePointAt(text, i);
     if (code < 0x80) {
       out += static_cast<char>(code);
     } else if (code < 0x800) {
@@ -85,14 +92,7 @@ std::wstring Utf16ToWide(std::u16string_view text) {
     return std::wstring(text.begin(), text.end());
   } else {
     std::wstring out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      char32_t code = text[i];
-      if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-        code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-        ++i;
-      }
-      out += static_cast<wchar_t>(code);
-    }
+    for (std::size_t i = 0; i < text.size(); ++i) out += static_cast<wchar_t>(CodePointAt(text, i));
     return out;
   }
 }
