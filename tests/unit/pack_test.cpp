@@ -14,6 +14,7 @@
 #include "tools/pack/pe_image.h"
 #include "tools/pack/pe_writer.h"
 #include "tools/pack/string_table.h"
+#include "tools/pack/text.h"
 
 namespace varnox::pack {
 namespace {
@@ -156,6 +157,17 @@ TEST_F(PackTest, StringTableEntriesGoIntoBlocksOfSixteen) {
   const auto table = ReadStringTable(types);
   EXPECT_EQ(table, (std::map<std::uint32_t, std::u16string>{{0, u"x86"}, {15, u"fifteen"}, {103, u"100"}}));
   EXPECT_THROW(SetString(types, 70000, u"x", 0x409), PackError);
+}
+
+TEST(TextTest, Utf8AndUtf16BothWays) {
+  const std::string utf8 = "a\xC3\xA9\xE2\x84\xA2\xF0\x9F\x98\x80";  // a, e-acute, trade mark, an emoji
+  const std::u16string utf16 = u"a\u00E9\u2122\U0001F600";
+  EXPECT_EQ(Utf8ToUtf16(utf8), utf16);
+  EXPECT_EQ(Utf16ToUtf8(utf16), utf8);
+  EXPECT_EQ(WideToUtf16(Utf16ToWide(utf16)), utf16);
+  for (const char* malformed : {"\xC3", "\xFF", "\xE2\x84", "\xC3\x28", "\xED\xA0\x80"}) {
+    EXPECT_THROW(Utf8ToUtf16(malformed), PackError) << malformed;
+  }
 }
 
 TEST(ManifestTest, WriterAndTheBootstrappersParserAgree) {
