@@ -37,8 +37,6 @@ class Workspace {
   ResultCode RemoveWorkspace(const ResourceList& catalogue);
   void DeleteFolderTree(const std::wstring& path);
 
-  const std::wstring& workspacePath() const { return g_strWorkspace; }
-
  private:
   platform::IWorkspaceServices& files_;
   app::DiagnosticLog& log_;

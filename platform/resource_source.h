@@ -23,12 +23,11 @@ class IResourceSource {
  public:
   virtual ~IResourceSource() = default;
   virtual ModuleHandle Module() const = 0;
-  // Integer ids of the resources of |type| in |module|, ascending, and the
-  // number of string-named ones; nothing when the module has none of that
-  // type (the enumeration fails).
+  // Integer ids of the resources of |type| in |module|, ascending (string
+  // names are skipped); nothing when the module has none of that type (the
+  // enumeration fails).
   struct Names {
     std::vector<std::uint32_t> ids;
-    std::size_t namedCount = 0;
   };
   virtual std::optional<Names> EnumerateNames(ModuleHandle module, const std::wstring& type) const = 0;
   // Finds, loads and locks one resource; |step| tells which failed.

@@ -2,17 +2,9 @@
 
 namespace varnox::toolkit {
 
-namespace {
-CWinApp* g_currentApp = nullptr;
-}
+CWinApp::CWinApp() = default;
 
-CWinApp::CWinApp() { g_currentApp = this; }
-
-CWinApp::~CWinApp() {
-  if (g_currentApp == this) g_currentApp = nullptr;
-}
-
-CWinApp* CWinApp::Current() { return g_currentApp; }
+CWinApp::~CWinApp() = default;
 
 int RunApplication(CWinApp& app) {
   if (app.InitInstance()) return app.Run();

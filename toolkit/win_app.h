@@ -19,9 +19,6 @@ class CWinApp {
   // ExitInstance. Applications without one never get here.
   virtual int Run() { return ExitInstance(); }
   virtual int ExitInstance() { return 0; }
-
-  // The one application object, or null before it is constructed.
-  static CWinApp* Current();
 };
 
 // The entry point's whole job.

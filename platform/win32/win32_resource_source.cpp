@@ -10,11 +10,7 @@ HMODULE ToModule(ModuleHandle module) { return static_cast<HMODULE>(const_cast<v
 
 BOOL CALLBACK AddName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR parameter) {
   auto* names = reinterpret_cast<IResourceSource::Names*>(parameter);
-  if (IS_INTRESOURCE(name)) {
-    names->ids.push_back(LOWORD(reinterpret_cast<ULONG_PTR>(name)));
-  } else {
-    ++names->namedCount;
-  }
+  if (IS_INTRESOURCE(name)) names->ids.push_back(LOWORD(reinterpret_cast<ULONG_PTR>(name)));
   return TRUE;
 }
 

@@ -49,6 +49,12 @@ std::map<std::string, std::string> Strings(const fs::path& executable) {
 
 ProgramOutput Pack(const std::vector<std::string>& arguments) { return RunHostProgram(HostPacker(), arguments); }
 
+// Packs MakePayload's folder into |installer| with the x86_64 stub.
+ProgramOutput PackPayload(const fs::path& work, const fs::path& installer) {
+  return Pack({"build", "--stub", (Win64Dir() / "VarnoxInstaller.exe").string(), "-o", installer.string(),
+               "--payload", MakePayload(work).string(), "--program", "Setup.exe"});
+}
+
 class PackedInstallerTest : public ::testing::TestWithParam<const char*> {
  protected:
   fs::path Stub() const { return (std::string(GetParam()) == "win32" ? Win32Dir() : Win64Dir()) / "VarnoxInstaller.exe"; }
@@ -116,10 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Stubs, PackedInstallerTest, ::testing::Values("win64", 
 TEST(PackE2eTest, ThePackedInstallerStillRuns) {
   const fs::path work = FreshWorkDir("PackRuns");
   const fs::path installer = work / "installer.exe";
-  ASSERT_EQ(Pack({"build", "--stub", (Win64Dir() / "VarnoxInstaller.exe").string(), "-o", installer.string(),
-                  "--payload", MakePayload(work).string(), "--program", "Setup.exe"})
-                .status,
-            0);
+  ASSERT_EQ(PackPayload(work, installer).status, 0);
   // Setup.exe is no program at all here: the run gets as far as starting it.
   const RunResult run = RunWindowsCommand("\"" + WindowsPath(installer) + "\" /IAgreeToTheEULA /dontrun log " +
                                           WindowsPath(work / "run.log"));
@@ -131,10 +134,7 @@ TEST(PackE2eTest, ThePackedInstallerStillRuns) {
 TEST(PackE2eTest, TaggingASignedInstallerKeepsItsSignature) {
   const fs::path work = FreshWorkDir("PackTag");
   const fs::path installer = work / "installer.exe";
-  ASSERT_EQ(Pack({"build", "--stub", (Win64Dir() / "VarnoxInstaller.exe").string(), "-o", installer.string(),
-                  "--payload", MakePayload(work).string(), "--program", "Setup.exe"})
-                .status,
-            0);
+  ASSERT_EQ(PackPayload(work, installer).status, 0);
   ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=VarnoxTest -keyout " +
                          (work / "key.pem").string() + " -out " + (work / "cert.pem").string() + " >/dev/null 2>&1")
                             .c_str()),

@@ -129,7 +129,6 @@ std::optional<platform::IResourceSource::Names> FakeResources::EnumerateNames(pl
   if (type != L"TOOLKIT" || (toolkit.empty() && namedToolkit == 0)) return std::nullopt;
   Names names;
   for (const auto& [id, bytes] : toolkit) names.ids.push_back(id);
-  names.namedCount = namedToolkit;
   return names;
 }
 

@@ -19,8 +19,6 @@ class DataExchange {
   DataExchange(HWND dialog, bool saving) : dialog_(dialog), saving_(saving) {}
   bool saving() const { return saving_; }
   void Text(int controlId, std::wstring& value) const;
-  // The control's window, for binding a control object.
-  HWND Control(int controlId) const { return ::GetDlgItem(dialog_, controlId); }
 
  private:
   HWND dialog_;

@@ -47,10 +47,10 @@ PeImage::PeImage(const std::filesystem::path& path) : path_(path) {
   if (signature[0] != 'P' || signature[1] != 'E' || signature[2] || signature[3]) {
     throw PackError(name + ": not a PE file (no PE signature)");
   }
-  fileHeader_ = peOffset + 4;
+  const std::uint64_t fileHeader = peOffset + 4;
   const std::uint16_t sectionCount = ReadU16(&signature[6]);
   const std::uint16_t optionalSize = ReadU16(&signature[20]);
-  optionalHeader_ = fileHeader_ + 20;
+  optionalHeader_ = fileHeader + 20;
   if (optionalSize < 96 || optionalHeader_ + optionalSize > fileSize_) {
     throw PackError(name + ": not a PE file (bad optional header)");
   }

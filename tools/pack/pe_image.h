@@ -43,15 +43,12 @@ class PeImage {
   std::uint32_t sizeOfHeaders() const { return sizeOfHeaders_; }
   const std::vector<Section>& sections() const { return sections_; }
   DataDirectory directory(int index) const;
-  std::uint32_t directoryCount() const { return static_cast<std::uint32_t>(directories_.size()); }
 
   // File offsets of header fields the writer patches.
-  std::uint64_t optionalHeaderOffset() const { return optionalHeader_; }
   std::uint64_t checksumOffset() const { return optionalHeader_ + 64; }
   std::uint64_t sizeOfImageOffset() const { return optionalHeader_ + 56; }
   std::uint64_t directoryOffset(int index) const { return directoryTable_ + 8u * static_cast<unsigned>(index); }
   std::uint64_t sectionTableOffset() const { return sectionTable_; }
-  std::uint64_t numberOfSectionsOffset() const { return fileHeader_ + 2; }
 
   // The section holding |rva|, or null.
   const Section* SectionOf(std::uint32_t rva) const;
@@ -65,7 +62,6 @@ class PeImage {
   mutable std::ifstream file_;
   std::uint64_t fileSize_ = 0;
   bool is64_ = false;
-  std::uint64_t fileHeader_ = 0;
   std::uint64_t optionalHeader_ = 0;
   std::uint64_t directoryTable_ = 0;
   std::uint64_t sectionTable_ = 0;
