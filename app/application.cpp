@@ -6,13 +6,13 @@
 namespace varnox::app {
 
 CVarnoxInstallerApp::CVarnoxInstallerApp(const AppServices& services)
-    : services_(services), config_(services.strings) {}
+    : m_services(services), m_config(services.strings) {}
 
 ResultCode CVarnoxInstallerApp::ResolveSettings() {
-  const std::wstring commandLine = services_.process.CommandLine();
+  const std::wstring commandLine = m_services.process.CommandLine();
   m_strRawCommandLine = cmdline::CommandLineTail(commandLine);
-  return cmdline::ResolveSettings(cmdline::SplitCommandLine(commandLine), *this, m_bHelp,
-                                  {services_.files, services_.codec, services_.log});
+  return cmdline::ResolveSettings(cmdline::SplitCommandLine(commandLine), m_settings, m_bHelp,
+                                  {m_services.files, m_services.log});
 }
 
 bool CVarnoxInstallerApp::InitInstance() {
@@ -21,51 +21,55 @@ bool CVarnoxInstallerApp::InitInstance() {
 }
 
 ResultCode CVarnoxInstallerApp::RunStartupStages() {
-  m_nModalCount = 0;
-  services_.process.InitCommonControls();
-  m_guiThreadCom = services_.process.InitCom();
+  m_worker.m_nModalCount = 0;
+  m_services.process.InitCommonControls();
+  m_guiThreadCom = m_services.process.InitCom();
 
   ResultCode code = ResolveSettings();
   if (code != kOk) return code;
 
-  services_.log.LogPrintf(L"Started %ld\n", services_.process.TickCount());
+  m_services.log.LogPrintf(L"Started %ld\n", m_services.process.TickCount());
 
-  code = services_.checks.SignatureGate(*this);
+  checks::IStartupChecks& checks = m_services.checks;
+  code = checks.SignatureGate(m_settings);
   if (code != kOk) return code;
-  services_.checks.LogSignerDetails();
+  checks.LogSignerDetails();
 
-  if (services_.checks.IsAdminCheckRequired() && !services_.checks.IsUserAdministrator()) return kNotAdministrator;
-  if (!services_.checks.CheckDotNet(*this)) return kDotNetMissing;
-  if (!services_.checks.CheckMsiEngine()) return kMsiEngineTooOld;
-  if (!services_.checks.CheckFreeDiskSpace(m_strTempFolder, *this)) return kMediumFull;
+  if (checks.IsAdminCheckRequired() && !checks.IsUserAdministrator()) return kNotAdministrator;
+  if (!checks.CheckDotNet(m_dotNet)) return kDotNetMissing;
+  if (!checks.CheckMsiEngine()) return kMsiEngineTooOld;
+  if (!checks.CheckFreeDiskSpace(m_settings.m_strTempFolder, m_disk)) return kMediumFull;
 
   return StartWorkerAndWait();
 }
 
 ResultCode CVarnoxInstallerApp::StartWorkerAndWait() {
-  ResultCode error = kOk;
-  m_hWorkerDone = services_.threading.CreateManualResetEvent(error);
-  if (!m_hWorkerDone) return error;
-  m_hPayloadShown = services_.threading.CreateManualResetEvent(error);
-  if (!m_hPayloadShown) return error;
+  auto workerDone = m_services.threading.CreateManualResetEvent();
+  if (!workerDone) return ResultFromWin32(workerDone.error());
+  m_hWorkerDone = std::move(*workerDone);
+  auto payloadShown = m_services.threading.CreateManualResetEvent();
+  if (!payloadShown) return ResultFromWin32(payloadShown.error());
+  m_worker.m_hPayloadShown = std::move(*payloadShown);
 
   // Read before the worker exists: its own resolve rewrites the settings.
-  const bool showSplash = !m_bSilent;
-  error = services_.threading.StartWorker([this] { InstallerThreadProc(); });
-  if (error != kOk) return error;
+  const bool showSplash = !m_settings.m_bSilent;
+  const platform::SystemStatus started = m_services.threading.StartWorker([this] { InstallerThreadProc(); });
+  if (!started) return ResultFromWin32(started.error());
 
-  std::unique_ptr<platform::ISplashScreen> splash = services_.ui.CreateSplashScreen();
-  if (splash && showSplash && m_nModalCount.load() == 0) splash->Show();
+  std::unique_ptr<platform::ISplashScreen> splash = m_services.ui.CreateSplashScreen();
+  if (splash && showSplash && m_worker.m_nModalCount.load() == 0) splash->Show();
 
-  WaitWithMessagePump(services_.threading, *m_hPayloadShown, *m_hWorkerDone, m_nModalCount, splash);
+  WaitWithMessagePump(m_services.threading, *m_worker.m_hPayloadShown, *m_hWorkerDone, m_worker.m_nModalCount, splash);
   splash.reset();
   return m_nWorkerResult;
 }
 
 void CVarnoxInstallerApp::EndStage(ResultCode code) {
   if (code != kOk && code != kHelpRequested && m_nWorkerResult == kOk) m_nStartupResult = code;
-  if (m_bHelp) services_.shell.OpenAddress(config_.HelpPageAddress());
-  if (code < 0 || code == kMsiEngineTooOld || m_nExitCode < 0) services_.reporter.ReportFailure(*this, code);
+  if (m_bHelp) m_services.shell.OpenAddress(m_config.HelpPageAddress());
+  if (code < 0 || code == kMsiEngineTooOld || m_nExitCode < 0) {
+    m_services.reporter.ReportFailure({m_settings, m_strRawCommandLine, m_dotNet, m_disk, m_nExitCode}, code);
+  }
 }
 
 int CVarnoxInstallerApp::ExitInstance() {
@@ -74,14 +78,14 @@ int CVarnoxInstallerApp::ExitInstance() {
   } else if (m_nStartupResult != kOk) {
     m_nExitCode = m_nStartupResult;
   }
-  services_.log.LogPrintf(L"Ended %ld\n", services_.process.TickCount());
-  services_.log.CloseLogFile();
+  m_services.log.LogPrintf(L"Ended %ld\n", m_services.process.TickCount());
+  m_services.log.CloseLogFile();
   return m_nExitCode;
 }
 
 void CVarnoxInstallerApp::InstallerThreadProc() {
   {
-    const std::unique_ptr<platform::IComScope> com = services_.process.InitCom();
+    const std::unique_ptr<platform::IComScope> com = m_services.process.InitCom();
     m_nWorkerResult = RunEmbeddedResource(m_nExitCode);
   }
   // The result is in place before the GUI thread can see the event.
@@ -89,14 +93,14 @@ void CVarnoxInstallerApp::InstallerThreadProc() {
 }
 
 ResultCode CVarnoxInstallerApp::RunEmbeddedResource(std::int32_t& exitCode) {
-  services_.log.LogText(L"Run Embedded Resources \n");
+  m_services.log.LogText(L"Run Embedded Resources \n");
   exitCode = 0;
   const ResultCode status = ResolveSettings();
   if (status != kOk) {
-    services_.log.LogText(L"Failed to parse parameters\n");
+    m_services.log.LogText(L"Failed to parse parameters\n");
     return status;
   }
-  return services_.payload.Run(*this, exitCode);
+  return m_services.work.Run(m_settings, m_worker, exitCode);
 }
 
 }  // namespace varnox::app

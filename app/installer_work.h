@@ -1,38 +1,73 @@
-// The seams through which the application object reaches the parts of a run
-// that live in other subsystems: the payload work on the worker thread and
-// the failure report at the end.
+// The installer work: what the worker thread does once it has resolved the
+// settings again. It probes the temporary folder (asking once for another
+// in an interactive run), makes the workspace, writes the information block,
+// extracts the payload, runs the program and removes the workspace.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <string>
 
+#include "cmdline/build_configuration.h"
 #include "cmdline/run_settings.h"
+#include "launch/program_launch.h"
+#include "log/diagnostic_log.h"
+#include "payload/catalogue.h"
+#include "payload/extraction.h"
+#include "payload/workspace.h"
+#include "platform/process_environment.h"
+#include "platform/process_launcher.h"
+#include "platform/resource_source.h"
 #include "platform/result_codes.h"
+#include "platform/threading.h"
+#include "platform/user_interface.h"
 
 namespace varnox::app {
 
-class CVarnoxInstallerApp;
-
-// Everything the worker does once it has resolved the settings again:
-// workspace, extraction, launch, clean-up. Stores the payload's exit code in
-// |exitCode| and returns the worker's result.
-class IPayloadWork {
- public:
-  virtual ~IPayloadWork() = default;
-  virtual ResultCode Run(CVarnoxInstallerApp& app, std::int32_t& exitCode) = 0;
+// What the worker shares with the GUI thread while it runs.
+struct WorkerContext {
+  // Prompts the worker has open; the GUI thread hides the splash meanwhile.
+  std::atomic<std::int32_t> m_nModalCount{0};
+  // Set once the payload's window is up; the GUI thread then ends the splash.
+  std::unique_ptr<platform::IEvent> m_hPayloadShown;
+  // The payload catalogue; its records live until the process ends.
+  payload::ResourceList m_listResources;
 };
 
-// Tells the user (or, in an unattended run, only the log) why the run failed.
-class IFailureReporter {
+class IInstallerWork {
  public:
-  virtual ~IFailureReporter() = default;
-  virtual void ReportFailure(const CVarnoxInstallerApp& app, ResultCode code) = 0;
+  virtual ~IInstallerWork() = default;
+  // Stores the payload's exit code in |exitCode| and returns the worker's
+  // result. May change |settings|' temporary folder when the user names
+  // another.
+  virtual ResultCode Run(cmdline::RunSettings& settings, WorkerContext& context, std::int32_t& exitCode) = 0;
 };
 
-// Stands in until the message texts and their dialog exist: the exit code
-// alone tells of the failure.
-class NoFailureReport final : public IFailureReporter {
+struct WorkerServices {
+  platform::IProcessEnvironment& process;
+  const platform::IResourceSource& resources;
+  platform::IWorkspaceServices& files;
+  platform::IProcessLauncher& launcher;
+  platform::IWow64& wow64;
+  platform::IUserInterface& ui;
+  const cmdline::BuildConfiguration& config;
+  log::DiagnosticLog& log;
+  payload::Workspace& workspace;
+  payload::PayloadExtractor& extractor;
+};
+
+class InstallerWork final : public IInstallerWork {
  public:
-  void ReportFailure(const CVarnoxInstallerApp&, ResultCode) override {}
+  explicit InstallerWork(const WorkerServices& services) : services_(services) {}
+  ResultCode Run(cmdline::RunSettings& settings, WorkerContext& context, std::int32_t& exitCode) override;
+
+ private:
+  // kOk with |folder| changed to what the user entered, or kFail (silent
+  // runs are never asked).
+  ResultCode PromptForTempFolder(const cmdline::RunSettings& settings, WorkerContext& context, std::wstring& folder);
+
+  WorkerServices services_;
 };
 
 }  // namespace varnox::app

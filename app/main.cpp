@@ -1,7 +1,7 @@
 // The executable's entry point: the process-wide objects, then the one
 // application object, run by the toolkit's frame.
 #include "app/application.h"
-#include "app/installer_worker.h"
+#include "app/installer_work.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_process_environment.h"
 #include "platform/win32/win32_process_launcher.h"
@@ -12,6 +12,7 @@
 #include "platform/win32/win32_threading.h"
 #include "platform/win32/win32_workspace_services.h"
 #include "toolkit/win32/windows_api.h"
+#include "ui/failure_report.h"
 #include "ui/user_interface.h"
 
 namespace {
@@ -21,27 +22,27 @@ using namespace varnox;
 // Constructed in this order before the entry point runs, destroyed in
 // reverse after it returns.
 platform::Win32TextCodec g_codec;
-platform::Win32FileSystem g_files(g_codec);
+platform::Win32FileSystem g_files;
 platform::Win32ProcessEnvironment g_process;
 platform::Win32StringResources g_strings;
 platform::Win32Threading g_threading;
 platform::Win32Shell g_shell;
 ui::Win32UserInterface g_userInterface;
-app::DiagnosticLog g_log(g_files, g_codec);
+log::DiagnosticLog g_log(g_files, g_codec);
 cmdline::BuildConfiguration g_config(g_strings);
-app::PassingStartupChecks g_checks(g_config);
+checks::PassingStartupChecks g_checks(g_config);
 platform::Win32ResourceSource g_resources;
 platform::Win32WorkspaceServices g_workspaceFiles;
 platform::Win32ProcessLauncher g_launcher;
 platform::Win32Wow64 g_wow64;
 payload::Workspace g_workspace(g_workspaceFiles, g_log);
 payload::PayloadExtractor g_extractor(g_resources, g_workspaceFiles, g_codec, g_workspace, g_log);
-app::InstallerWork g_payload({g_process, g_resources, g_workspaceFiles, g_launcher, g_wow64, g_userInterface,
-                              g_workspace, g_extractor});
-app::NoFailureReport g_reporter;
+app::InstallerWork g_work({g_process, g_resources, g_workspaceFiles, g_launcher, g_wow64, g_userInterface, g_config,
+                           g_log, g_workspace, g_extractor});
+ui::NoFailureReport g_reporter;
 
-app::CVarnoxInstallerApp theApp({g_process, g_files, g_codec, g_strings, g_threading, g_shell, g_userInterface,
-                                 g_log, g_checks, g_payload, g_reporter});
+app::CVarnoxInstallerApp theApp({g_process, g_files, g_strings, g_threading, g_shell, g_userInterface, g_log, g_checks,
+                                 g_work, g_reporter});
 
 }  // namespace
 

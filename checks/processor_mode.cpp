@@ -1,21 +1,21 @@
 #include "checks/processor_mode.h"
 
-#include "cmdline/command_line_info.h"
+#include "toolkit/ascii.h"
 
 namespace varnox::checks {
 
-ProgramMode ReadProgramType(const cmdline::BuildConfiguration& config, app::DiagnosticLog& log) {
+ProgramMode ReadProgramType(const cmdline::BuildConfiguration& config, log::DiagnosticLog& log) {
   const std::wstring type = config.ProgramType();
   log.LogPrintf(L"ProgramType '%s'\n", type);
-  if (cmdline::EqualsIgnoreCase(type, L"x86")) {
+  if (toolkit::EqualsIgnoreAsciiCase(type, L"x86")) {
     log.LogText(L"Swapping to x86\n");
     return ProgramMode::kX86;
   }
-  if (cmdline::EqualsIgnoreCase(type, L"x64")) {
+  if (toolkit::EqualsIgnoreAsciiCase(type, L"x64")) {
     log.LogText(L"Swapping to x64\n");
     return ProgramMode::kX64;
   }
-  if (cmdline::EqualsIgnoreCase(type, L"x32Only")) {
+  if (toolkit::EqualsIgnoreAsciiCase(type, L"x32Only")) {
     log.LogText(L"Swapping to 32Bit only\n");
     return ProgramMode::kX32Only;
   }
@@ -24,14 +24,14 @@ ProgramMode ReadProgramType(const cmdline::BuildConfiguration& config, app::Diag
 }
 
 bool CProcessorMode::Switch() {
-  const ProgramMode mode = ReadProgramType(config_, log_);
+  const ProgramMode mode = ReadProgramType(m_config, m_log);
   bool goAhead = true;
   bool switchOff = false;
-  if (wow64_.IsNative64BitProcess()) {
+  if (m_wow64.IsNative64BitProcess()) {
     // A 64-bit process is on 64-bit Windows already, with nothing redirected.
     goAhead = mode != ProgramMode::kX32Only;
   } else {
-    const bool underWow64 = wow64_.IsWow64().value_or(false);
+    const bool underWow64 = m_wow64.IsWow64().value_or(false);
     switch (mode) {
       case ProgramMode::kX86: break;
       case ProgramMode::kX64: goAhead = switchOff = underWow64; break;
@@ -40,12 +40,12 @@ bool CProcessorMode::Switch() {
     }
   }
   if (!goAhead) {
-    log_.LogText(L"Incorrect processor mode with installation type\n");
+    m_log.LogText(L"Incorrect processor mode with installation type\n");
     return false;
   }
   if (switchOff) {
-    log_.LogText(L"Enabling 64Bit spawned processes\n");
-    wow64_.DisableRedirection();
+    m_log.LogText(L"Enabling 64Bit spawned processes\n");
+    m_wow64.DisableRedirection();
     m_bRestore = true;
   }
   return true;
@@ -53,8 +53,8 @@ bool CProcessorMode::Switch() {
 
 void CProcessorMode::Restore() {
   if (!m_bRestore) return;
-  log_.LogText(L"Restoring 32Bit spawned processes\n");
-  wow64_.RevertRedirection();
+  m_log.LogText(L"Restoring 32Bit spawned processes\n");
+  m_wow64.RevertRedirection();
   m_bRestore = false;
 }
 

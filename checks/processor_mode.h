@@ -3,8 +3,8 @@
 // off around the process creation where the mode asks for it.
 #pragma once
 
-#include "app/diagnostic_log.h"
 #include "cmdline/build_configuration.h"
+#include "log/diagnostic_log.h"
 #include "platform/process_launcher.h"
 
 namespace varnox::checks {
@@ -12,25 +12,27 @@ namespace varnox::checks {
 enum class ProgramMode { kX86, kX64, kX32Only, kAny };
 
 // Reads string-table entry 0 and logs it and the mode it means.
-ProgramMode ReadProgramType(const cmdline::BuildConfiguration& config, app::DiagnosticLog& log);
+ProgramMode ReadProgramType(const cmdline::BuildConfiguration& config, log::DiagnosticLog& log);
 
 class CProcessorMode {
  public:
-  CProcessorMode(const cmdline::BuildConfiguration& config, platform::IWow64& wow64, app::DiagnosticLog& log)
-      : config_(config), wow64_(wow64), log_(log) {}
+  CProcessorMode(const cmdline::BuildConfiguration& config, platform::IWow64& wow64, log::DiagnosticLog& log)
+      : m_config(config), m_wow64(wow64), m_log(log) {}
   ~CProcessorMode() { Restore(); }
   CProcessorMode(const CProcessorMode&) = delete;
   CProcessorMode& operator=(const CProcessorMode&) = delete;
 
-  // True when the launch may go ahead (redirection switched off if needed).
+  // Decides whether the launch may go ahead: reads and logs the build's
+  // mode, refuses (false, logged) a mode this machine cannot run, and
+  // otherwise switches WOW64 redirection off where the mode asks for it.
   bool Switch();
   // Switches redirection back on if Switch turned it off.
   void Restore();
 
  private:
-  const cmdline::BuildConfiguration& config_;
-  platform::IWow64& wow64_;
-  app::DiagnosticLog& log_;
+  const cmdline::BuildConfiguration& m_config;
+  platform::IWow64& m_wow64;
+  log::DiagnosticLog& m_log;
   bool m_bRestore = false;
 };
 

@@ -16,12 +16,9 @@ class BuildConfiguration {
 
   // Any entry as text; a missing entry reads as the empty string.
   std::wstring Load(std::uint32_t id) const { return strings_.Load(id); }
-  // Any entry read as a signed decimal integer (a missing one reads as 0).
-  std::int32_t LoadNumber(std::uint32_t id) const;
 
   std::wstring ProductName() const;
   std::wstring ProgramType() const;
-  std::int64_t RequiredDiskMB() const;
   // False only when the entry is exactly "0".
   bool IsAdminRequired() const;
   std::wstring HelpPageAddress() const;

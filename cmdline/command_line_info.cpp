@@ -3,32 +3,26 @@
 #include <array>
 #include <cstddef>
 
+#include "toolkit/ascii.h"
+
 namespace varnox::cmdline {
 
 namespace {
+
+using toolkit::EqualsIgnoreAsciiCase;
 
 constexpr std::array<std::wstring_view, 4> kValueKeywords = {L"temp", L"extract", L"log", L"products"};
 constexpr std::wstring_view kQuotedPrefix = L"CFU=\"";
 constexpr std::wstring_view kTrue = L"TRUE";
 
-wchar_t FoldCase(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
-
 bool IsValueKeyword(std::wstring_view token) {
   for (std::wstring_view keyword : kValueKeywords) {
-    if (EqualsIgnoreCase(token, keyword)) return true;
+    if (EqualsIgnoreAsciiCase(token, keyword)) return true;
   }
   return false;
 }
 
 }  // namespace
-
-bool EqualsIgnoreCase(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
-}
 
 void CCommandLineInfoEx::ParseParam(std::wstring_view token, bool isSwitch, bool isLast) {
   if (isSwitch) {
@@ -41,7 +35,7 @@ void CCommandLineInfoEx::ParseParam(std::wstring_view token, bool isSwitch, bool
     m_strPendingName = token;
     return;
   }
-  if (EqualsIgnoreCase(token.substr(0, kQuotedPrefix.size()), kQuotedPrefix)) {
+  if (EqualsIgnoreAsciiCase(token.substr(0, kQuotedPrefix.size()), kQuotedPrefix)) {
     m_bInQuotedValue = true;
     m_strQuotedValue.clear();
   }
@@ -73,7 +67,7 @@ void CCommandLineInfoEx::ParseTokens(const std::vector<std::wstring>& tokens) {
 
 bool CCommandLineInfoEx::IsSwitchSet(std::wstring_view name) const {
   const std::wstring* value = m_mapParams.Lookup(name);
-  return value && EqualsIgnoreCase(*value, kTrue);
+  return value && EqualsIgnoreAsciiCase(*value, kTrue);
 }
 
 void CCommandLineInfoEx::SetParam(std::wstring_view name, std::wstring_view value) {
@@ -83,7 +77,7 @@ void CCommandLineInfoEx::SetParam(std::wstring_view name, std::wstring_view valu
 std::wstring CCommandLineInfoEx::BuildCommandLine() const {
   std::wstring out;
   m_mapParams.ForEach([&out](const std::wstring& name, const std::wstring& value) {
-    if (EqualsIgnoreCase(value, kTrue)) {
+    if (EqualsIgnoreAsciiCase(value, kTrue)) {
       out += L'/' + name + L' ';
     } else if (value.empty()) {
       out += name + L' ';

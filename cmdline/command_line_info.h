@@ -41,7 +41,4 @@ class CCommandLineInfoEx {
   std::wstring m_strQuotedValue;
 };
 
-// ASCII-only case-insensitive comparison, as the command line needs.
-bool EqualsIgnoreCase(std::wstring_view a, std::wstring_view b);
-
 }  // namespace varnox::cmdline

@@ -14,7 +14,6 @@ namespace {
 // has to stay well inside MAX_PATH.
 constexpr std::size_t kMaxTempFolderLength = 100;
 constexpr std::size_t kMaxLengthForSubfolder = 90;
-constexpr std::size_t kFolderBuffer = 1024;
 
 std::wstring AbsoluteOrAsTyped(const platform::IFileSystem& files, std::wstring_view value) {
   // A path whose absolute form does not fit MAX_PATH is used as typed.
@@ -24,8 +23,9 @@ std::wstring AbsoluteOrAsTyped(const platform::IFileSystem& files, std::wstring_
 }  // namespace
 
 std::wstring DefaultTempFolder(const platform::IFileSystem& files) {
-  std::wstring temp = files.TempPath();
-  if (temp.size() <= kMaxTempFolderLength) return temp;  // a failed query gives "", taken as is
+  const platform::SystemResult<std::wstring> temp = files.TempPath();
+  if (!temp) return {};  // a failed query leaves the folder empty, taken as is
+  if (temp->size() <= kMaxTempFolderLength) return *temp;
 
   if (auto appData = files.FolderPath(platform::KnownFolder::kRoamingAppData);
       appData && appData->size() <= kMaxTempFolderLength) {
@@ -34,7 +34,7 @@ std::wstring DefaultTempFolder(const platform::IFileSystem& files) {
   if (auto common = files.FolderPath(platform::KnownFolder::kCommonAppData);
       common && common->size() <= kMaxTempFolderLength) {
     if (common->size() < kMaxLengthForSubfolder) {
-      return toolkit::AppendPath(*common, L"\\Brackwell", kFolderBuffer).value_or(*common);
+      return toolkit::AppendPath(*common, L"\\Brackwell", toolkit::kFolderBufferLength).value_or(*common);
     }
     return *common;
   }
@@ -87,7 +87,7 @@ ResultCode ResolveSettings(const std::vector<std::wstring>& tokens, RunSettings&
         logPath = AbsoluteOrAsTyped(services.files, value + L"\\BWInstall.log");
       }
       info.SetParam(name, logPath);
-      services.log.OpenLogFile(services.codec.ToAnsi(logPath));
+      services.log.OpenLogFile(logPath);
     } else {
       settings.m_strTempFolder = AbsoluteOrAsTyped(services.files, value);
     }

@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/diagnostic_log.h"
+#include "log/diagnostic_log.h"
 #include "platform/file_system.h"
 #include "platform/result_codes.h"
-#include "platform/text_codec.h"
 
 namespace varnox::cmdline {
 
@@ -23,8 +22,7 @@ struct RunSettings {
 
 struct SettingsServices {
   platform::IFileSystem& files;
-  const platform::ITextCodec& codec;
-  app::DiagnosticLog& log;
+  log::DiagnosticLog& log;
 };
 
 // Computes every run setting from |tokens| (an argument vector whose token 0

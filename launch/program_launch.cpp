@@ -14,7 +14,7 @@ std::wstring PayloadCommandLine(const std::wstring& programPath, const std::wstr
 }
 
 bool HasMainWindow(platform::IProcessLauncher& launcher, std::uint32_t processId) {
-  CMainWindowIterator windows(processId, true);
+  CMainWindowIterator windows(processId, /*visibleOnly=*/true);
   launcher.EnumerateTopLevelWindows([&windows](const platform::TopLevelWindow& window) { return windows.AddWindow(window); });
   return windows.count() > 0;
 }
@@ -25,8 +25,8 @@ ResultCode RunProgram(const LaunchServices& services, const std::wstring& progra
   const std::wstring commandLine = PayloadCommandLine(programPath, parameters);
   services.log.LogPrintf(L"RunProgram program '%s'\n", commandLine);
 
-  const std::wstring workspace = services.workspace.GetWorkspaceFolder();
-  services.files.ChangeCurrentDirectory(workspace);  // the payload starts there
+  // The payload starts in the workspace; a failure to get there is ignored.
+  services.files.ChangeCurrentDirectory(services.workspace.GetWorkspaceFolder());
 
   std::unique_ptr<platform::IChildProcess> child;
   {
@@ -36,8 +36,12 @@ ResultCode RunProgram(const LaunchServices& services, const std::wstring& progra
       mode.Restore();
       return kAbort;
     }
-    child = services.launcher.Start(commandLine);
-    if (!child) services.log.LogText(L"Run Program returned error\n");
+    auto started = services.launcher.Start(commandLine);
+    if (started) {
+      child = std::move(*started);
+    } else {
+      services.log.LogText(L"Run Program returned error\n");
+    }
     mode.Restore();
   }
   if (!child) return kInvalidArg;
@@ -54,9 +58,8 @@ ResultCode RunProgram(const LaunchServices& services, const std::wstring& progra
   }
 
   ResultCode result = kOk;
-  std::uint32_t error = 0;
-  const std::optional<std::uint32_t> code = child->ExitCode(error);
-  if (!code) result = static_cast<ResultCode>(error);
+  const platform::SystemResult<std::uint32_t> code = child->ExitCode();
+  if (!code) result = static_cast<ResultCode>(code.error());
   exitCode = static_cast<std::int32_t>(code.value_or(0));
   child.reset();
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/diagnostic_log.h"
 #include "cmdline/build_configuration.h"
+#include "log/diagnostic_log.h"
 #include "payload/workspace.h"
 #include "platform/process_launcher.h"
 #include "platform/result_codes.h"
@@ -28,7 +28,7 @@ struct LaunchServices {
   platform::IWorkspaceServices& files;
   payload::Workspace& workspace;
   const cmdline::BuildConfiguration& config;
-  app::DiagnosticLog& log;
+  log::DiagnosticLog& log;
   platform::IEvent& payloadShown;  // set once the payload's window is up
 };
 

@@ -1,50 +1,30 @@
-// Collections of top-level windows: every window, or the visible ones of one
-// process. At most |capacity| handles are kept; further matches are dropped.
+// CMainWindowIterator: the top-level windows of one process, picked out of
+// an enumeration of the whole desktop.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "platform/process_launcher.h"
 
 namespace varnox::launch {
 
-class CWindowIterator {
+class CMainWindowIterator {
  public:
-  explicit CWindowIterator(std::size_t capacity = 1024) : capacity_(capacity) { windows_.reserve(capacity); }
-  virtual ~CWindowIterator() = default;
+  CMainWindowIterator(std::uint32_t processId, bool visibleOnly)
+      : m_processId(processId), m_bVisibleOnly(visibleOnly) {}
 
-  // Always tells the enumeration to go on.
+  // Takes one window of the enumeration; always lets it go on.
   bool AddWindow(const platform::TopLevelWindow& window) {
-    if (Accepts(window) && windows_.size() < capacity_) windows_.push_back(window);
+    if (window.processId == m_processId && (window.visible || !m_bVisibleOnly)) ++m_nCount;
     return true;
   }
-  std::size_t count() const { return windows_.size(); }
-  const std::vector<platform::TopLevelWindow>& windows() const { return windows_; }
-
- protected:
-  virtual bool Accepts(const platform::TopLevelWindow&) const { return true; }
+  std::size_t count() const { return m_nCount; }
 
  private:
-  std::size_t capacity_;
-  std::vector<platform::TopLevelWindow> windows_;
-};
-
-class CMainWindowIterator final : public CWindowIterator {
- public:
-  CMainWindowIterator(std::uint32_t processId, bool visibleOnly, std::size_t capacity = 1024)
-      : CWindowIterator(capacity), processId_(processId), visibleOnly_(visibleOnly) {}
-
- protected:
-  bool Accepts(const platform::TopLevelWindow& window) const override {
-    if (visibleOnly_ && !window.visible) return false;
-    return window.processId == processId_;
-  }
-
- private:
-  std::uint32_t processId_;
-  bool visibleOnly_;
+  std::uint32_t m_processId;
+  bool m_bVisibleOnly;
+  std::size_t m_nCount = 0;
 };
 
 }  // namespace varnox::launch

@@ -8,8 +8,6 @@ namespace varnox::payload {
 
 namespace {
 
-constexpr std::size_t kTargetPathBuffer = 520;
-
 std::wstring ParentFolder(const std::wstring& path) {
   const auto slash = path.find_last_of(L'\\');
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
@@ -19,12 +17,12 @@ std::wstring ParentFolder(const std::wstring& path) {
 
 ResultCode PayloadExtractor::EnumerateResources(platform::ModuleHandle module, ResourceList& catalogue,
                                                 std::wstring& programPath) {
-  const std::optional<platform::IResourceSource::Names> names = resources_.EnumerateNames(module, kResourceType);
-  if (!names) {
+  const platform::SystemResult<std::vector<std::uint32_t>> ids = resources_.EnumerateNames(module, kResourceType);
+  if (!ids) {
     log_.LogText(L"Enumerate Resources has failed\n");
     return kFail;
   }
-  for (const std::uint32_t id : names->ids) {
+  for (const std::uint32_t id : *ids) {
     auto resource = std::make_unique<CResource>();
     resource->m_dwID = id;
     resource->m_hModule = module;
@@ -116,12 +114,12 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource) {
   }
   // Sub-folders of the name are made inside the workspace.
   files_.MakeFolderTree(ParentFolder(*target));
-  std::unique_ptr<platform::IOutputFile> file = files_.CreateOutputFile(*target);
+  const auto file = files_.CreateOutputFile(*target);
   if (!file) {
     log_.LogPrintf(L"%s Create file has failed\n", *target);
     return kFail;
   }
-  const std::size_t written = file->Write(
+  const std::size_t written = (*file)->Write(
       std::string_view(reinterpret_cast<const char*>(found.bytes.data()), found.bytes.size()));
   if (written != found.bytes.size()) return kFail;
   if (resource.m_lSize >= 0 && written == static_cast<std::size_t>(resource.m_lSize)) {
@@ -134,26 +132,25 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource) {
 
 ResultCode PayloadExtractor::ExtractEmbeddedInfo(const std::wstring& modulePath) {
   const std::optional<std::wstring> output =
-      toolkit::AppendPath(workspace_.GetWorkspaceFolder(), L"info.xml", kTargetPathBuffer);
-  const platform::IWorkspaceServices::FileTail tail =
-      files_.ReadFileTail(modulePath, kInfoTailBytes, 1);
+      toolkit::AppendPath(workspace_.GetWorkspaceFolder(), L"info.xml", kTargetPathCapacity);
+  const platform::SystemResult<platform::FileTail> tail = files_.ReadFileTail(modulePath, kInfoTailBytes, 1);
   log_.LogText(L"Scanning for Signature\r\n");
-  if (!tail.opened) {
-    log_.LogPrintf(L"Failed to open installer file %s %x\r\n", modulePath, tail.openError);
+  if (!tail) {
+    log_.LogPrintf(L"Failed to open installer file %s %x\r\n", modulePath, tail.error());
     return kOk;
   }
-  if (!tail.size || *tail.size < kInfoMinFileSize || !tail.bytes) return kOk;
-  const std::optional<InfoBlockLocation> found = FindEmbeddedInfo(*tail.bytes);
+  if (tail->size < kInfoMinFileSize || !tail->bytes) return kOk;
+  const std::optional<InfoBlockLocation> found = FindEmbeddedInfo(*tail->bytes);
   if (!found) return kOk;
-  const std::string_view block(reinterpret_cast<const char*>(tail.bytes->data()) + found->offset, found->length);
+  const std::string_view block(reinterpret_cast<const char*>(tail->bytes->data()) + found->offset, found->length);
   log_.LogPrintf(L"Found embedded information '%s'\r\n", codec_.FromAnsi(block.substr(0, block.find('\0'))));
   if (!output) return kOk;
-  std::unique_ptr<platform::IOutputFile> file = files_.CreateOutputFile(*output);
+  const auto file = files_.CreateOutputFile(*output);
   if (!file) {
-    log_.LogPrintf(L"Failed to create temp file %s %ld\r\n", *output, files_.LastError());
+    log_.LogPrintf(L"Failed to create temp file %s %ld\r\n", *output, file.error());
     return kOk;
   }
-  if (file->Write(block) == block.size()) {
+  if ((*file)->Write(block) == block.size()) {
     log_.LogPrintf(L"Written out embedded information %ld bytes to file %s\r\n", block.size(), *output);
   } else {
     log_.LogPrintf(L"Write fail for embedded information %ld bytes to file %s\r\n", block.size(), *output);

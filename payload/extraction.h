@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/diagnostic_log.h"
+#include "log/diagnostic_log.h"
 #include "payload/catalogue.h"
 #include "payload/workspace.h"
 #include "platform/resource_source.h"
@@ -18,12 +18,14 @@ namespace varnox::payload {
 class PayloadExtractor {
  public:
   PayloadExtractor(const platform::IResourceSource& resources, platform::IWorkspaceServices& files,
-                   const platform::ITextCodec& codec, Workspace& workspace, app::DiagnosticLog& log)
+                   const platform::ITextCodec& codec, Workspace& workspace, log::DiagnosticLog& log)
       : resources_(resources), files_(files), codec_(codec), workspace_(workspace), log_(log) {}
 
-  // Catalogues the module's TOOLKIT resources into |catalogue|, names them
+  // The whole extraction, not only the enumeration its name tells of:
+  // catalogues the module's TOOLKIT resources into |catalogue|, names them
   // from the manifest, picks the program (|programPath|, unchanged when none
-  // qualifies) and writes every named resource. kOk, kFail or kCorruptFile.
+  // qualifies) and writes every named resource into the workspace. kOk,
+  // kFail or kCorruptFile.
   ResultCode EnumerateResources(platform::ModuleHandle module, ResourceList& catalogue, std::wstring& programPath);
 
   // Reads the manifest, names the catalogued records and picks the program.
@@ -44,7 +46,7 @@ class PayloadExtractor {
   platform::IWorkspaceServices& files_;
   const platform::ITextCodec& codec_;
   Workspace& workspace_;
-  app::DiagnosticLog& log_;
+  log::DiagnosticLog& log_;
 };
 
 }  // namespace varnox::payload

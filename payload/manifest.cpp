@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "cmdline/decimal.h"
+#include "toolkit/ascii.h"
+#include "toolkit/decimal.h"
 
 namespace varnox::payload {
 
@@ -31,12 +32,9 @@ class FieldReader {
 
 bool IsLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 
-wchar_t Lower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
-
 bool IsReservedDeviceName(std::wstring_view element) {
   // CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices whatever follows a dot.
-  std::wstring base;
-  for (wchar_t c : element.substr(0, element.find(L'.'))) base += Lower(c);
+  std::wstring base = toolkit::ToAsciiLower(element.substr(0, element.find(L'.')));
   while (!base.empty() && base.back() == L' ') base.pop_back();
   if (base == L"con" || base == L"prn" || base == L"aux" || base == L"nul") return true;
   return base.size() == 4 && (base.starts_with(L"com") || base.starts_with(L"lpt")) && base[3] >= L'1' &&
@@ -50,11 +48,11 @@ ManifestParse ParseManifest(std::wstring_view text, ManifestMap& records) {
   std::wstring_view idText = reader.Next();
   while (!idText.empty()) {
     const std::wstring_view fileName = reader.Next();
-    const auto id = static_cast<std::uint32_t>(cmdline::ParseDecimal(idText));
+    const auto id = static_cast<std::uint32_t>(toolkit::ParseDecimal(idText));
     if (fileName.empty()) break;  // a dangling id is dropped
     const std::wstring_view sizeText = reader.Next();
     if (sizeText.empty()) return ManifestParse::kMissingSize;
-    records[id] = CResourceFile{id, cmdline::ParseDecimal(sizeText), std::wstring(fileName)};
+    records[id] = CResourceFile{id, toolkit::ParseDecimal(sizeText), std::wstring(fileName)};
     idText = reader.Next();
   }
   return ManifestParse::kOk;
@@ -70,8 +68,7 @@ std::wstring WriteManifest(const std::vector<CResourceFile>& records) {
 }
 
 bool IsProgramFile(std::wstring_view fileName) {
-  std::wstring lower;
-  for (wchar_t c : fileName) lower += Lower(c);
+  const std::wstring lower = toolkit::ToAsciiLower(fileName);
   const std::size_t found = lower.find(L".exe");
   return found != std::wstring::npos && found > 0;
 }

@@ -1,6 +1,5 @@
 #include "payload/workspace.h"
 
-
 #include "toolkit/path.h"
 
 namespace varnox::payload {
@@ -10,7 +9,6 @@ namespace {
 // Used when no new GUID can be had for the workspace.
 constexpr platform::Guid kFallbackGuid = {0x3A, 0x6C, 0xEC, 0x66, 0x4A, 0x0B, 0xAB, 0x4C,
                                           0xA2, 0x4A, 0x53, 0xB2, 0xD4, 0x17, 0x6C, 0xD1};
-constexpr std::size_t kTargetPathBuffer = 520;
 constexpr std::size_t kTreePathBuffer = 265;
 
 void AppendHex(std::wstring& out, std::uint32_t value, int digits) {
@@ -36,61 +34,61 @@ std::wstring FormatGuid(const platform::Guid& g) {
 }
 
 ResultCode Workspace::ProbeTempFolder(const std::wstring& parent) {
-  g_strTempParent = parent;
-  log_.LogPrintf(L"Set temp folder '%s'\n", parent);
-  files_.MakeFolder(parent);
-  const std::optional<platform::Guid> guid = files_.NewGuid();
+  m_strTempParent = parent;
+  m_log.LogPrintf(L"Set temp folder '%s'\n", parent);
+  m_files.MakeFolder(parent);
+  const platform::SystemResult<platform::Guid> guid = m_files.NewGuid();
   const std::wstring name = FormatGuid(guid.value_or(platform::Guid{}));
   const std::optional<std::wstring> probe = toolkit::AppendPath(parent, name);
-  if (!probe || !files_.ProbeFileCreation(*probe)) {
-    log_.LogPrintf(L"Failed to create temp file '%s'\n", probe.value_or(parent + L"\\" + name));
+  if (!probe || !m_files.ProbeFileCreation(*probe)) {
+    m_log.LogPrintf(L"Failed to create temp file '%s'\n", probe.value_or(parent + L"\\" + name));
     return kFail;
   }
-  log_.LogPrintf(L"Successfully created temp file '%s'\n", *probe);
+  m_log.LogPrintf(L"Successfully created temp file '%s'\n", *probe);
   return kOk;
 }
 
 std::wstring Workspace::GetWorkspaceFolder() {
-  if (!g_strWorkspace.empty()) return g_strWorkspace;
+  if (!m_strWorkspace.empty()) return m_strWorkspace;
   platform::Guid guid{};
-  if (!g_bZeroGuid) {
-    log_.LogText(L"Set GUID in folder name\n");
-    if (const auto fresh = files_.NewGuid()) {
+  if (!m_bZeroGuid) {
+    m_log.LogText(L"Set GUID in folder name\n");
+    if (const auto fresh = m_files.NewGuid()) {
       guid = *fresh;
     } else {
-      log_.LogText(L"Failed to create GUID using predefined\n");
+      m_log.LogText(L"Failed to create GUID using predefined\n");
       guid = kFallbackGuid;
     }
   }
-  const std::optional<std::wstring> path = toolkit::AppendPath(g_strTempParent, FormatGuid(guid));
+  const std::optional<std::wstring> path = toolkit::AppendPath(m_strTempParent, FormatGuid(guid));
   if (!path) {
-    log_.LogPrintf(L"Workspace path too long in '%s'\n", g_strTempParent);
+    m_log.LogPrintf(L"Workspace path too long in '%s'\n", m_strTempParent);
     return {};
   }
-  g_strWorkspace = *path;
-  files_.MakeFolderTree(g_strWorkspace);
-  files_.GrantEveryoneReadAndExecute(g_strWorkspace);
-  log_.LogPrintf(L"Set the temp folder to be '%s'\n", g_strWorkspace);
-  return g_strWorkspace;
+  m_strWorkspace = *path;
+  m_files.MakeFolderTree(m_strWorkspace);
+  m_files.GrantEveryoneReadAndExecute(m_strWorkspace);
+  m_log.LogPrintf(L"Set the temp folder to be '%s'\n", m_strWorkspace);
+  return m_strWorkspace;
 }
 
 std::optional<std::wstring> Workspace::GetTargetPath(const CResource& resource) {
   const std::wstring folder = GetWorkspaceFolder();
   if (folder.empty()) return std::nullopt;
-  return toolkit::AppendPath(folder, resource.m_strFileName, kTargetPathBuffer);
+  return toolkit::AppendPath(folder, resource.m_strFileName, kTargetPathCapacity);
 }
 
 ResultCode Workspace::RemoveWorkspace(const ResourceList& catalogue) {
   for (const auto& resource : catalogue) {
     const std::optional<std::wstring> target = GetTargetPath(*resource);
     if (!target || target->empty()) continue;
-    log_.LogPrintf(L"Manual Deletion of '%s'\n", *target);
-    files_.RemoveFile(*target);
+    m_log.LogPrintf(L"Manual Deletion of '%s'\n", *target);
+    m_files.RemoveFile(*target);
   }
   const std::wstring folder = GetWorkspaceFolder();
   // The payload ran with the workspace as current directory.
-  files_.ChangeCurrentDirectory(L"\\");
-  log_.LogPrintf(L"Deletion Folder of '%s'\n", folder);
+  m_files.ChangeCurrentDirectory(L"\\");
+  m_log.LogPrintf(L"Deletion Folder of '%s'\n", folder);
   if (!folder.empty()) DeleteFolderTree(folder);
   return kOk;
 }
@@ -98,28 +96,28 @@ ResultCode Workspace::RemoveWorkspace(const ResourceList& catalogue) {
 void Workspace::DeleteFolderTree(const std::wstring& path) {
   std::wstring prefix = path;
   if (prefix.empty() || prefix.back() != L'\\') prefix += L'\\';
-  if (const auto entries = files_.ListFolder(path)) {
+  if (const auto entries = m_files.ListFolder(path)) {
     for (const platform::DirectoryEntry& entry : *entries) {
       const std::wstring full = prefix + entry.name;
       if (full.size() + 1 > kTreePathBuffer) {
-        log_.LogPrintf(L"Path too long to delete '%s'\n", full);
+        m_log.LogPrintf(L"Path too long to delete '%s'\n", full);
         continue;
       }
       if (entry.isLink) {
         // Removing the link itself never touches what it points to.
-        log_.LogPrintf(L"Deletion link '%s'\n", full);
-        files_.RemoveLink(full);
+        m_log.LogPrintf(L"Deletion link '%s'\n", full);
+        m_files.RemoveLink(full);
       } else if (entry.isDirectory) {
-        log_.LogPrintf(L"Deletion subfolder Folder of '%s'\n", full);
+        m_log.LogPrintf(L"Deletion subfolder Folder of '%s'\n", full);
         DeleteFolderTree(full);
       } else {
-        log_.LogPrintf(L"Deletion file '%s'\n", full);
-        files_.RemoveFile(full);
+        m_log.LogPrintf(L"Deletion file '%s'\n", full);
+        m_files.RemoveFile(full);
       }
     }
   }
-  log_.LogPrintf(L"Remove Folder '%s'\n", path);
-  files_.RemoveFolder(path);
+  m_log.LogPrintf(L"Remove Folder '%s'\n", path);
+  m_files.RemoveFolder(path);
 }
 
 }  // namespace varnox::payload

@@ -3,31 +3,37 @@
 // and running, and removed with everything in it at the end.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
-#include "app/diagnostic_log.h"
+#include "log/diagnostic_log.h"
 #include "payload/catalogue.h"
 #include "platform/result_codes.h"
 #include "platform/workspace_services.h"
 
 namespace varnox::payload {
 
+// The longest payload file path the installer forms (the workspace folder
+// joined with a manifest name), terminator included.
+inline constexpr std::size_t kTargetPathCapacity = 520;
+
 // The registry form of a GUID: {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.
 std::wstring FormatGuid(const platform::Guid& guid);
 
 class Workspace {
  public:
-  Workspace(platform::IWorkspaceServices& files, app::DiagnosticLog& log) : files_(files), log_(log) {}
+  Workspace(platform::IWorkspaceServices& files, log::DiagnosticLog& log) : m_files(files), m_log(log) {}
 
   // Can |parent| take files? Makes it (one level) if missing and remembers it
   // as the workspace's parent. kOk or kFail.
   ResultCode ProbeTempFolder(const std::wstring& parent);
   // Names the workspace after the zero GUID; never cleared.
-  void SetZeroGuid() { g_bZeroGuid = true; }
-  // The workspace folder, made (and opened to every user) on the first call;
-  // the same path for the rest of the process. Empty when the path would
-  // not fit MAX_PATH.
+  void SetZeroGuid() { m_bZeroGuid = true; }
+  // The workspace folder's path, fixed by the first call for the rest of
+  // the process. That first call also names it (a fresh GUID, or the zero
+  // GUID), creates the folder and opens it to every user for reading and
+  // running. Empty when the path would not fit MAX_PATH.
   std::wstring GetWorkspaceFolder();
   // The workspace folder joined with the record's file name (the folder
   // itself for a record without one); nothing when too long.
@@ -38,11 +44,11 @@ class Workspace {
   void DeleteFolderTree(const std::wstring& path);
 
  private:
-  platform::IWorkspaceServices& files_;
-  app::DiagnosticLog& log_;
-  std::wstring g_strTempParent;
-  std::wstring g_strWorkspace;
-  bool g_bZeroGuid = false;
+  platform::IWorkspaceServices& m_files;
+  log::DiagnosticLog& m_log;
+  std::wstring m_strTempParent;
+  std::wstring m_strWorkspace;
+  bool m_bZeroGuid = false;
 };
 
 }  // namespace varnox::payload

@@ -1,11 +1,13 @@
-// The file-system and folder services the installer logic needs.
+// The file-system and folder services that the run settings and the log
+// need.
 #pragma once
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/system_result.h"
 
 namespace varnox::platform {
 
@@ -26,22 +28,20 @@ class IFileSystem {
   virtual ~IFileSystem() = default;
 
   // The user's temporary folder as the system reports it (normally with a
-  // trailing backslash); empty when the query fails. May be longer than
-  // MAX_PATH: callers decide what length they accept.
-  virtual std::wstring TempPath() const = 0;
-  // A shell folder; nothing when the lookup fails.
-  virtual std::optional<std::wstring> FolderPath(KnownFolder folder) const = 0;
+  // trailing backslash), whatever its length: callers decide what length
+  // they accept.
+  virtual SystemResult<std::wstring> TempPath() const = 0;
+  // A shell folder.
+  virtual SystemResult<std::wstring> FolderPath(KnownFolder folder) const = 0;
   // An environment variable; empty when it is not set.
   virtual std::wstring EnvironmentVariable(std::wstring_view name) const = 0;
   // The absolute form of |path| against the current directory (an empty path
-  // gives the current directory); nothing when it does not fit MAX_PATH.
-  virtual std::optional<std::wstring> FullPath(std::wstring_view path) const = 0;
-  // Whether |path| names an existing folder. The path is looked up through
-  // the ANSI code page, like the log file that may be opened there.
+  // gives the current directory); fails when it does not fit MAX_PATH.
+  virtual SystemResult<std::wstring> FullPath(std::wstring_view path) const = 0;
+  // Whether |path| names an existing folder.
   virtual bool IsDirectory(std::wstring_view path) const = 0;
-  // Opens |ansiPath| through the narrow file interface, admitting no sharing
-  // while the file is open; null on failure.
-  virtual std::unique_ptr<IOutputFile> OpenExclusive(const std::string& ansiPath, OpenMode mode) = 0;
+  // Opens the log file at |path|, admitting no sharing while it is open.
+  virtual SystemResult<std::unique_ptr<IOutputFile>> OpenLogFile(const std::wstring& path, OpenMode mode) = 0;
 };
 
 }  // namespace varnox::platform

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/system_result.h"
+
 namespace varnox::platform {
 
 class IChildProcess {
@@ -17,8 +19,7 @@ class IChildProcess {
   // True when the process ended within |milliseconds| (0: just look).
   virtual bool WaitForExit(std::uint32_t milliseconds) = 0;
   virtual void WaitForExit() = 0;
-  // The exit code, or nothing with |error| set when it cannot be read.
-  virtual std::optional<std::uint32_t> ExitCode(std::uint32_t& error) = 0;
+  virtual SystemResult<std::uint32_t> ExitCode() = 0;
 };
 
 struct TopLevelWindow {
@@ -30,8 +31,8 @@ class IProcessLauncher {
  public:
   virtual ~IProcessLauncher() = default;
   // Starts |commandLine| with no application name, no inherited handles,
-  // the caller's environment and current directory; null on failure.
-  virtual std::unique_ptr<IChildProcess> Start(const std::wstring& commandLine) = 0;
+  // the caller's environment and current directory.
+  virtual SystemResult<std::unique_ptr<IChildProcess>> Start(const std::wstring& commandLine) = 0;
   // Calls |visit| for each top-level window until it returns false.
   virtual void EnumerateTopLevelWindows(const std::function<bool(const TopLevelWindow&)>& visit) = 0;
 };

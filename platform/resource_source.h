@@ -2,10 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "platform/system_result.h"
 
 namespace varnox::platform {
 
@@ -24,12 +25,9 @@ class IResourceSource {
   virtual ~IResourceSource() = default;
   virtual ModuleHandle Module() const = 0;
   // Integer ids of the resources of |type| in |module|, ascending (string
-  // names are skipped); nothing when the module has none of that type (the
-  // enumeration fails).
-  struct Names {
-    std::vector<std::uint32_t> ids;
-  };
-  virtual std::optional<Names> EnumerateNames(ModuleHandle module, const std::wstring& type) const = 0;
+  // names are skipped); fails when the module has none of that type.
+  virtual SystemResult<std::vector<std::uint32_t>> EnumerateNames(ModuleHandle module,
+                                                                  const std::wstring& type) const = 0;
   // Finds, loads and locks one resource; |step| tells which failed.
   virtual ResourceBytes Load(ModuleHandle module, std::uint32_t id, const std::wstring& type) const = 0;
 };

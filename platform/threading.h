@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/result_codes.h"
+#include "platform/system_result.h"
 
 namespace varnox::platform {
 
@@ -22,12 +22,11 @@ enum class WakeReason { kFirstEvent, kSecondEvent, kInput, kOther };
 class IThreading {
  public:
   virtual ~IThreading() = default;
-  // A manual-reset event, not signalled; null with |error| (a result code)
-  // set when it cannot be made.
-  virtual std::unique_ptr<IEvent> CreateManualResetEvent(ResultCode& error) = 0;
-  // Runs |body| on a new thread that is never joined. Returns kOk, or the
-  // failure code when the thread could not be started (|body| did not run).
-  virtual ResultCode StartWorker(std::function<void()> body) = 0;
+  // A manual-reset event, not signalled.
+  virtual SystemResult<std::unique_ptr<IEvent>> CreateManualResetEvent() = 0;
+  // Runs |body| on a new thread that is never joined. On failure |body| did
+  // not run.
+  virtual SystemStatus StartWorker(std::function<void()> body) = 0;
   // Removes every message waiting for the calling thread, dispatching all but
   // a quit message, which is dropped.
   virtual void DrainMessages() = 0;

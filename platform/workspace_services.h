@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/system_result.h"
 
 namespace varnox::platform {
 
@@ -21,42 +22,40 @@ struct DirectoryEntry {
   bool isLink = false;
 };
 
+// The last bytes of a file and its size.
+struct FileTail {
+  std::uint64_t size = 0;
+  // Nothing when the file is shorter than asked for or could not be read.
+  std::optional<std::vector<std::uint8_t>> bytes;
+};
+
 class IWorkspaceServices {
  public:
   virtual ~IWorkspaceServices() = default;
-  // A new GUID; nothing when none can be generated.
-  virtual std::optional<Guid> NewGuid() = 0;
-  // One folder level; false when it fails (it may exist already).
-  virtual bool MakeFolder(const std::wstring& path) = 0;
+  virtual SystemResult<Guid> NewGuid() = 0;
+  // One folder level; fails when it exists already.
+  virtual SystemStatus MakeFolder(const std::wstring& path) = 0;
   // A folder with all missing parents.
-  virtual bool MakeFolderTree(const std::wstring& path) = 0;
+  virtual SystemStatus MakeFolderTree(const std::wstring& path) = 0;
   // Creates and closes a file that is deleted when closed: can the folder
   // take files?
-  virtual bool ProbeFileCreation(const std::wstring& path) = 0;
-  // Creates (replacing) a file for writing, without sharing; null on failure.
-  virtual std::unique_ptr<IOutputFile> CreateOutputFile(const std::wstring& path) = 0;
-  // The folder's entries (without "." and ".."); nothing when it cannot be
-  // listed.
-  virtual std::optional<std::vector<DirectoryEntry>> ListFolder(const std::wstring& path) = 0;
-  virtual bool RemoveFile(const std::wstring& path) = 0;
+  virtual SystemStatus ProbeFileCreation(const std::wstring& path) = 0;
+  // Creates (replacing) a file for writing, without sharing.
+  virtual SystemResult<std::unique_ptr<IOutputFile>> CreateOutputFile(const std::wstring& path) = 0;
+  // The folder's entries (without "." and "..").
+  virtual SystemResult<std::vector<DirectoryEntry>> ListFolder(const std::wstring& path) = 0;
+  virtual SystemStatus RemoveFile(const std::wstring& path) = 0;
   // Removes an empty folder.
-  virtual bool RemoveFolder(const std::wstring& path) = 0;
+  virtual SystemStatus RemoveFolder(const std::wstring& path) = 0;
   // Removes a junction or symbolic link itself, never what it points to.
-  virtual bool RemoveLink(const std::wstring& path) = 0;
-  virtual bool ChangeCurrentDirectory(const std::wstring& path) = 0;
+  virtual SystemStatus RemoveLink(const std::wstring& path) = 0;
+  virtual SystemStatus ChangeCurrentDirectory(const std::wstring& path) = 0;
   // Lets every user read and run what is in the folder (inherited by its
-  // files and sub-folders); silent on failure.
-  virtual void GrantEveryoneReadAndExecute(const std::wstring& path) = 0;
-  // The last |count| bytes of |path| before its final |skip| bytes, and the
-  // file's size; nothing when the file cannot be opened.
-  struct FileTail {
-    bool opened = false;
-    std::uint32_t openError = 0;
-    std::optional<std::uint64_t> size;
-    std::optional<std::vector<std::uint8_t>> bytes;
-  };
-  virtual FileTail ReadFileTail(const std::wstring& path, std::size_t count, std::size_t skip) = 0;
-  virtual std::uint32_t LastError() const = 0;
+  // files and sub-folders).
+  virtual SystemStatus GrantEveryoneReadAndExecute(const std::wstring& path) = 0;
+  // The |count| bytes of |path| that end |skip| bytes before its end, and
+  // the file's size; fails only when the file cannot be opened.
+  virtual SystemResult<FileTail> ReadFileTail(const std::wstring& path, std::size_t count, std::size_t skip) = 0;
 };
 
 }  // namespace varnox::platform

@@ -9,6 +9,9 @@
 namespace varnox::toolkit {
 
 inline constexpr std::size_t kMaxPath = 260;  // MAX_PATH, terminator included
+// The buffer that standard folders and environment values are read into and
+// extended in.
+inline constexpr std::size_t kFolderBufferLength = 1024;
 
 // Joins |base| and |more| with exactly one backslash, as the shell's
 // path-append does (leading backslashes of |more| are dropped; an empty

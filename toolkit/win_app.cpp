@@ -2,12 +2,8 @@
 
 namespace varnox::toolkit {
 
-CWinApp::CWinApp() = default;
-
-CWinApp::~CWinApp() = default;
-
 int RunApplication(CWinApp& app) {
-  if (app.InitInstance()) return app.Run();
+  app.InitInstance();  // no message loop to enter, whatever it answers
   return app.ExitInstance();
 }
 

@@ -1,24 +1,24 @@
 // The application object's frame: the entry point constructs nothing itself;
 // it hands the one static application object to RunApplication, which runs
-// InitInstance and, when that declines to enter a message loop, ExitInstance,
-// whose result is the process exit code.
+// InitInstance and then ExitInstance, whose result is the process exit code.
+//
+// The frame has no message loop of its own: an application that needs one
+// runs it inside InitInstance (the installer pumps messages while it waits
+// for its worker), so InitInstance's answer can only be "no loop".
 #pragma once
 
 namespace varnox::toolkit {
 
 class CWinApp {
  public:
-  CWinApp();
-  virtual ~CWinApp();
+  CWinApp() = default;
+  virtual ~CWinApp() = default;
   CWinApp(const CWinApp&) = delete;
   CWinApp& operator=(const CWinApp&) = delete;
 
-  // Returns true to enter Run's message loop, false to end at once.
-  virtual bool InitInstance() { return false; }
-  // The message loop of an application with a main window; ends with
-  // ExitInstance. Applications without one never get here.
-  virtual int Run() { return ExitInstance(); }
-  virtual int ExitInstance() { return 0; }
+  // Returns whether to enter the frame's message loop; always false here.
+  virtual bool InitInstance() = 0;
+  virtual int ExitInstance() = 0;
 };
 
 // The entry point's whole job.

@@ -17,13 +17,10 @@ class Win32ChildProcess final : public IChildProcess {
     return ::WaitForSingleObject(process_.get(), milliseconds) == WAIT_OBJECT_0;
   }
   void WaitForExit() override { ::WaitForSingleObject(process_.get(), INFINITE); }
-  std::optional<std::uint32_t> ExitCode(std::uint32_t& error) override {
+  SystemResult<std::uint32_t> ExitCode() override {
     DWORD code = 0;
-    if (!::GetExitCodeProcess(process_.get(), &code)) {
-      error = ::GetLastError();
-      return std::nullopt;
-    }
-    return code;
+    if (!::GetExitCodeProcess(process_.get(), &code)) return SystemError{::GetLastError()};
+    return std::uint32_t{code};
   }
 
  private:
@@ -42,16 +39,16 @@ BOOL CALLBACK VisitWindow(HWND window, LPARAM parameter) {
 
 }  // namespace
 
-std::unique_ptr<IChildProcess> Win32ProcessLauncher::Start(const std::wstring& commandLine) {
+SystemResult<std::unique_ptr<IChildProcess>> Win32ProcessLauncher::Start(const std::wstring& commandLine) {
   std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
   writable.push_back(L'\0');
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
   if (!::CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-    return nullptr;
+    return SystemError{::GetLastError()};
   }
-  return std::make_unique<Win32ChildProcess>(info);
+  return std::unique_ptr<IChildProcess>(std::make_unique<Win32ChildProcess>(info));
 }
 
 void Win32ProcessLauncher::EnumerateTopLevelWindows(const std::function<bool(const TopLevelWindow&)>& visit) {

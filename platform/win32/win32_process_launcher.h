@@ -9,7 +9,7 @@ namespace varnox::platform {
 
 class Win32ProcessLauncher final : public IProcessLauncher {
  public:
-  std::unique_ptr<IChildProcess> Start(const std::wstring& commandLine) override;
+  SystemResult<std::unique_ptr<IChildProcess>> Start(const std::wstring& commandLine) override;
   void EnumerateTopLevelWindows(const std::function<bool(const TopLevelWindow&)>& visit) override;
 };
 

@@ -9,8 +9,8 @@ namespace {
 HMODULE ToModule(ModuleHandle module) { return static_cast<HMODULE>(const_cast<void*>(module)); }
 
 BOOL CALLBACK AddName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR parameter) {
-  auto* names = reinterpret_cast<IResourceSource::Names*>(parameter);
-  if (IS_INTRESOURCE(name)) names->ids.push_back(LOWORD(reinterpret_cast<ULONG_PTR>(name)));
+  auto* ids = reinterpret_cast<std::vector<std::uint32_t>*>(parameter);
+  if (IS_INTRESOURCE(name)) ids->push_back(LOWORD(reinterpret_cast<ULONG_PTR>(name)));
   return TRUE;
 }
 
@@ -18,13 +18,13 @@ BOOL CALLBACK AddName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR parameter) {
 
 ModuleHandle Win32ResourceSource::Module() const { return ::GetModuleHandleW(nullptr); }
 
-std::optional<IResourceSource::Names> Win32ResourceSource::EnumerateNames(ModuleHandle module,
-                                                                          const std::wstring& type) const {
-  Names names;
-  if (!::EnumResourceNamesW(ToModule(module), type.c_str(), &AddName, reinterpret_cast<LONG_PTR>(&names))) {
-    return std::nullopt;
+SystemResult<std::vector<std::uint32_t>> Win32ResourceSource::EnumerateNames(ModuleHandle module,
+                                                                            const std::wstring& type) const {
+  std::vector<std::uint32_t> ids;
+  if (!::EnumResourceNamesW(ToModule(module), type.c_str(), &AddName, reinterpret_cast<LONG_PTR>(&ids))) {
+    return SystemError{::GetLastError()};
   }
-  return names;
+  return ids;
 }
 
 ResourceBytes Win32ResourceSource::Load(ModuleHandle module, std::uint32_t id, const std::wstring& type) const {

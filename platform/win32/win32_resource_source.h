@@ -8,7 +8,7 @@ namespace varnox::platform {
 class Win32ResourceSource final : public IResourceSource {
  public:
   ModuleHandle Module() const override;
-  std::optional<Names> EnumerateNames(ModuleHandle module, const std::wstring& type) const override;
+  SystemResult<std::vector<std::uint32_t>> EnumerateNames(ModuleHandle module, const std::wstring& type) const override;
   ResourceBytes Load(ModuleHandle module, std::uint32_t id, const std::wstring& type) const override;
 };
 

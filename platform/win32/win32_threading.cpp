@@ -28,21 +28,18 @@ DWORD WINAPI WorkerEntry(LPVOID parameter) {
 
 }  // namespace
 
-std::unique_ptr<IEvent> Win32Threading::CreateManualResetEvent(ResultCode& error) {
+SystemResult<std::unique_ptr<IEvent>> Win32Threading::CreateManualResetEvent() {
   toolkit::UniqueHandle handle(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  if (!handle) {
-    error = ResultFromWin32(::GetLastError());
-    return nullptr;
-  }
-  return std::make_unique<Win32Event>(std::move(handle));
+  if (!handle) return SystemError{::GetLastError()};
+  return std::unique_ptr<IEvent>(std::make_unique<Win32Event>(std::move(handle)));
 }
 
-ResultCode Win32Threading::StartWorker(std::function<void()> body) {
+SystemStatus Win32Threading::StartWorker(std::function<void()> body) {
   auto owned = std::make_unique<std::function<void()>>(std::move(body));
   const toolkit::UniqueHandle thread(::CreateThread(nullptr, 0, &WorkerEntry, owned.get(), 0, nullptr));
-  if (!thread) return ResultFromWin32(::GetLastError());
+  if (!thread) return SystemError{::GetLastError()};
   owned.release();  // the thread owns it now
-  return kOk;       // the handle is closed at once: the thread is never joined
+  return {};        // the handle is closed at once: the thread is never joined
 }
 
 void Win32Threading::DrainMessages() {

@@ -7,8 +7,8 @@ namespace varnox::platform {
 
 class Win32Threading final : public IThreading {
  public:
-  std::unique_ptr<IEvent> CreateManualResetEvent(ResultCode& error) override;
-  ResultCode StartWorker(std::function<void()> body) override;
+  SystemResult<std::unique_ptr<IEvent>> CreateManualResetEvent() override;
+  SystemStatus StartWorker(std::function<void()> body) override;
   void DrainMessages() override;
   WakeReason WaitForEventsOrInput(IEvent& first, IEvent& second) override;
 };

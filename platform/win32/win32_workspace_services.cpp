@@ -15,98 +15,102 @@ namespace varnox::platform {
 
 namespace {
 
-struct FindCloser {
-  void operator()(HANDLE handle) const { ::FindClose(handle); }
-};
-struct LocalFreer {
-  void operator()(void* memory) const { ::LocalFree(memory); }
-};
-struct SidFreer {
-  void operator()(PSID sid) const { ::FreeSid(sid); }
-};
+// The outcome of a call that reports failure as FALSE and the cause in
+// GetLastError.
+SystemStatus StatusOf(BOOL succeeded) {
+  if (!succeeded) return SystemError{::GetLastError()};
+  return {};
+}
+
+SystemError LastError() { return SystemError{::GetLastError()}; }
 
 }  // namespace
 
-std::optional<Guid> Win32WorkspaceServices::NewGuid() {
+SystemResult<Guid> Win32WorkspaceServices::NewGuid() {
   GUID guid;
-  if (FAILED(::CoCreateGuid(&guid))) return std::nullopt;
+  const HRESULT result = ::CoCreateGuid(&guid);
+  if (FAILED(result)) return SystemError{static_cast<std::uint32_t>(result)};
   Guid bytes;
   std::memcpy(bytes.data(), &guid, sizeof guid);
   return bytes;
 }
 
-bool Win32WorkspaceServices::MakeFolder(const std::wstring& path) {
-  return ::CreateDirectoryW(path.c_str(), nullptr) != FALSE;
+SystemStatus Win32WorkspaceServices::MakeFolder(const std::wstring& path) {
+  return StatusOf(::CreateDirectoryW(path.c_str(), nullptr));
 }
 
-bool Win32WorkspaceServices::MakeFolderTree(const std::wstring& path) {
-  return ::SHCreateDirectoryExW(nullptr, path.c_str(), nullptr) == ERROR_SUCCESS;
+SystemStatus Win32WorkspaceServices::MakeFolderTree(const std::wstring& path) {
+  const int result = ::SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
+  if (result != ERROR_SUCCESS) return SystemError{static_cast<std::uint32_t>(result)};
+  return {};
 }
 
-bool Win32WorkspaceServices::ProbeFileCreation(const std::wstring& path) {
+SystemStatus Win32WorkspaceServices::ProbeFileCreation(const std::wstring& path) {
   const toolkit::UniqueFile probe(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                                 nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-  return static_cast<bool>(probe);  // closing it deletes it
+  if (!probe) return LastError();
+  return {};  // closing it deletes it
 }
 
-std::unique_ptr<IOutputFile> Win32WorkspaceServices::CreateOutputFile(const std::wstring& path) {
+SystemResult<std::unique_ptr<IOutputFile>> Win32WorkspaceServices::CreateOutputFile(const std::wstring& path) {
   toolkit::UniqueFile file(
       ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return nullptr;
-  return std::make_unique<Win32OutputFile>(std::move(file));
+  if (!file) return LastError();
+  return std::unique_ptr<IOutputFile>(std::make_unique<Win32OutputFile>(std::move(file)));
 }
 
-std::optional<std::vector<DirectoryEntry>> Win32WorkspaceServices::ListFolder(const std::wstring& path) {
+SystemResult<std::vector<DirectoryEntry>> Win32WorkspaceServices::ListFolder(const std::wstring& path) {
   std::wstring pattern = path;
   if (pattern.empty() || pattern.back() != L'\\') pattern += L'\\';
   pattern += L"*.*";
   WIN32_FIND_DATAW data;
-  const HANDLE first = ::FindFirstFileExW(pattern.c_str(), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0);
-  if (first == INVALID_HANDLE_VALUE) return std::nullopt;
-  const std::unique_ptr<void, FindCloser> listing(first);
+  const toolkit::UniqueFindHandle listing(
+      ::FindFirstFileExW(pattern.c_str(), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0));
+  if (!listing) return LastError();
   std::vector<DirectoryEntry> entries;
   do {
     const std::wstring name = data.cFileName;
     if (name == L"." || name == L"..") continue;
     entries.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
                        (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
-  } while (::FindNextFileW(first, &data));
+  } while (::FindNextFileW(listing.get(), &data));
   return entries;
 }
 
-bool Win32WorkspaceServices::RemoveFile(const std::wstring& path) { return ::DeleteFileW(path.c_str()) != FALSE; }
-
-bool Win32WorkspaceServices::RemoveFolder(const std::wstring& path) {
-  return ::RemoveDirectoryW(path.c_str()) != FALSE;
+SystemStatus Win32WorkspaceServices::RemoveFile(const std::wstring& path) {
+  return StatusOf(::DeleteFileW(path.c_str()));
 }
 
-bool Win32WorkspaceServices::RemoveLink(const std::wstring& path) {
+SystemStatus Win32WorkspaceServices::RemoveFolder(const std::wstring& path) {
+  return StatusOf(::RemoveDirectoryW(path.c_str()));
+}
+
+SystemStatus Win32WorkspaceServices::RemoveLink(const std::wstring& path) {
   // Opened as the reparse point itself, so deleting it cannot reach the target.
   const toolkit::UniqueFile link(::CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                                nullptr, OPEN_EXISTING,
                                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!link) return false;
+  if (!link) return LastError();
   FILE_DISPOSITION_INFO disposition{TRUE};
-  return ::SetFileInformationByHandle(link.get(), FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
+  return StatusOf(::SetFileInformationByHandle(link.get(), FileDispositionInfo, &disposition, sizeof(disposition)));
 }
 
-bool Win32WorkspaceServices::ChangeCurrentDirectory(const std::wstring& path) {
-  return ::SetCurrentDirectoryW(path.c_str()) != FALSE;
+SystemStatus Win32WorkspaceServices::ChangeCurrentDirectory(const std::wstring& path) {
+  return StatusOf(::SetCurrentDirectoryW(path.c_str()));
 }
 
-void Win32WorkspaceServices::GrantEveryoneReadAndExecute(const std::wstring& path) {
-  PACL oldDacl = nullptr;
-  PSECURITY_DESCRIPTOR rawDescriptor = nullptr;
+SystemStatus Win32WorkspaceServices::GrantEveryoneReadAndExecute(const std::wstring& path) {
+  PACL oldDacl = nullptr;  // points into |descriptor|
+  toolkit::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
   std::wstring name = path;
-  if (::GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &oldDacl,
-                              nullptr, &rawDescriptor) != ERROR_SUCCESS) {
-    return;
-  }
-  const std::unique_ptr<void, LocalFreer> descriptor(rawDescriptor);
+  DWORD error = ::GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                        &oldDacl, nullptr, descriptor.put());
+  if (error != ERROR_SUCCESS) return SystemError{error};
   SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
-  PSID rawSid = nullptr;
-  if (!::AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &rawSid)) return;
-  const std::unique_ptr<void, SidFreer> everyone(rawSid);
+  toolkit::UniqueSid everyone;
+  if (!::AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, everyone.put())) {
+    return LastError();
+  }
 
   // Read and run only: full control for everyone on a folder an elevated
   // process starts programs from would let any user swap those programs.
@@ -117,27 +121,25 @@ void Win32WorkspaceServices::GrantEveryoneReadAndExecute(const std::wstring& pat
   access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
   access.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
   access.Trustee.ptstrName = static_cast<LPWSTR>(everyone.get());
-  PACL rawNewDacl = nullptr;
-  if (::SetEntriesInAclW(1, &access, oldDacl, &rawNewDacl) != ERROR_SUCCESS) return;
-  const std::unique_ptr<void, LocalFreer> newDacl(rawNewDacl);
-  ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, rawNewDacl,
-                          nullptr);
+  toolkit::UniqueLocal<PACL> newDacl;
+  error = ::SetEntriesInAclW(1, &access, oldDacl, newDacl.put());
+  if (error != ERROR_SUCCESS) return SystemError{error};
+  error = ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  newDacl.get(), nullptr);
+  if (error != ERROR_SUCCESS) return SystemError{error};
+  return {};
 }
 
-IWorkspaceServices::FileTail Win32WorkspaceServices::ReadFileTail(const std::wstring& path, std::size_t count,
-                                                                  std::size_t skip) {
-  FileTail tail;
+SystemResult<FileTail> Win32WorkspaceServices::ReadFileTail(const std::wstring& path, std::size_t count,
+                                                           std::size_t skip) {
   const toolkit::UniqueFile file(
       ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) {
-    tail.openError = ::GetLastError();
-    return tail;
-  }
-  tail.opened = true;
+  if (!file) return LastError();
+  FileTail tail;
   LARGE_INTEGER size;
   if (!::GetFileSizeEx(file.get(), &size)) return tail;
   tail.size = static_cast<std::uint64_t>(size.QuadPart);
-  if (*tail.size < count + skip) return tail;
+  if (tail.size < count + skip) return tail;
   LARGE_INTEGER distance;
   distance.QuadPart = -static_cast<LONGLONG>(count + skip);
   if (!::SetFilePointerEx(file.get(), distance, nullptr, FILE_END)) return tail;
@@ -147,7 +149,5 @@ IWorkspaceServices::FileTail Win32WorkspaceServices::ReadFileTail(const std::wst
   tail.bytes = std::move(bytes);
   return tail;
 }
-
-std::uint32_t Win32WorkspaceServices::LastError() const { return ::GetLastError(); }
 
 }  // namespace varnox::platform

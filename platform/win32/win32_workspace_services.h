@@ -7,19 +7,18 @@ namespace varnox::platform {
 
 class Win32WorkspaceServices final : public IWorkspaceServices {
  public:
-  std::optional<Guid> NewGuid() override;
-  bool MakeFolder(const std::wstring& path) override;
-  bool MakeFolderTree(const std::wstring& path) override;
-  bool ProbeFileCreation(const std::wstring& path) override;
-  std::unique_ptr<IOutputFile> CreateOutputFile(const std::wstring& path) override;
-  std::optional<std::vector<DirectoryEntry>> ListFolder(const std::wstring& path) override;
-  bool RemoveFile(const std::wstring& path) override;
-  bool RemoveFolder(const std::wstring& path) override;
-  bool RemoveLink(const std::wstring& path) override;
-  bool ChangeCurrentDirectory(const std::wstring& path) override;
-  void GrantEveryoneReadAndExecute(const std::wstring& path) override;
-  FileTail ReadFileTail(const std::wstring& path, std::size_t count, std::size_t skip) override;
-  std::uint32_t LastError() const override;
+  SystemResult<Guid> NewGuid() override;
+  SystemStatus MakeFolder(const std::wstring& path) override;
+  SystemStatus MakeFolderTree(const std::wstring& path) override;
+  SystemStatus ProbeFileCreation(const std::wstring& path) override;
+  SystemResult<std::unique_ptr<IOutputFile>> CreateOutputFile(const std::wstring& path) override;
+  SystemResult<std::vector<DirectoryEntry>> ListFolder(const std::wstring& path) override;
+  SystemStatus RemoveFile(const std::wstring& path) override;
+  SystemStatus RemoveFolder(const std::wstring& path) override;
+  SystemStatus RemoveLink(const std::wstring& path) override;
+  SystemStatus ChangeCurrentDirectory(const std::wstring& path) override;
+  SystemStatus GrantEveryoneReadAndExecute(const std::wstring& path) override;
+  SystemResult<FileTail> ReadFileTail(const std::wstring& path, std::size_t count, std::size_t skip) override;
 };
 
 }  // namespace varnox::platform

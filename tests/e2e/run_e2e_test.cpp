@@ -55,6 +55,7 @@ class RunTest : public ::testing::Test {
 
   RunResult Run(const std::string& arguments, std::map<std::string, std::string> environment = {}) {
     environment["VXPAYLOAD_RECORD"] = WindowsPath(record);
+    environment["VXRUN_PID_FILE"] = WindowsPath(pidFile);
     return RunWindowsCommand("\"" + WindowsPath(installer) + "\" log " + WindowsPath(logFile) + " temp " +
                                  WindowsPath(temp) + " " + arguments,
                              60, environment);
@@ -71,12 +72,32 @@ class RunTest : public ::testing::Test {
   }
   std::string Log() const { return ReadFile(logFile); }
 
+  // The visible top-level windows of the installer under test and of the
+  // processes it started, by title; other tests' windows share the desktop.
+  std::vector<std::string> VisibleWindows() const {
+    std::string pid;
+    for (int i = 0; i < 300 && (pid = ReadFile(pidFile)).empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_FALSE(pid.empty()) << "the runner never named the installer's process";
+    const ProgramOutput listing = RunWindowsProgram(Win64Dir() / "vxres.exe", {"windows", pid.substr(0, pid.find('\n'))});
+    std::vector<std::string> titles;
+    std::istringstream lines(listing.output);
+    for (std::string id, visible; lines >> id >> visible;) {
+      std::string title;
+      std::getline(lines, title);
+      if (visible == "1") titles.push_back(title.empty() ? "" : title.substr(1));
+    }
+    return titles;
+  }
+
   fs::path work = FreshWorkDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::path payload = work / "payload";
   fs::path installer = work / "installer.exe";
   fs::path temp = work / "temp";
   fs::path record = work / "record.txt";
   fs::path logFile = work / "run.log";
+  fs::path pidFile = work / "installer.pid";
 };
 
 TEST_F(RunTest, ANormalRunPassesTheCommandLineInAndTheExitCodeOut) {
@@ -195,19 +216,6 @@ TEST_F(RunTest, ALinkLeftByThePayloadIsRemovedNotFollowed) {
   // A read-only file is left as it is, and its folder with it.
   EXPECT_TRUE(fs::exists(workspace / "readonly.txt"));
   EXPECT_FALSE(fs::exists(workspace / "setup.exe"));
-}
-
-// The visible top-level windows of the desktop, by title.
-std::vector<std::string> VisibleWindows() {
-  const ProgramOutput listing = RunWindowsProgram(Win64Dir() / "vxres.exe", {"windows"});
-  std::vector<std::string> titles;
-  std::istringstream lines(listing.output);
-  for (std::string pid, visible; lines >> pid >> visible;) {
-    std::string title;
-    std::getline(lines, title);
-    if (visible == "1") titles.push_back(title.empty() ? "" : title.substr(1));
-  }
-  return titles;
 }
 
 TEST_F(RunTest, TheSplashShowsUntilThePayloadsWindowIsUp) {

@@ -7,34 +7,34 @@
 //   vxres version FILE        the fixed file info's product version a.b.c.d
 //   vxres checksum FILE       "header=0x%08X computed=0x%08X" from MapFileAndCheckSumW
 //   vxres trust FILE          WinVerifyTrust's answer for the file, 0x%08X
-//   vxres windows             the desktop's top-level windows: "pid visible title"
+//   vxres windows [PID]       the desktop's top-level windows: "pid visible title";
+//                             with PID, only those of that process and the
+//                             processes it started, and theirs
 //   vxres toolkit FILE DIR    every TOOLKIT resource, as read through
 //                             FindResourceW/LoadResource, to DIR\<id> or DIR\<NAME>
 #include <fcntl.h>
 #include <io.h>
 
 #include <cstdio>
-#include <memory>
-#include <type_traits>
 #include <cwchar>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "tests/support/utf8.h"
+#include "toolkit/win32/unique_handle.h"
 #include "toolkit/win32/windows_api.h"
 
 // After windows.h.
 #include <imagehlp.h>
+#include <tlhelp32.h>
 #include <softpub.h>
 #include <wintrust.h>
 
 namespace {
 
 using varnox::testing::Utf8;
-
-struct ModuleDeleter {
-  void operator()(HMODULE module) const { ::FreeLibrary(module); }
-};
 
 std::string Escaped(const std::wstring& text) {
   std::wstring out;
@@ -99,19 +99,42 @@ int Toolkit(HMODULE module, const std::wstring& folder) {
       return 1;
     }
     const std::wstring path = folder + L"\\" + (isId ? name.substr(1) : name);
-    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 1;
+    const varnox::toolkit::UniqueFile file(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!file) return 1;
     DWORD written = 0;
-    ::WriteFile(file, data, ::SizeofResource(module, found), &written, nullptr);
-    ::CloseHandle(file);
+    ::WriteFile(file.get(), data, ::SizeofResource(module, found), &written, nullptr);
     std::printf("%s %lu\n", Utf8(name).c_str(), static_cast<unsigned long>(written));
   }
   return 0;
 }
 
-BOOL CALLBACK PrintWindow(HWND window, LPARAM) {
+// The processes that descend from |root|, |root| included.
+std::set<DWORD> ProcessTree(DWORD root) {
+  std::map<DWORD, DWORD> parents;
+  // A failed snapshot is INVALID_HANDLE_VALUE, as a failed CreateFileW is.
+  const varnox::toolkit::UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = snapshot && ::Process32FirstW(snapshot.get(), &entry); more;
+       more = ::Process32NextW(snapshot.get(), &entry)) {
+    parents[entry.th32ProcessID] = entry.th32ParentProcessID;
+  }
+  std::set<DWORD> tree{root};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& [process, parent] : parents) {
+      if (tree.count(parent) && tree.insert(process).second) grew = true;
+    }
+  }
+  return tree;
+}
+
+BOOL CALLBACK PrintWindow(HWND window, LPARAM parameter) {
   DWORD processId = 0;
   ::GetWindowThreadProcessId(window, &processId);
+  const auto* only = reinterpret_cast<const std::set<DWORD>*>(parameter);
+  if (only && !only->count(processId)) return TRUE;
   wchar_t title[256] = {};
   ::GetWindowTextW(window, title, 256);
   const bool visible = (::GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0;
@@ -163,9 +186,14 @@ int Version(const wchar_t* file) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc == 2 && std::wstring(argv[1]) == L"windows") {
+  if (argc >= 2 && argc <= 3 && std::wstring(argv[1]) == L"windows") {
     _setmode(_fileno(stdout), _O_BINARY);
-    ::EnumWindows(&PrintWindow, 0);
+    if (argc == 2) {
+      ::EnumWindows(&PrintWindow, 0);
+    } else {
+      const std::set<DWORD> tree = ProcessTree(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)));
+      ::EnumWindows(&PrintWindow, reinterpret_cast<LPARAM>(&tree));
+    }
     return 0;
   }
   if (argc < 3) {
@@ -177,7 +205,7 @@ int wmain(int argc, wchar_t** argv) {
   if (what == L"version") return Version(argv[2]);
   if (what == L"trust") return Trust(argv[2]);
   if (what == L"checksum") return Checksum(argv[2]);
-  const std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleDeleter> module(
+  const varnox::toolkit::UniqueModule module(
       ::LoadLibraryExW(argv[2], nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
   if (!module) {
     std::fprintf(stderr, "vxres: cannot load the file (error %lu)\n", ::GetLastError());

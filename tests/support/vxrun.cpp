@@ -4,7 +4,9 @@
 // the exact command line to start is read from the environment variable
 // VXRUN_COMMAND_LINE instead. The program is started, waited for (at most
 // VXRUN_TIMEOUT_MS milliseconds, default 60000, then terminated), and its
-// full 32-bit exit code is printed as "exit=0x%08X".
+// full 32-bit exit code is printed as "exit=0x%08X". With VXRUN_PID_FILE
+// set, the started process's id is written to that file as soon as it
+// runs, so that a test can tell its windows from those of other tests.
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -43,6 +45,19 @@ int wmain() {
   }
   const varnox::toolkit::UniqueHandle process(info.hProcess);
   const varnox::toolkit::UniqueHandle thread(info.hThread);
+  const std::wstring pidFile = Environment(L"VXRUN_PID_FILE");
+  if (!pidFile.empty()) {
+    // Written beside the file, then renamed: a reader never sees half of it.
+    const std::wstring partial = pidFile + L".partial";
+    const std::string text = std::to_string(info.dwProcessId) + "\n";
+    {
+      const varnox::toolkit::UniqueFile file(
+          ::CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+      DWORD written = 0;
+      if (file) ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
+    ::MoveFileExW(partial.c_str(), pidFile.c_str(), MOVEFILE_REPLACE_EXISTING);
+  }
   if (::WaitForSingleObject(process.get(), timeout) != WAIT_OBJECT_0) {
     ::TerminateProcess(process.get(), 0xDEAD);
     std::printf("timeout\n");

@@ -12,52 +12,71 @@ namespace varnox::app {
 namespace {
 
 // Checks that fail on request.
-class ScriptedChecks final : public IStartupChecks {
+class ScriptedChecks final : public checks::IStartupChecks {
  public:
   ResultCode SignatureGate(const cmdline::RunSettings&) override { return signature; }
   void LogSignerDetails() override { ++signerDetailsLogged; }
   bool IsAdminCheckRequired() override { return adminRequired; }
   bool IsUserAdministrator() override { return administrator; }
-  bool CheckDotNet(DotNetRequirement&) override { return dotNet; }
+  bool CheckDotNet(checks::DotNetRequirement& requirement) override {
+    requirement.m_strDotNetName = L".NET Framework 4.7.2";
+    return dotNet;
+  }
   bool CheckMsiEngine() override { return msi; }
-  bool CheckFreeDiskSpace(const std::wstring&, DiskSpaceFigures&) override { return disk; }
+  bool CheckFreeDiskSpace(const std::wstring& folder, checks::DiskSpaceFigures& figures) override {
+    figures.m_strDiskDrive = folder.substr(0, 2);
+    return disk;
+  }
 
   ResultCode signature = kOk;
   int signerDetailsLogged = 0;
   bool adminRequired = true, administrator = true, dotNet = true, msi = true, disk = true;
 };
 
-class ScriptedWork final : public IPayloadWork {
+class ScriptedWork final : public IInstallerWork {
  public:
-  ResultCode Run(CVarnoxInstallerApp&, std::int32_t& exitCode) override {
+  ResultCode Run(cmdline::RunSettings&, WorkerContext& context, std::int32_t& exitCode) override {
     ++runs;
-    if (duringRun) duringRun();
+    if (duringRun) duringRun(context);
     exitCode = payloadExitCode;
     return result;
   }
   ResultCode result = kOk;
   std::int32_t payloadExitCode = 0;
-  std::function<void()> duringRun;
+  std::function<void(WorkerContext&)> duringRun;
   int runs = 0;
 };
 
-class RecordingReporter final : public IFailureReporter {
+// Keeps the codes and what each report could quote.
+class RecordingReporter final : public ui::IFailureReporter {
  public:
-  void ReportFailure(const CVarnoxInstallerApp&, ResultCode code) override { reported.push_back(code); }
+  struct Report {
+    bool silent = false;
+    std::wstring rawCommandLine;
+    std::wstring dotNetName;
+    std::wstring diskDrive;
+    std::int32_t payloadExitCode = 0;
+  };
+  void ReportFailure(const ui::FailureFacts& facts, ResultCode code) override {
+    reported.push_back(code);
+    last = {facts.settings.m_bSilent, std::wstring(facts.rawCommandLine), facts.dotNet.m_strDotNetName,
+            facts.disk.m_strDiskDrive, facts.payloadExitCode};
+  }
   std::vector<ResultCode> reported;
+  Report last;
 };
 
 class ApplicationTest : public ::testing::Test {
  protected:
   int Run(const std::wstring& arguments) {
     process.commandLine = L"\"C:\\dist\\VarnoxInstaller.exe\" " + arguments;
-    app = std::make_unique<CVarnoxInstallerApp>(AppServices{process, files, codec, strings, threading, shell, ui,
-                                                            log, checks, work, reporter});
+    app = std::make_unique<CVarnoxInstallerApp>(
+        AppServices{process, files, strings, threading, shell, ui, log, checks, work, reporter});
     const bool loop = app->InitInstance();
     EXPECT_FALSE(loop);
     return app->ExitInstance();
   }
-  std::string LogFile() { return files.files.count("C:\\work\\run.log") ? files.files.at("C:\\work\\run.log") : ""; }
+  std::string LogFile() { return files.files.count(L"C:\\work\\run.log") ? files.files.at(L"C:\\work\\run.log") : ""; }
 
   testing::FakeProcess process;
   testing::FakeFileSystem files;
@@ -66,7 +85,7 @@ class ApplicationTest : public ::testing::Test {
   testing::FakeThreading threading;
   testing::FakeShell shell;
   testing::FakeUserInterface ui;
-  DiagnosticLog log{files, codec};
+  log::DiagnosticLog log{files, codec};
   ScriptedChecks checks;
   ScriptedWork work;
   RecordingReporter reporter;
@@ -112,6 +131,10 @@ TEST_F(ApplicationTest, AFailingStageStopsTheRunAndBecomesTheExitCode) {
     EXPECT_EQ(work.runs, 0) << c.name;
     EXPECT_EQ(reporter.reported, std::vector<ResultCode>{c.expected}) << c.name;
   }
+  // What the checks found reaches the report.
+  EXPECT_EQ(reporter.last.dotNetName, L".NET Framework 4.7.2");
+  EXPECT_EQ(reporter.last.diskDrive, L"C:");
+  EXPECT_TRUE(reporter.last.silent);
 }
 
 TEST_F(ApplicationTest, AdministratorRightsAreNotAskedWhenTheBuildDoesNotNeedThem) {
@@ -132,6 +155,8 @@ TEST_F(ApplicationTest, ANegativePayloadCodeIsPassedOnAndReportedWithCodeZero) {
   work.payloadExitCode = -1;
   EXPECT_EQ(Run(L""), -1);
   EXPECT_EQ(reporter.reported, std::vector<ResultCode>{0});
+  EXPECT_EQ(reporter.last.payloadExitCode, -1);
+  EXPECT_FALSE(reporter.last.silent);
 }
 
 TEST_F(ApplicationTest, HelpOpensTheHelpPageWithoutAReportOrAStartedLine) {
@@ -147,24 +172,25 @@ TEST_F(ApplicationTest, AMalformedCommandLineSkipsEveryCheck) {
   checks.signature = kNoSignature;  // would fail if it ran
   EXPECT_EQ(Run(L"/log x.txt"), kInvalidParameter);
   EXPECT_EQ(reporter.reported, std::vector<ResultCode>{kInvalidParameter});
-  EXPECT_EQ(app->m_strRawCommandLine, L"/log x.txt");
+  EXPECT_EQ(reporter.last.rawCommandLine, L"/log x.txt");
 }
 
 TEST_F(ApplicationTest, WhenTheHandOverCannotBeMadeTheRunFailsInsteadOfWaiting) {
   struct Case {
     const char* name;
     int eventsBeforeFailure;
-    ResultCode threadFailure;
+    std::uint32_t threadFailure;
   };
-  const ResultCode outOfResources = ResultFromWin32(8);
+  constexpr std::uint32_t kNotEnoughMemory = 8;
+  const ResultCode outOfResources = ResultFromWin32(kNotEnoughMemory);
   const Case cases[] = {
       {"first event", 0, 0},
       {"second event", 1, 0},
-      {"worker thread", -1, outOfResources},
+      {"worker thread", -1, kNotEnoughMemory},
   };
   for (const Case& c : cases) {
     threading.eventsBeforeFailure = c.eventsBeforeFailure;
-    threading.eventFailure = outOfResources;
+    threading.eventFailure = kNotEnoughMemory;
     threading.threadFailure = c.threadFailure;
     reporter.reported.clear();
     work.runs = 0;
@@ -183,7 +209,7 @@ TEST_F(ApplicationTest, TheSplashIsShownOnlyInInteractiveRuns) {
 }
 
 TEST_F(ApplicationTest, ThePayloadsWindowEndsTheSplashOnce) {
-  work.duringRun = [this] { app->m_hPayloadShown->Set(); };
+  work.duringRun = [](WorkerContext& context) { context.m_hPayloadShown->Set(); };
   EXPECT_EQ(Run(L""), 0);
   // Shown and done may arrive together; "shown" wins the wait, ends the
   // splash and forgets it, so "done" finds nothing left to end.

@@ -5,7 +5,7 @@
 
 #include "cmdline/argument_vector.h"
 #include "cmdline/command_line_info.h"
-#include "cmdline/decimal.h"
+#include "toolkit/decimal.h"
 
 namespace varnox::cmdline {
 namespace {
@@ -101,7 +101,7 @@ TEST(DecimalTest, ReadsAsTheRuntimeDoes) {
       {L"99999999999", INT32_MAX}, {L"-99999999999", INT32_MIN}, {L"-2147483648", INT32_MIN},
       {L"\t\n42", 42}, {L"- 5", 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(ParseDecimal(c.text), c.expected) << std::string(c.text.begin(), c.text.end());
+  for (const Case& c : cases) EXPECT_EQ(toolkit::ParseDecimal(c.text), c.expected) << std::string(c.text.begin(), c.text.end());
 }
 
 }  // namespace

@@ -39,8 +39,24 @@ FakeFileSystem::FakeFileSystem() {
   }
 }
 
-std::optional<std::wstring> FakeFileSystem::FolderPath(platform::KnownFolder folder) const {
-  return folder == platform::KnownFolder::kRoamingAppData ? roamingAppData : commonAppData;
+namespace {
+
+constexpr std::uint32_t kFileNotFound = 2;
+constexpr std::uint32_t kPathNotFound = 3;
+constexpr std::uint32_t kAccessDenied = 5;
+constexpr std::uint32_t kFilenameTooLong = 206;
+
+platform::SystemResult<std::wstring> Answer(const std::optional<std::wstring>& value) {
+  if (!value) return platform::SystemError{kFileNotFound};
+  return *value;
+}
+
+}  // namespace
+
+platform::SystemResult<std::wstring> FakeFileSystem::TempPath() const { return Answer(tempPath); }
+
+platform::SystemResult<std::wstring> FakeFileSystem::FolderPath(platform::KnownFolder folder) const {
+  return Answer(folder == platform::KnownFolder::kRoamingAppData ? roamingAppData : commonAppData);
 }
 
 std::wstring FakeFileSystem::EnvironmentVariable(std::wstring_view name) const {
@@ -50,7 +66,7 @@ std::wstring FakeFileSystem::EnvironmentVariable(std::wstring_view name) const {
 
 // Drive-absolute, root-relative and relative paths, with "." and ".."
 // elements and doubled separators resolved, as the system does.
-std::optional<std::wstring> FakeFileSystem::FullPath(std::wstring_view path) const {
+platform::SystemResult<std::wstring> FakeFileSystem::FullPath(std::wstring_view path) const {
   std::wstring joined;
   if (path.size() >= 2 && path[1] == L':') {
     joined = std::wstring(path);
@@ -76,22 +92,22 @@ std::optional<std::wstring> FakeFileSystem::FullPath(std::wstring_view path) con
   std::wstring full = drive + L"\\";
   for (std::size_t i = 0; i < parts.size(); ++i) full += (i ? L"\\" : L"") + parts[i];
   if (!joined.empty() && joined.back() == L'\\' && !parts.empty()) full += L'\\';
-  if (full.size() >= 260) return std::nullopt;
+  if (full.size() >= 260) return platform::SystemError{kFilenameTooLong};
   return full;
 }
 
 bool FakeFileSystem::IsDirectory(std::wstring_view path) const {
-  return directories.count(StripTrailingSlash(FakeCodec().FromAnsi(FakeCodec().ToAnsi(path)))) != 0;
+  return directories.count(StripTrailingSlash(std::wstring(path))) != 0;
 }
 
-std::unique_ptr<platform::IOutputFile> FakeFileSystem::OpenExclusive(const std::string& ansiPath,
-                                                                     platform::OpenMode mode) {
-  const std::wstring path = FakeCodec().FromAnsi(ansiPath);
-  if (path.empty() || directories.count(ParentOf(path)) == 0 || directories.count(path) != 0) return nullptr;
+platform::SystemResult<std::unique_ptr<platform::IOutputFile>> FakeFileSystem::OpenLogFile(const std::wstring& path,
+                                                                                           platform::OpenMode mode) {
+  if (path.empty() || directories.count(ParentOf(path)) == 0) return platform::SystemError{kPathNotFound};
+  if (directories.count(path) != 0) return platform::SystemError{kAccessDenied};
   ++openCount;
-  std::string& contents = files[ansiPath];
+  std::string& contents = files[path];
   if (mode == platform::OpenMode::kTruncate) contents.clear();
-  return std::make_unique<StringOutputFile>(contents);
+  return std::unique_ptr<platform::IOutputFile>(std::make_unique<StringOutputFile>(contents));
 }
 
 FakeStrings::FakeStrings()
@@ -165,19 +181,16 @@ FakeThreading::~FakeThreading() {
   for (auto& worker : workers_) worker.join();
 }
 
-std::unique_ptr<platform::IEvent> FakeThreading::CreateManualResetEvent(ResultCode& error) {
-  if (eventsBeforeFailure >= 0 && eventsMade_ >= eventsBeforeFailure) {
-    error = eventFailure;
-    return nullptr;
-  }
+platform::SystemResult<std::unique_ptr<platform::IEvent>> FakeThreading::CreateManualResetEvent() {
+  if (eventsBeforeFailure >= 0 && eventsMade_ >= eventsBeforeFailure) return platform::SystemError{eventFailure};
   ++eventsMade_;
-  return std::make_unique<FakeEvent>(state);
+  return std::unique_ptr<platform::IEvent>(std::make_unique<FakeEvent>(state));
 }
 
-ResultCode FakeThreading::StartWorker(std::function<void()> body) {
-  if (threadFailure != 0) return threadFailure;
+platform::SystemStatus FakeThreading::StartWorker(std::function<void()> body) {
+  if (threadFailure != 0) return platform::SystemError{threadFailure};
   workers_.emplace_back(std::move(body));
-  return kOk;
+  return {};
 }
 
 platform::WakeReason FakeThreading::WaitForEventsOrInput(platform::IEvent& first, platform::IEvent& second) {

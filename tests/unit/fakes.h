@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -49,19 +50,19 @@ class FakeFileSystem final : public platform::IFileSystem {
  public:
   FakeFileSystem();
 
-  std::wstring TempPath() const override { return tempPath; }
-  std::optional<std::wstring> FolderPath(platform::KnownFolder folder) const override;
+  platform::SystemResult<std::wstring> TempPath() const override;
+  platform::SystemResult<std::wstring> FolderPath(platform::KnownFolder folder) const override;
   std::wstring EnvironmentVariable(std::wstring_view name) const override;
-  std::optional<std::wstring> FullPath(std::wstring_view path) const override;
+  platform::SystemResult<std::wstring> FullPath(std::wstring_view path) const override;
   bool IsDirectory(std::wstring_view path) const override;
-  std::unique_ptr<platform::IOutputFile> OpenExclusive(const std::string& ansiPath,
-                                                       platform::OpenMode mode) override;
+  platform::SystemResult<std::unique_ptr<platform::IOutputFile>> OpenLogFile(const std::wstring& path,
+                                                                             platform::OpenMode mode) override;
 
   // Contents of every file written, by path as opened.
-  std::map<std::string, std::string> files;
+  std::map<std::wstring, std::string> files;
   std::set<std::wstring> directories;  // full paths, no trailing backslash
   std::wstring currentDirectory = L"C:\\work";
-  std::wstring tempPath = L"C:\\Users\\me\\AppData\\Local\\Temp\\";
+  std::optional<std::wstring> tempPath = L"C:\\Users\\me\\AppData\\Local\\Temp\\";  // nothing: the query fails
   std::optional<std::wstring> roamingAppData = L"C:\\Users\\me\\AppData\\Roaming";
   std::optional<std::wstring> commonAppData = L"C:\\ProgramData";
   std::map<std::wstring, std::wstring> environment{{L"SystemDrive", L"C:"}};
@@ -96,14 +97,14 @@ class FakeProcess final : public platform::IProcessEnvironment {
 class FakeThreading final : public platform::IThreading {
  public:
   ~FakeThreading() override;
-  std::unique_ptr<platform::IEvent> CreateManualResetEvent(ResultCode& error) override;
-  ResultCode StartWorker(std::function<void()> body) override;
+  platform::SystemResult<std::unique_ptr<platform::IEvent>> CreateManualResetEvent() override;
+  platform::SystemStatus StartWorker(std::function<void()> body) override;
   void DrainMessages() override { ++drains; }
   platform::WakeReason WaitForEventsOrInput(platform::IEvent& first, platform::IEvent& second) override;
 
   int eventsBeforeFailure = -1;  // -1: never fail
-  ResultCode eventFailure = 0;
-  ResultCode threadFailure = 0;  // non-zero: StartWorker fails with it
+  std::uint32_t eventFailure = 0;
+  std::uint32_t threadFailure = 0;  // non-zero: StartWorker fails with it
   int drains = 0;
 
   struct State {
@@ -132,12 +133,14 @@ class FakeUserInterface final : public platform::IUserInterface {
   std::unique_ptr<platform::ISplashScreen> CreateSplashScreen() override;
   std::optional<std::wstring> PromptForTempFolder(const std::wstring& caption, const std::wstring& current) override {
     prompts.push_back(caption + L"|" + current);
+    if (duringPrompt) duringPrompt();
     return promptAnswer;
   }
   std::shared_ptr<std::vector<std::string>> calls = std::make_shared<std::vector<std::string>>();
   bool failToCreate = false;
   std::optional<std::wstring> promptAnswer;  // nothing: the user cancels
   std::vector<std::wstring> prompts;
+  std::function<void()> duringPrompt;
 };
 
 }  // namespace varnox::testing

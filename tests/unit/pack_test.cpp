@@ -7,6 +7,7 @@
 #include "payload/embedded_info.h"
 #include "payload/manifest.h"
 #include "tests/unit/pe_fixture.h"
+#include "tools/pack/binary_layout.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/output_file.h"
 #include "tools/pack/pack_error.h"

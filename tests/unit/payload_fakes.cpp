@@ -13,6 +13,19 @@ std::wstring ParentOf(const std::wstring& path) {
 
 constexpr std::uint32_t kChildId = 4321;
 
+// The system's codes for the failures the fake disk can show.
+constexpr std::uint32_t kFileNotFound = 2;
+constexpr std::uint32_t kPathNotFound = 3;
+constexpr std::uint32_t kAccessDenied = 5;
+constexpr std::uint32_t kInvalidHandle = 6;
+constexpr std::uint32_t kAlreadyExists = 183;
+constexpr std::uint32_t kDirectoryNotEmpty = 145;
+constexpr std::uint32_t kNotAReparsePoint = 4390;
+constexpr std::uint32_t kResourceTypeNotFound = 1813;
+constexpr std::uint32_t kGuidsExhausted = 0x80004005;
+
+platform::SystemStatus Failed(std::uint32_t code) { return platform::SystemError{code}; }
+
 class FakeChild final : public platform::IChildProcess {
  public:
   FakeChild(FakeLauncher& launcher) : launcher_(launcher) {}
@@ -22,11 +35,8 @@ class FakeChild final : public platform::IChildProcess {
     return launcher_.polls >= launcher_.script.pollsBeforeExit;
   }
   void WaitForExit() override { launcher_.waitedWithoutLimit = true; }
-  std::optional<std::uint32_t> ExitCode(std::uint32_t& error) override {
-    if (launcher_.script.exitCodeFails) {
-      error = 6;
-      return std::nullopt;
-    }
+  platform::SystemResult<std::uint32_t> ExitCode() override {
+    if (launcher_.script.exitCodeFails) return platform::SystemError{kInvalidHandle};
     return launcher_.script.exitCode;
   }
 
@@ -38,36 +48,41 @@ class FakeChild final : public platform::IChildProcess {
 
 FakeDisk::FakeDisk() { folders = {L"C:", L"C:\\Temp", L"D:"}; }
 
-std::optional<platform::Guid> FakeDisk::NewGuid() {
-  if (guidsUsed >= guids.size()) return std::nullopt;
+platform::SystemResult<platform::Guid> FakeDisk::NewGuid() {
+  if (guidsUsed >= guids.size()) return platform::SystemError{kGuidsExhausted};
   return guids[guidsUsed++];
 }
 
-bool FakeDisk::MakeFolder(const std::wstring& path) {
-  if (IsFolder(path) || !IsFolder(ParentOf(path))) return false;
+platform::SystemStatus FakeDisk::MakeFolder(const std::wstring& path) {
+  if (IsFolder(path)) return Failed(kAlreadyExists);
+  if (!IsFolder(ParentOf(path))) return Failed(kPathNotFound);
   folders.insert(path);
-  return true;
+  return {};
 }
 
-bool FakeDisk::MakeFolderTree(const std::wstring& path) {
-  if (path.empty() || IsFolder(path)) return false;
+platform::SystemStatus FakeDisk::MakeFolderTree(const std::wstring& path) {
+  if (path.empty()) return Failed(kPathNotFound);
+  if (IsFolder(path)) return Failed(kAlreadyExists);
   if (!IsFolder(ParentOf(path))) MakeFolderTree(ParentOf(path));
   return MakeFolder(path);
 }
 
-bool FakeDisk::ProbeFileCreation(const std::wstring& path) {
-  return IsFolder(ParentOf(path)) && unwritableFolders.count(ParentOf(path)) == 0;
+platform::SystemStatus FakeDisk::ProbeFileCreation(const std::wstring& path) {
+  if (!IsFolder(ParentOf(path))) return Failed(kPathNotFound);
+  if (unwritableFolders.count(ParentOf(path))) return Failed(kAccessDenied);
+  return {};
 }
 
-std::unique_ptr<platform::IOutputFile> FakeDisk::CreateOutputFile(const std::wstring& path) {
-  if (!IsFolder(ParentOf(path)) || readOnly.count(path) || unwritableFolders.count(ParentOf(path))) return nullptr;
+platform::SystemResult<std::unique_ptr<platform::IOutputFile>> FakeDisk::CreateOutputFile(const std::wstring& path) {
+  if (!IsFolder(ParentOf(path))) return platform::SystemError{kPathNotFound};
+  if (readOnly.count(path) || unwritableFolders.count(ParentOf(path))) return platform::SystemError{kAccessDenied};
   std::string& contents = files[path];
   contents.clear();
-  return std::make_unique<StringOutputFile>(contents);
+  return std::unique_ptr<platform::IOutputFile>(std::make_unique<StringOutputFile>(contents));
 }
 
-std::optional<std::vector<platform::DirectoryEntry>> FakeDisk::ListFolder(const std::wstring& path) {
-  if (!IsFolder(path)) return std::nullopt;
+platform::SystemResult<std::vector<platform::DirectoryEntry>> FakeDisk::ListFolder(const std::wstring& path) {
+  if (!IsFolder(path)) return platform::SystemError{kPathNotFound};
   std::vector<platform::DirectoryEntry> entries;
   for (const auto& [file, contents] : files) {
     if (ParentOf(file) == path) entries.push_back({file.substr(path.size() + 1), false, false});
@@ -78,44 +93,42 @@ std::optional<std::vector<platform::DirectoryEntry>> FakeDisk::ListFolder(const 
   return entries;
 }
 
-bool FakeDisk::RemoveFile(const std::wstring& path) {
-  if (readOnly.count(path)) return false;
-  return files.erase(path) != 0;
+platform::SystemStatus FakeDisk::RemoveFile(const std::wstring& path) {
+  if (readOnly.count(path)) return Failed(kAccessDenied);
+  if (files.erase(path) == 0) return Failed(kFileNotFound);
+  return {};
 }
 
-bool FakeDisk::RemoveFolder(const std::wstring& path) {
+platform::SystemStatus FakeDisk::RemoveFolder(const std::wstring& path) {
   // A link is not an empty folder: this would reach its target.
-  if (!IsFolder(path) || folderLinks.count(path)) return false;
+  if (!IsFolder(path)) return Failed(kFileNotFound);
+  if (folderLinks.count(path)) return Failed(kAccessDenied);
   for (const auto& [file, contents] : files) {
-    if (ParentOf(file) == path) return false;
+    if (ParentOf(file) == path) return Failed(kDirectoryNotEmpty);
   }
   for (const auto& folder : folders) {
-    if (ParentOf(folder) == path) return false;
+    if (ParentOf(folder) == path) return Failed(kDirectoryNotEmpty);
   }
   folders.erase(path);
-  return true;
+  return {};
 }
 
-bool FakeDisk::RemoveLink(const std::wstring& path) {
-  if (!folderLinks.erase(path)) return false;
+platform::SystemStatus FakeDisk::RemoveLink(const std::wstring& path) {
+  if (!folderLinks.erase(path)) return Failed(kNotAReparsePoint);
   folders.erase(path);
-  return true;
+  return {};
 }
 
-bool FakeDisk::ChangeCurrentDirectory(const std::wstring& path) {
+platform::SystemStatus FakeDisk::ChangeCurrentDirectory(const std::wstring& path) {
   currentDirectory = path;
-  return true;
+  return {};
 }
 
-platform::IWorkspaceServices::FileTail FakeDisk::ReadFileTail(const std::wstring& path, std::size_t count,
-                                                              std::size_t skip) {
-  FileTail tail;
+platform::SystemResult<platform::FileTail> FakeDisk::ReadFileTail(const std::wstring& path, std::size_t count,
+                                                                  std::size_t skip) {
   const auto found = files.find(path);
-  if (found == files.end()) {
-    tail.openError = 2;
-    return tail;
-  }
-  tail.opened = true;
+  if (found == files.end()) return platform::SystemError{kFileNotFound};
+  platform::FileTail tail;
   tail.size = found->second.size();
   if (found->second.size() < count + skip) return tail;
   const std::string& bytes = found->second;
@@ -124,12 +137,12 @@ platform::IWorkspaceServices::FileTail FakeDisk::ReadFileTail(const std::wstring
   return tail;
 }
 
-std::optional<platform::IResourceSource::Names> FakeResources::EnumerateNames(platform::ModuleHandle,
-                                                                              const std::wstring& type) const {
-  if (type != L"TOOLKIT" || (toolkit.empty() && namedToolkit == 0)) return std::nullopt;
-  Names names;
-  for (const auto& [id, bytes] : toolkit) names.ids.push_back(id);
-  return names;
+platform::SystemResult<std::vector<std::uint32_t>> FakeResources::EnumerateNames(platform::ModuleHandle,
+                                                                                 const std::wstring& type) const {
+  if (type != L"TOOLKIT" || (toolkit.empty() && namedToolkit == 0)) return platform::SystemError{kResourceTypeNotFound};
+  std::vector<std::uint32_t> ids;
+  for (const auto& [id, bytes] : toolkit) ids.push_back(id);
+  return ids;
 }
 
 platform::ResourceBytes FakeResources::Load(platform::ModuleHandle, std::uint32_t id, const std::wstring& type) const {
@@ -140,12 +153,12 @@ platform::ResourceBytes FakeResources::Load(platform::ModuleHandle, std::uint32_
           {reinterpret_cast<const std::uint8_t*>(found->second.data()), found->second.size()}};
 }
 
-std::unique_ptr<platform::IChildProcess> FakeLauncher::Start(const std::wstring& commandLine) {
+platform::SystemResult<std::unique_ptr<platform::IChildProcess>> FakeLauncher::Start(const std::wstring& commandLine) {
   started.push_back(commandLine);
   startDirectories.push_back(disk_.currentDirectory);
   // As the system: an empty program path starts nothing.
-  if (script.startFails || commandLine.starts_with(L"\"\"")) return nullptr;
-  return std::make_unique<FakeChild>(*this);
+  if (script.startFails || commandLine.starts_with(L"\"\"")) return platform::SystemError{kFileNotFound};
+  return std::unique_ptr<platform::IChildProcess>(std::make_unique<FakeChild>(*this));
 }
 
 void FakeLauncher::EnumerateTopLevelWindows(const std::function<bool(const platform::TopLevelWindow&)>& visit) {

@@ -16,19 +16,22 @@ namespace varnox::testing {
 class FakeDisk final : public platform::IWorkspaceServices {
  public:
   FakeDisk();
-  std::optional<platform::Guid> NewGuid() override;
-  bool MakeFolder(const std::wstring& path) override;
-  bool MakeFolderTree(const std::wstring& path) override;
-  bool ProbeFileCreation(const std::wstring& path) override;
-  std::unique_ptr<platform::IOutputFile> CreateOutputFile(const std::wstring& path) override;
-  std::optional<std::vector<platform::DirectoryEntry>> ListFolder(const std::wstring& path) override;
-  bool RemoveFile(const std::wstring& path) override;
-  bool RemoveFolder(const std::wstring& path) override;
-  bool RemoveLink(const std::wstring& path) override;
-  bool ChangeCurrentDirectory(const std::wstring& path) override;
-  void GrantEveryoneReadAndExecute(const std::wstring& path) override { granted.push_back(path); }
-  FileTail ReadFileTail(const std::wstring& path, std::size_t count, std::size_t skip) override;
-  std::uint32_t LastError() const override { return 5; }
+  platform::SystemResult<platform::Guid> NewGuid() override;
+  platform::SystemStatus MakeFolder(const std::wstring& path) override;
+  platform::SystemStatus MakeFolderTree(const std::wstring& path) override;
+  platform::SystemStatus ProbeFileCreation(const std::wstring& path) override;
+  platform::SystemResult<std::unique_ptr<platform::IOutputFile>> CreateOutputFile(const std::wstring& path) override;
+  platform::SystemResult<std::vector<platform::DirectoryEntry>> ListFolder(const std::wstring& path) override;
+  platform::SystemStatus RemoveFile(const std::wstring& path) override;
+  platform::SystemStatus RemoveFolder(const std::wstring& path) override;
+  platform::SystemStatus RemoveLink(const std::wstring& path) override;
+  platform::SystemStatus ChangeCurrentDirectory(const std::wstring& path) override;
+  platform::SystemStatus GrantEveryoneReadAndExecute(const std::wstring& path) override {
+    granted.push_back(path);
+    return {};
+  }
+  platform::SystemResult<platform::FileTail> ReadFileTail(const std::wstring& path, std::size_t count,
+                                                          std::size_t skip) override;
 
   bool IsFolder(const std::wstring& path) const { return folders.count(path) != 0; }
 
@@ -46,7 +49,8 @@ class FakeDisk final : public platform::IWorkspaceServices {
 class FakeResources final : public platform::IResourceSource {
  public:
   platform::ModuleHandle Module() const override { return this; }
-  std::optional<Names> EnumerateNames(platform::ModuleHandle module, const std::wstring& type) const override;
+  platform::SystemResult<std::vector<std::uint32_t>> EnumerateNames(platform::ModuleHandle module,
+                                                                     const std::wstring& type) const override;
   platform::ResourceBytes Load(platform::ModuleHandle module, std::uint32_t id, const std::wstring& type) const override;
 
   std::map<std::uint32_t, std::string> toolkit;
@@ -66,7 +70,7 @@ struct ScriptedChild {
 class FakeLauncher final : public platform::IProcessLauncher {
  public:
   explicit FakeLauncher(FakeDisk& disk) : disk_(disk) {}
-  std::unique_ptr<platform::IChildProcess> Start(const std::wstring& commandLine) override;
+  platform::SystemResult<std::unique_ptr<platform::IChildProcess>> Start(const std::wstring& commandLine) override;
   void EnumerateTopLevelWindows(const std::function<bool(const platform::TopLevelWindow&)>& visit) override;
 
   ScriptedChild script;

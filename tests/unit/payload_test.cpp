@@ -26,7 +26,7 @@ class PayloadTest : public ::testing::Test {
   FakeDisk disk;
   testing::FakeFileSystem unused;
   testing::FakeCodec codec;
-  app::DiagnosticLog log{unused, codec};
+  log::DiagnosticLog log{unused, codec};
   Workspace workspace{disk, log};
 };
 
@@ -195,6 +195,12 @@ TEST_F(ExtractionTest, TheInformationBlockBecomesInfoXml) {
   EXPECT_FALSE(disk.files.count(kWorkspace + L"\\info.xml"));
   extractor.ExtractEmbeddedInfo(L"C:\\dist\\missing.exe");
   EXPECT_NE(Log().find(L"Failed to open installer file C:\\dist\\missing.exe 2\r\n"), std::wstring::npos);
+
+  // The system's own reason for a file it would not create reaches the log.
+  disk.readOnly.insert(kWorkspace + L"\\info.xml");
+  extractor.ExtractEmbeddedInfo(L"C:\\dist\\setup.exe");
+  EXPECT_NE(Log().find(L"Failed to create temp file " + kWorkspace + L"\\info.xml 5\r\n"), std::wstring::npos)
+      << Log();
 }
 
 TEST(ProcessorModeTest, DecidesByModeAndMachine) {
@@ -221,7 +227,7 @@ TEST(ProcessorModeTest, DecidesByModeAndMachine) {
     const cmdline::BuildConfiguration config(strings);
     testing::FakeFileSystem files;
     testing::FakeCodec codec;
-    app::DiagnosticLog log(files, codec);
+    log::DiagnosticLog log(files, codec);
     testing::FakeWow64 wow64;
     wow64.native64 = c.native64;
     wow64.wow64 = c.wow64;
@@ -247,8 +253,7 @@ class LaunchTest : public PayloadTest {
   testing::FakeLauncher launcher{disk};
   testing::FakeWow64 wow64;
   testing::FakeThreading threading;
-  ResultCode eventError = 0;
-  std::unique_ptr<platform::IEvent> shown = threading.CreateManualResetEvent(eventError);
+  std::unique_ptr<platform::IEvent> shown = std::move(*threading.CreateManualResetEvent());
   std::int32_t exitCode = 77;
 };
 
@@ -278,7 +283,7 @@ TEST_F(LaunchTest, TheFirstVisibleWindowOfThePayloadAloneSignals) {
     shown->Reset();
     ASSERT_EQ(Run(L"C:\\p.exe", L"x "), kOk);
     threading.DrainMessages();
-    const std::unique_ptr<platform::IEvent> other = threading.CreateManualResetEvent(eventError);
+    const std::unique_ptr<platform::IEvent> other = std::move(*threading.CreateManualResetEvent());
     if (c.signalled) {
       EXPECT_EQ(threading.WaitForEventsOrInput(*shown, *other), platform::WakeReason::kFirstEvent);
       EXPECT_TRUE(launcher.waitedWithoutLimit);

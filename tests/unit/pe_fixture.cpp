@@ -3,15 +3,21 @@
 #include <fstream>
 #include <sstream>
 
+#include "tools/pack/binary_layout.h"
 #include "tools/pack/pe_image.h"
 
 namespace varnox::testing {
 
 namespace {
 
+// Writes a |width|-byte field, growing |bytes| to hold it.
 void Put(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value, int width) {
   if (bytes.size() < offset + static_cast<std::size_t>(width)) bytes.resize(offset + static_cast<std::size_t>(width));
-  for (int i = 0; i < width; ++i) bytes[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+  if (width == 2) {
+    pack::WriteU16(&bytes[offset], static_cast<std::uint16_t>(value));
+  } else {
+    pack::WriteU32(&bytes[offset], value);
+  }
 }
 
 }  // namespace

@@ -11,16 +11,16 @@ namespace {
 class RunSettingsTest : public ::testing::Test {
  protected:
   ResultCode Resolve(const std::wstring& arguments) {
-    return ResolveSettings(SplitCommandLine(L"prog.exe " + arguments), settings, help, {files, codec, log});
+    return ResolveSettings(SplitCommandLine(L"prog.exe " + arguments), settings, help, {files, log});
   }
-  std::string LogFile(const std::string& path) {
+  std::string LogFile(const std::wstring& path) {
     log.CloseLogFile();
     return files.files.count(path) ? files.files.at(path) : "<no file>";
   }
 
   testing::FakeFileSystem files;
   testing::FakeCodec codec;
-  app::DiagnosticLog log{files, codec};
+  log::DiagnosticLog log{files, codec};
   RunSettings settings;
   bool help = false;
 };
@@ -31,7 +31,7 @@ TEST_F(RunSettingsTest, NoParametersGiveTheDefaults) {
   EXPECT_TRUE(settings.m_bRemoveFolder);
   EXPECT_TRUE(settings.m_bRun);
   EXPECT_FALSE(settings.m_bSilent);
-  EXPECT_EQ(settings.m_strTempFolder, files.tempPath);
+  EXPECT_EQ(settings.m_strTempFolder, *files.tempPath);
   EXPECT_EQ(settings.m_strCommandLine, L"");
   EXPECT_FALSE(help);
   EXPECT_TRUE(files.files.empty());
@@ -59,7 +59,7 @@ TEST_F(RunSettingsTest, LogPathIsMadeAbsoluteOpenedAndPassedOn) {
   files.directories.insert(L"C:\\work\\logs");
   EXPECT_EQ(Resolve(L"log logs\\run.log /IAgreeToTheEULA extra"), kOk);
   EXPECT_EQ(settings.m_strCommandLine, L"extra /log \"C:\\work\\logs\\run.log\" /IAgreeToTheEULA ");
-  const std::string text = LogFile("C:\\work\\logs\\run.log");
+  const std::string text = LogFile(L"C:\\work\\logs\\run.log");
   EXPECT_EQ(text.rfind("Command line params extra /log \"C:\\work\\logs\\run.log\" /IAgreeToTheEULA \r\n", 0), 0u)
       << text;
 }
@@ -67,13 +67,20 @@ TEST_F(RunSettingsTest, LogPathIsMadeAbsoluteOpenedAndPassedOn) {
 TEST_F(RunSettingsTest, LogPathThatIsAFolderGetsTheStandardFileName) {
   EXPECT_EQ(Resolve(L"log D:\\Logs"), kOk);
   EXPECT_EQ(settings.m_strCommandLine, L"/log \"D:\\Logs\\BWInstall.log\" ");
-  EXPECT_NE(LogFile("D:\\Logs\\BWInstall.log"), "<no file>");
+  EXPECT_NE(LogFile(L"D:\\Logs\\BWInstall.log"), "<no file>");
 }
 
 TEST_F(RunSettingsTest, LogAsTheLastTokenLogsToTheDrivesRoot) {
   EXPECT_EQ(Resolve(L"log"), kOk);
   EXPECT_EQ(settings.m_strCommandLine, L"/log \"C:\\BWInstall.log\" ");
-  EXPECT_NE(LogFile("C:\\BWInstall.log"), "<no file>");
+  EXPECT_NE(LogFile(L"C:\\BWInstall.log"), "<no file>");
+}
+
+TEST_F(RunSettingsTest, ALogPathTheCodePageCannotSpellStillTakesTheLog) {
+  files.directories.insert(L"C:\\work\\\u4e2d");
+  EXPECT_EQ(Resolve(L"log \u4e2d\\run.log"), kOk);
+  // The file is opened by its wide path; its text stays in the code page.
+  EXPECT_EQ(LogFile(L"C:\\work\\\u4e2d\\run.log").rfind("Command line params /log \"C:\\work\\?\\run.log\" \r\n", 0), 0u);
 }
 
 TEST_F(RunSettingsTest, PathParametersInSwitchFormAreRefused) {
@@ -125,7 +132,7 @@ TEST(DefaultTempFolderTest, FirstSourceThatQualifies) {
   const std::wstring common89 = L"C:\\" + std::wstring(86, L'c');
   struct Case {
     const char* name;
-    std::wstring temp;
+    std::optional<std::wstring> temp;  // nothing: the query fails
     std::optional<std::wstring> roaming;
     std::optional<std::wstring> common;
     std::wstring expected;
@@ -133,7 +140,9 @@ TEST(DefaultTempFolderTest, FirstSourceThatQualifies) {
   const Case cases[] = {
       {"user temp of 100", len100, L"C:\\R", L"C:\\P", len100},
       {"user temp of 101 falls to roaming", len101, L"C:\\R", L"C:\\P", L"C:\\R"},
-      {"failed temp query is taken empty", L"", L"C:\\R", L"C:\\P", L""},
+      {"failed temp query is taken empty", std::nullopt, L"C:\\R", L"C:\\P", L""},
+      {"user temp beyond every buffer falls to roaming", L"C:\\" + std::wstring(2000, L'z'), L"C:\\R", L"C:\\P",
+       L"C:\\R"},
       {"roaming too long, common gets the subfolder", len101, len101, L"C:\\P", L"C:\\P\\Brackwell"},
       {"common of 89 gets the subfolder", len101, std::nullopt, common89, common89 + L"\\Brackwell"},
       {"common of exactly 90 does not", len101, std::nullopt, common90, common90},

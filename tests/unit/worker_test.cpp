@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
-#include "app/installer_worker.h"
+#include "app/installer_work.h"
 #include "tests/unit/fakes.h"
 #include "tests/unit/payload_fakes.h"
 
@@ -21,7 +21,7 @@ class WorkerTest : public ::testing::Test {
   int Run(const std::wstring& arguments) {
     process.commandLine = L"setup.exe " + arguments;
     app = std::make_unique<CVarnoxInstallerApp>(
-        AppServices{process, files, codec, strings, threading, shell, ui, log, checks, work, reporter});
+        AppServices{process, files, strings, threading, shell, ui, log, checks, work, reporter});
     app->InitInstance();
     return app->ExitInstance();
   }
@@ -39,17 +39,17 @@ class WorkerTest : public ::testing::Test {
   testing::FakeThreading threading;
   testing::FakeShell shell;
   testing::FakeUserInterface ui;
-  DiagnosticLog log{files, codec};
+  log::DiagnosticLog log{files, codec};
   cmdline::BuildConfiguration config{strings};
-  PassingStartupChecks checks{config};
-  NoFailureReport reporter;
+  checks::PassingStartupChecks checks{config};
+  ui::NoFailureReport reporter;
   testing::FakeDisk disk;
   testing::FakeResources resources;
   testing::FakeLauncher launcher{disk};
   testing::FakeWow64 wow64;
   payload::Workspace workspace{disk, log};
   payload::PayloadExtractor extractor{resources, disk, codec, workspace, log};
-  InstallerWork work{{process, resources, disk, launcher, wow64, ui, workspace, extractor}};
+  InstallerWork work{{process, resources, disk, launcher, wow64, ui, config, log, workspace, extractor}};
   std::unique_ptr<CVarnoxInstallerApp> app;
 };
 
@@ -87,12 +87,28 @@ TEST_F(WorkerTest, AnInteractiveRunAsksOnceAndGoesOnFromTheNewFolder) {
   EXPECT_EQ(ui.prompts, std::vector<std::wstring>{L"Quelby|C:\\Temp\\"});
   ASSERT_EQ(launcher.started.size(), 1u);
   EXPECT_NE(launcher.started[0].find(L"\"D:\\{"), std::wstring::npos);
-  EXPECT_EQ(app->m_nModalCount.load(), 0);
 
   ui.promptAnswer.reset();  // cancelled: nothing extracted or removed
   disk.files.clear();
   EXPECT_EQ(Run(L""), kFail);
   EXPECT_TRUE(disk.files.empty());
+}
+
+TEST_F(WorkerTest, ThePromptCountsAsOpenWhileItIsUpAndTheNewFolderIsKept) {
+  disk.unwritableFolders.insert(L"C:\\Temp");
+  ui.promptAnswer = L"D:";
+  WorkerContext context;
+  context.m_hPayloadShown = std::move(*threading.CreateManualResetEvent());
+  std::vector<std::int32_t> countsSeen;
+  ui.duringPrompt = [&] { countsSeen.push_back(context.m_nModalCount.load()); };
+  cmdline::RunSettings settings;
+  settings.m_strTempFolder = L"C:\\Temp";
+  std::int32_t exitCode = -1;
+  EXPECT_EQ(work.Run(settings, context, exitCode), kOk);
+  EXPECT_EQ(countsSeen, std::vector<std::int32_t>{1});
+  EXPECT_EQ(context.m_nModalCount.load(), 0);
+  EXPECT_EQ(settings.m_strTempFolder, L"D:");
+  EXPECT_EQ(exitCode, 0);
 }
 
 TEST_F(WorkerTest, ACatalogueWithoutAProgramFailsTheLaunch) {

@@ -1,4 +1,5 @@
-// Owners for Win32 handles: move-only, closed when the owner goes.
+// Owners for Win32 handles and allocations: move-only, released when the
+// owner goes. One generic owner, then one line per kind of handle.
 // "Empty is null" and "empty is INVALID_HANDLE_VALUE" are different types,
 // because Win32 functions disagree on which one means failure.
 #pragma once
@@ -9,7 +10,7 @@
 
 namespace varnox::toolkit {
 
-// Traits: the handle type, its empty value and how it is closed.
+// Traits: the handle type, its empty value and how it is released.
 template <typename Traits>
 class UniqueResource {
  public:
@@ -30,29 +31,47 @@ class UniqueResource {
   explicit operator bool() const { return handle_ != Traits::Empty(); }
   Handle release() { return std::exchange(handle_, Traits::Empty()); }
   void reset(Handle handle = Traits::Empty()) {
-    if (handle_ != Traits::Empty()) Traits::Close(handle_);
+    if (handle_ != Traits::Empty()) Traits::Release(handle_);
     handle_ = handle;
+  }
+  // For functions that hand a new handle back through an out-parameter:
+  // releases the current one first.
+  Handle* put() {
+    reset();
+    return &handle_;
   }
 
  private:
   Handle handle_ = Traits::Empty();
 };
 
-struct KernelHandleTraits {
-  using Handle = HANDLE;
-  static HANDLE Empty() { return nullptr; }
-  static void Close(HANDLE handle) { ::CloseHandle(handle); }
+template <typename HandleType, auto ReleaseFunction>
+struct NullIsEmpty {
+  using Handle = HandleType;
+  static Handle Empty() { return nullptr; }
+  static void Release(Handle handle) { ReleaseFunction(handle); }
 };
 
-struct FileHandleTraits {
+template <auto ReleaseFunction>
+struct InvalidIsEmpty {
   using Handle = HANDLE;
-  static HANDLE Empty() { return INVALID_HANDLE_VALUE; }
-  static void Close(HANDLE handle) { ::CloseHandle(handle); }
+  static Handle Empty() { return INVALID_HANDLE_VALUE; }
+  static void Release(Handle handle) { ReleaseFunction(handle); }
 };
 
-// Events, threads, processes: null when empty.
-using UniqueHandle = UniqueResource<KernelHandleTraits>;
-// Files: INVALID_HANDLE_VALUE when empty.
-using UniqueFile = UniqueResource<FileHandleTraits>;
+// Events, threads, processes.
+using UniqueHandle = UniqueResource<NullIsEmpty<HANDLE, ::CloseHandle>>;
+// Files opened with CreateFileW.
+using UniqueFile = UniqueResource<InvalidIsEmpty<::CloseHandle>>;
+// Directory listings of FindFirstFileExW.
+using UniqueFindHandle = UniqueResource<InvalidIsEmpty<::FindClose>>;
+// Modules of LoadLibraryW.
+using UniqueModule = UniqueResource<NullIsEmpty<HMODULE, ::FreeLibrary>>;
+// Memory the system allocated with LocalAlloc for the caller (security
+// descriptors, access lists).
+template <typename Pointer>
+using UniqueLocal = UniqueResource<NullIsEmpty<Pointer, ::LocalFree>>;
+// SIDs of AllocateAndInitializeSid.
+using UniqueSid = UniqueResource<NullIsEmpty<PSID, ::FreeSid>>;
 
 }  // namespace varnox::toolkit

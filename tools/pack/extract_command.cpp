@@ -9,8 +9,6 @@ namespace varnox::pack {
 
 namespace {
 
-std::string Narrow(const std::wstring& text) { return Utf16ToUtf8(WideToUtf16(text)); }
-
 std::filesystem::path Target(const std::filesystem::path& folder, const std::wstring& name) {
   std::filesystem::path path = folder;
   std::wstring element;
@@ -19,7 +17,7 @@ std::filesystem::path Target(const std::filesystem::path& folder, const std::wst
       element += c;
       continue;
     }
-    path /= Narrow(element);
+    path /= WideToUtf8(element);
     element.clear();
   }
   return path;
@@ -45,10 +43,10 @@ void Extract(const std::filesystem::path& executable, const std::filesystem::pat
     const ResourceData* resource = installer.ToolkitResource(id);
     if (!resource) continue;  // a record without a resource is ignored
     if (const auto problem = payload::PayloadNameProblem(record.m_strFileName)) {
-      throw PackError(name + ": payload file \"" + Narrow(record.m_strFileName) + "\": " + Narrow(*problem));
+      throw PackError(name + ": payload file \"" + WideToUtf8(record.m_strFileName) + "\": " + WideToUtf8(*problem));
     }
     if (resource->size != static_cast<std::uint64_t>(record.m_lSize)) {
-      throw PackError(name + ": payload file \"" + Narrow(record.m_strFileName) + "\" has " +
+      throw PackError(name + ": payload file \"" + WideToUtf8(record.m_strFileName) + "\" has " +
                       std::to_string(resource->size) + " bytes, the manifest says " + std::to_string(record.m_lSize) +
                       " (the installer would report a corrupt file)");
     }

@@ -45,8 +45,6 @@ std::string OneLine(const std::string& text) {
   return out;
 }
 
-std::string Narrow(const std::wstring& text) { return Utf16ToUtf8(WideToUtf16(text)); }
-
 std::string BlockText(const std::vector<std::uint8_t>& block) {
   // As the bootstrapper logs it: up to the first zero byte.
   std::string text;
@@ -109,7 +107,7 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
       first = true;
       for (const RecordView& view : records) {
         out << (first ? "\n" : ",\n") << "    {\"id\": " << view.record->m_dwID
-            << ", \"name\": " << Json(Narrow(view.record->m_strFileName)) << ", \"size\": " << view.record->m_lSize
+            << ", \"name\": " << Json(WideToUtf8(view.record->m_strFileName)) << ", \"size\": " << view.record->m_lSize
             << ", \"resourceSize\": " << (view.resource ? std::to_string(view.resource->size) : "null")
             << ", \"matches\": " << (view.matches() ? "true" : "false") << "}";
         first = false;
@@ -118,7 +116,7 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
     }
     out << ",\n  \"program\": ";
     if (program) {
-      out << "{\"id\": " << program->m_dwID << ", \"name\": " << Json(Narrow(program->m_strFileName)) << "}";
+      out << "{\"id\": " << program->m_dwID << ", \"name\": " << Json(WideToUtf8(program->m_strFileName)) << "}";
     } else {
       out << "null";
     }
@@ -172,11 +170,11 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
       } else {
         out << "SIZE DIFFERS: the resource has " << view.resource->size << " bytes";
       }
-      out << "\t" << Narrow(view.record->m_strFileName) << "\n";
+      out << "\t" << WideToUtf8(view.record->m_strFileName) << "\n";
     }
   }
   out << "\nProgram the installer runs: "
-      << (program ? Narrow(program->m_strFileName) + " (resource " + std::to_string(program->m_dwID) + ")" : "none")
+      << (program ? WideToUtf8(program->m_strFileName) + " (resource " + std::to_string(program->m_dwID) + ")" : "none")
       << "\n";
   out << "\nResources the manifest does not name:" << (unlisted.empty() ? " none" : "") << "\n";
   for (const CatalogueEntry& entry : unlisted) {

@@ -20,7 +20,6 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   std::fstream& stream() { return stream_; }
-  const std::filesystem::path& temporaryPath() const { return temporary_; }
   // Flushes, closes and renames over the destination.
   void Commit();
 

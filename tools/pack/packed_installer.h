@@ -25,7 +25,6 @@ class PackedInstaller {
   explicit PackedInstaller(const std::filesystem::path& path);
 
   const PeImage& image() const { return image_; }
-  const TypeMap& resources() const { return resources_; }
   std::map<std::uint32_t, std::u16string> strings() const;
   // The TOOLKIT resources, ids and names alike.
   std::vector<CatalogueEntry> Catalogue() const;

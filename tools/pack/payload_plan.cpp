@@ -7,6 +7,7 @@
 
 #include "payload/embedded_info.h"
 #include "payload/manifest.h"
+#include "toolkit/ascii.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/text.h"
 
@@ -14,13 +15,6 @@ namespace varnox::pack {
 
 namespace {
 
-std::string Folded(const std::wstring& name) {
-  std::string folded;
-  for (wchar_t c : name) folded += static_cast<char>((c >= L'A' && c <= L'Z') ? c - L'A' + L'a' : c);
-  return folded;
-}
-
-std::string Narrow(const std::wstring& name) { return Utf16ToUtf8(WideToUtf16(name)); }
 
 std::wstring ToPayloadName(const std::string& relative) {
   std::wstring name;
@@ -34,7 +28,7 @@ std::wstring ToPayloadName(const std::string& relative) {
 }
 
 bool EndsWithExe(const std::wstring& name) {
-  return name.size() >= 4 && Folded(name.substr(name.size() - 4)) == ".exe";
+  return name.size() >= 4 && toolkit::ToAsciiLower<wchar_t>(std::wstring_view(name).substr(name.size() - 4)) == L".exe";
 }
 
 }  // namespace
@@ -55,7 +49,7 @@ PayloadPlan PlanPayload(const std::filesystem::path& folder, const std::optional
     file.source = it->path();
     file.name = ToPayloadName(relative);
     if (const auto problem = payload::PayloadNameProblem(file.name)) {
-      throw PackError("payload file \"" + relative + "\": " + Narrow(*problem));
+      throw PackError("payload file \"" + relative + "\": " + WideToUtf8(*problem));
     }
     file.size = it->file_size(error);
     if (error || !std::ifstream(file.source, std::ios::binary)) {
@@ -68,11 +62,11 @@ PayloadPlan PlanPayload(const std::filesystem::path& folder, const std::optional
   }
   std::sort(files.begin(), files.end(), [](const PayloadFile& a, const PayloadFile& b) { return a.name < b.name; });
 
-  std::map<std::string, std::wstring> folded;
+  std::map<std::wstring, std::wstring> folded;
   for (const PayloadFile& file : files) {
-    const auto [existing, added] = folded.emplace(Folded(file.name), file.name);
+    const auto [existing, added] = folded.emplace(toolkit::ToAsciiLower<wchar_t>(file.name), file.name);
     if (!added) {
-      throw PackError("payload files \"" + Narrow(existing->second) + "\" and \"" + Narrow(file.name) +
+      throw PackError("payload files \"" + WideToUtf8(existing->second) + "\" and \"" + WideToUtf8(file.name) +
                       "\" differ only in letter case; Windows keeps one of them");
     }
   }
@@ -87,15 +81,15 @@ PayloadPlan PlanPayload(const std::filesystem::path& folder, const std::optional
     for (auto candidate = files.begin(); candidate != files.end(); ++candidate) {
       if (!EndsWithExe(candidate->name)) continue;
       if (chosen != files.end()) {
-        throw PackError("the payload holds several programs (\"" + Narrow(chosen->name) + "\", \"" +
-                        Narrow(candidate->name) + "\"): choose one with --program");
+        throw PackError("the payload holds several programs (\"" + WideToUtf8(chosen->name) + "\", \"" +
+                        WideToUtf8(candidate->name) + "\"): choose one with --program");
       }
       chosen = candidate;
     }
     if (chosen == files.end()) throw PackError(folder.string() + ": the payload holds no program (.exe)");
   }
   if (!payload::IsProgramFile(chosen->name)) {
-    throw PackError("program \"" + Narrow(chosen->name) +
+    throw PackError("program \"" + WideToUtf8(chosen->name) +
                     "\": the installer runs only a file whose name contains \".exe\" after its first character");
   }
   std::rotate(files.begin(), chosen, chosen + 1);
@@ -108,7 +102,7 @@ PayloadPlan PlanPayload(const std::filesystem::path& folder, const std::optional
     file.id = id++;
     records.push_back({file.id, static_cast<std::int32_t>(file.size), file.name});
   }
-  plan.manifest = Narrow(payload::WriteManifest(records));
+  plan.manifest = WideToUtf8(payload::WriteManifest(records));
   plan.files = std::move(files);
   return plan;
 }

@@ -72,14 +72,4 @@ class PeImage {
   std::vector<Section> sections_;
 };
 
-// Little-endian field access on byte buffers.
-std::uint16_t ReadU16(const std::uint8_t* bytes);
-std::uint32_t ReadU32(const std::uint8_t* bytes);
-void WriteU16(std::uint8_t* bytes, std::uint16_t value);
-void WriteU32(std::uint8_t* bytes, std::uint32_t value);
-
-inline std::uint32_t AlignUp(std::uint32_t value, std::uint32_t alignment) {
-  return alignment ? (value + alignment - 1) / alignment * alignment : value;
-}
-
 }  // namespace varnox::pack

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "payload/embedded_info.h"
+#include "tools/pack/binary_layout.h"
 #include "tools/pack/output_file.h"
 #include "tools/pack/pack_error.h"
 

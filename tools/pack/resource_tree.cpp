@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "toolkit/ascii.h"
+#include "tools/pack/binary_layout.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/pe_image.h"
 #include "tools/pack/text.h"
@@ -15,8 +17,6 @@ constexpr std::uint32_t kSubdirectoryFlag = 0x80000000u;
 constexpr std::uint32_t kNameFlag = 0x80000000u;
 constexpr std::uint32_t kDataAlignment = 8;
 constexpr std::size_t kStreamChunk = 1 << 20;
-
-char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c; }
 
 class SectionReader {
  public:
@@ -75,21 +75,10 @@ class SectionReader {
   std::vector<std::uint8_t> bytes_;
 };
 
-void Put16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 }  // namespace
 
 ResourceKey ResourceKey::Name(std::u16string_view name) {
-  std::u16string upper(name);
-  std::transform(upper.begin(), upper.end(), upper.begin(), Upper);
-  return {upper, 0};
+  return {toolkit::ToAsciiUpper(name), 0};
 }
 
 bool ResourceKey::operator<(const ResourceKey& other) const {
@@ -168,7 +157,7 @@ ResourceSectionLayout LayoutResourceSection(const TypeMap& types, std::uint32_t 
   const std::uint64_t dataEntriesStart = directoriesSize;
   const std::uint64_t namesStart = dataEntriesStart + 16 * dataEntries;
   std::uint64_t dataStart = namesStart + namesSize;
-  dataStart = (dataStart + kDataAlignment - 1) / kDataAlignment * kDataAlignment;
+  dataStart = AlignUp<std::uint64_t>(dataStart, kDataAlignment);
 
   std::vector<std::uint8_t> head;
   std::vector<std::uint8_t> entryTable;
@@ -181,16 +170,16 @@ ResourceSectionLayout LayoutResourceSection(const TypeMap& types, std::uint32_t 
   auto keyField = [&](const ResourceKey& key) -> std::uint32_t {
     if (!key.isName()) return key.id;
     const std::uint64_t offset = namesStart + nameTable.size();
-    Put16(nameTable, static_cast<std::uint16_t>(key.name->size()));
-    for (char16_t c : *key.name) Put16(nameTable, c);
+    AppendU16(nameTable, static_cast<std::uint16_t>(key.name->size()));
+    for (char16_t c : *key.name) AppendU16(nameTable, c);
     return kNameFlag | static_cast<std::uint32_t>(offset);
   };
   auto directoryHeader = [](std::vector<std::uint8_t>& out, std::size_t named, std::size_t ids) {
-    Put32(out, 0);  // characteristics
-    Put32(out, 0);  // time stamp
-    Put32(out, 0);  // version
-    Put16(out, static_cast<std::uint16_t>(named));
-    Put16(out, static_cast<std::uint16_t>(ids));
+    AppendU32(out, 0);  // characteristics
+    AppendU32(out, 0);  // time stamp
+    AppendU32(out, 0);  // version
+    AppendU16(out, static_cast<std::uint16_t>(named));
+    AppendU16(out, static_cast<std::uint16_t>(ids));
   };
   auto counts = [](const auto& map) {
     std::size_t named = 0;
@@ -202,16 +191,16 @@ ResourceSectionLayout LayoutResourceSection(const TypeMap& types, std::uint32_t 
   const auto [typeNames, typeIds] = counts(types);
   directoryHeader(head, typeNames, typeIds);
   for (const auto& [type, names] : types) {
-    Put32(head, keyField(type));
-    Put32(head, kSubdirectoryFlag | static_cast<std::uint32_t>(nextDirectory));
+    AppendU32(head, keyField(type));
+    AppendU32(head, kSubdirectoryFlag | static_cast<std::uint32_t>(nextDirectory));
     nextDirectory += 16 + 8 * names.size();
   }
   for (const auto& [type, names] : types) {
     const auto [named, ids] = counts(names);
     directoryHeader(head, named, ids);
     for (const auto& [name, languages] : names) {
-      Put32(head, keyField(name));
-      Put32(head, kSubdirectoryFlag | static_cast<std::uint32_t>(nextDirectory));
+      AppendU32(head, keyField(name));
+      AppendU32(head, kSubdirectoryFlag | static_cast<std::uint32_t>(nextDirectory));
       nextDirectory += 16 + 8 * languages.size();
     }
   }
@@ -220,20 +209,20 @@ ResourceSectionLayout LayoutResourceSection(const TypeMap& types, std::uint32_t 
     for (const auto& [name, languages] : names) {
       directoryHeader(head, 0, languages.size());
       for (const auto& [language, data] : languages) {
-        Put32(head, language);
-        Put32(head, static_cast<std::uint32_t>(nextEntry));
+        AppendU32(head, language);
+        AppendU32(head, static_cast<std::uint32_t>(nextEntry));
         nextEntry += 16;
         // The data entry: where the data will be once the section is loaded.
         if (sectionRva + nextData > 0xFFFFFFFFull || data.size > 0xFFFFFFFFull) {
           throw PackError("the resources do not fit in a PE image");
         }
-        Put32(entryTable, static_cast<std::uint32_t>(sectionRva + nextData));
-        Put32(entryTable, static_cast<std::uint32_t>(data.size));
-        Put32(entryTable, data.codePage);
-        Put32(entryTable, 0);
+        AppendU32(entryTable, static_cast<std::uint32_t>(sectionRva + nextData));
+        AppendU32(entryTable, static_cast<std::uint32_t>(data.size));
+        AppendU32(entryTable, data.codePage);
+        AppendU32(entryTable, 0);
         blobs.push_back(&data);
         total = nextData + data.size;
-        nextData = (total + kDataAlignment - 1) / kDataAlignment * kDataAlignment;
+        nextData = AlignUp<std::uint64_t>(total, kDataAlignment);
       }
     }
   }
@@ -246,7 +235,7 @@ ResourceSectionLayout LayoutResourceSection(const TypeMap& types, std::uint32_t 
   layout.pieces.push_back({std::move(head), nullptr});
   std::uint64_t written = dataStart;
   for (const ResourceData* data : blobs) {
-    const std::uint64_t aligned = (written + kDataAlignment - 1) / kDataAlignment * kDataAlignment;
+    const std::uint64_t aligned = AlignUp<std::uint64_t>(written, kDataAlignment);
     if (aligned > written) layout.pieces.push_back({std::vector<std::uint8_t>(static_cast<std::size_t>(aligned - written), 0), nullptr});
     layout.pieces.push_back({{}, data});
     written = aligned + data->size;

@@ -1,7 +1,7 @@
 #include "tools/pack/string_table.h"
 
 #include "tools/pack/pack_error.h"
-#include "tools/pack/pe_image.h"
+#include "tools/pack/binary_layout.h"
 
 namespace varnox::pack {
 
@@ -25,13 +25,9 @@ StringBlock DecodeStringBlock(const std::vector<std::uint8_t>& bytes) {
 
 std::vector<std::uint8_t> EncodeStringBlock(const StringBlock& block) {
   std::vector<std::uint8_t> bytes;
-  auto put = [&bytes](std::uint16_t value) {
-    bytes.push_back(static_cast<std::uint8_t>(value));
-    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-  };
   for (const auto& text : block) {
-    put(static_cast<std::uint16_t>(text.size()));
-    for (char16_t c : text) put(c);
+    AppendU16(bytes, static_cast<std::uint16_t>(text.size()));
+    for (char16_t c : text) AppendU16(bytes, c);
   }
   return bytes;
 }

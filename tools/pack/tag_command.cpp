@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "payload/embedded_info.h"
+#include "tools/pack/binary_layout.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/output_file.h"
 #include "tools/pack/pack_error.h"
@@ -35,7 +36,7 @@ void Tag(const std::filesystem::path& signedFile, const std::filesystem::path& i
 
   const std::vector<std::uint8_t> block = ReadSmallFile(info);
   const std::size_t tailSize = 4 + block.size() + 6;
-  const std::size_t padding = (8 - tailSize % 8) % 8;  // keeps the table 8-byte aligned
+  const std::size_t padding = AlignUp(tailSize, 8) - tailSize;  // keeps the table 8-byte aligned
   const std::vector<std::uint8_t> trailer = MakeInfoTrailer(block, padding);
   const std::uint32_t newTableSize = security.size + static_cast<std::uint32_t>(trailer.size());
   if (image.fileSize() + trailer.size() < payload::kInfoMinFileSize) {

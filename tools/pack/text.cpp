@@ -103,4 +103,6 @@ std::u16string WideToUtf16(std::wstring_view text) {
   return out;
 }
 
+std::string WideToUtf8(std::wstring_view text) { return Utf16ToUtf8(WideToUtf16(text)); }
+
 }  // namespace varnox::pack

@@ -14,4 +14,8 @@ std::string Utf16ToUtf8(std::u16string_view text);
 std::wstring Utf16ToWide(std::u16string_view text);
 std::u16string WideToUtf16(std::wstring_view text);
 
+// The installer's wide texts (file names, messages) for the packer's UTF-8
+// output.
+std::string WideToUtf8(std::wstring_view text);
+
 }  // namespace varnox::pack

@@ -7,6 +7,7 @@
 #include <cwctype>
 #include <string>
 
+#include "toolkit/win32/unique_handle.h"
 #include "toolkit/win32/windows_api.h"
 
 // After windows.h.
@@ -28,7 +29,8 @@ struct Options {
 Options ParseOptions() {
   Options options;
   int count = 0;
-  wchar_t** args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  const varnox::toolkit::UniqueLocal<wchar_t**> owned(::CommandLineToArgvW(::GetCommandLineW(), &count));
+  wchar_t** args = owned.get();
   bool wantsCode = false;
   const wchar_t* number = nullptr;
   for (int i = 1; args && i < count; ++i) {
@@ -42,7 +44,6 @@ Options ParseOptions() {
     }
   }
   if (wantsCode && number) options.exitCode = static_cast<int>(std::wcstol(number, nullptr, 10));
-  ::LocalFree(args);
   return options;
 }
 

@@ -1,14 +1,11 @@
-#include "cmdline/decimal.h"
+#include "toolkit/decimal.h"
 
 #include <cstddef>
 #include <limits>
 
-namespace varnox::cmdline {
+namespace varnox::toolkit {
 
-namespace {
-
-template <typename Char>
-std::int32_t Parse(std::basic_string_view<Char> text) {
+std::int32_t ParseDecimal(std::wstring_view text) {
   std::size_t pos = 0;
   // The C runtime's isspace set: blank, tab, line feed, vertical tab, form
   // feed, carriage return.
@@ -29,9 +26,4 @@ std::int32_t Parse(std::basic_string_view<Char> text) {
   return static_cast<std::int32_t>(magnitude);
 }
 
-}  // namespace
-
-std::int32_t ParseDecimal(std::wstring_view text) { return Parse(text); }
-std::int32_t ParseDecimal(std::string_view text) { return Parse(text); }
-
-}  // namespace varnox::cmdline
+}  // namespace varnox::toolkit

@@ -3,8 +3,11 @@
 // Plain text lines, exactly as the callers word them, written in the thread's
 // ANSI code page to the file that the command line names. Until that file is
 // open (and for the whole run when none is named) the text collects in
-// memory and goes to the top of the file once it opens. The file is opened in
-// text mode: every "\n" is written as CR LF.
+// memory and goes to the top of the file once it opens. Every line ends in
+// CR LF in the file, whether its caller ended it with "\n" or "\r\n".
+//
+// Every subsystem writes here and this log depends on none of them: it
+// needs only the file and text services of the platform.
 //
 // The log has no lock: the run order guarantees a single writer at a time
 // (the GUI thread writes nothing while the worker runs).
@@ -18,7 +21,7 @@
 #include "platform/text_codec.h"
 #include "toolkit/format.h"
 
-namespace varnox::app {
+namespace varnox::log {
 
 class DiagnosticLog {
  public:
@@ -33,10 +36,12 @@ class DiagnosticLog {
     LogText(toolkit::Format(format, args...));
   }
 
-  // Opens |ansiPath| (truncating it) and writes the pending text to it. The
+  // Opens |path| (truncating it) and writes the pending text to it. The
   // same path as the open file is a no-op; a file that cannot be opened
-  // leaves the log in memory without a report.
-  void OpenLogFile(const std::string& ansiPath);
+  // leaves the log in memory without a report. The path is used as the
+  // wide string it is, so a folder whose name the ANSI code page cannot
+  // spell still takes the log.
+  void OpenLogFile(const std::wstring& path);
   // Reopens the last path for appending if the log is closed.
   void ReopenLogFile();
   void CloseLogFile();
@@ -45,14 +50,17 @@ class DiagnosticLog {
   const std::wstring& PendingText() const { return m_strPendingLog; }
 
  private:
+  void Attach(std::unique_ptr<platform::IOutputFile> file);
   void WriteToFile(std::wstring_view text);
 
-  platform::IFileSystem& files_;
-  const platform::ITextCodec& codec_;
+  platform::IFileSystem& m_files;
+  const platform::ITextCodec& m_codec;
   bool m_bLogOpen = false;
   std::unique_ptr<platform::IOutputFile> m_pLogFile;
   std::wstring m_strLogPath;
   std::wstring m_strPendingLog;
+  // The last byte written was a CR: a LF right after it gets no second one.
+  bool m_bAfterCarriageReturn = false;
 };
 
-}  // namespace varnox::app
+}  // namespace varnox::log

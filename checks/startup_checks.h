@@ -2,30 +2,14 @@
 // worker, each answering go on or stop.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
+#include "checks/requirements.h"
 #include "cmdline/build_configuration.h"
 #include "cmdline/run_settings.h"
 #include "platform/result_codes.h"
 
-namespace varnox::app {
-
-// The .NET Framework release a failed check names to the user.
-struct DotNetRequirement {
-  std::wstring m_strDotNetName = L"Unknown .NET Version";
-  std::int32_t m_nDotNetSP = 0;
-  std::int32_t m_nDotNetMajor = 4;
-  std::int32_t m_nDotNetMinor = 7;
-  std::int32_t m_nDotNetBuild = 2;
-};
-
-// What the free-disk-space check found, for its message.
-struct DiskSpaceFigures {
-  std::int64_t m_nRequiredDiskMB = 0;
-  std::int64_t m_nFreeDiskMB = 0;
-  std::wstring m_strDiskDrive;
-};
+namespace varnox::checks {
 
 class IStartupChecks {
  public:
@@ -36,8 +20,10 @@ class IStartupChecks {
   virtual void LogSignerDetails() = 0;
   virtual bool IsAdminCheckRequired() = 0;
   virtual bool IsUserAdministrator() = 0;
+  // Fills |requirement| with the release to name when none fits.
   virtual bool CheckDotNet(DotNetRequirement& requirement) = 0;
   virtual bool CheckMsiEngine() = 0;
+  // Fills |figures| with what was needed and found.
   virtual bool CheckFreeDiskSpace(const std::wstring& tempFolder, DiskSpaceFigures& figures) = 0;
 };
 
@@ -58,4 +44,4 @@ class PassingStartupChecks final : public IStartupChecks {
   const cmdline::BuildConfiguration& config_;
 };
 
-}  // namespace varnox::app
+}  // namespace varnox::checks

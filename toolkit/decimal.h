@@ -7,9 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-namespace varnox::cmdline {
+namespace varnox::toolkit {
 
 std::int32_t ParseDecimal(std::wstring_view text);
-std::int32_t ParseDecimal(std::string_view text);
 
-}  // namespace varnox::cmdline
+}  // namespace varnox::toolkit
