@@ -27,22 +27,30 @@ set(VARNOX_WIN64_DIR "${CMAKE_SOURCE_DIR}/build/win64" CACHE PATH "Build directo
 set(VARNOX_WIN32_DIR "${CMAKE_SOURCE_DIR}/build/win32" CACHE PATH "Build directory of the win32 preset")
 set(wine_state "${CMAKE_CURRENT_BINARY_DIR}/wine")
 
+# The suites below run the Windows builds as they are on disk; a stale or
+# missing one fails here, by name, instead of testing old code. The Wine
+# session needs this check, and every suite needs the session.
+add_test(NAME windows_builds_current COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/check-windows-builds.sh ${CMAKE_MAKE_PROGRAM}
+  win64=${VARNOX_WIN64_DIR} win32=${VARNOX_WIN32_DIR})
+set_tests_properties(windows_builds_current PROPERTIES FIXTURES_SETUP windows_builds LABELS "e2e;win32")
+
 add_test(NAME wine_session_start COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/wine-session.sh start ${wine_state})
 add_test(NAME wine_session_stop COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/wine-session.sh stop ${wine_state})
-set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine LABELS "e2e;win32" TIMEOUT 900)
+set_tests_properties(wine_session_start PROPERTIES FIXTURES_SETUP wine FIXTURES_REQUIRED windows_builds
+  LABELS "e2e;win32" TIMEOUT 900)
 set_tests_properties(wine_session_stop PROPERTIES FIXTURES_CLEANUP wine LABELS "e2e;win32")
 
 add_library(wine_harness STATIC tests/e2e/wine_harness.cpp)
 target_include_directories(wine_harness PUBLIC ${CMAKE_SOURCE_DIR})
-# Where the session, the Windows builds and the tests' own files are; the
+# Where the session and the Windows builds are, and the version they carry; the
 # environment variables of the same names override them.
 target_compile_definitions(wine_harness PRIVATE
   "VARNOX_WINE_STATE=\"${wine_state}\""
   "VARNOX_WIN64_DIR=\"${VARNOX_WIN64_DIR}\""
   "VARNOX_WIN32_DIR=\"${VARNOX_WIN32_DIR}\""
-  "VARNOX_E2E_WORK=\"${CMAKE_CURRENT_BINARY_DIR}/e2e-work\""
   "VARNOX_PACK=\"$<TARGET_FILE:varnox-pack>\""
-  "VARNOX_SOURCE_DIR=\"${CMAKE_SOURCE_DIR}\"")
+  "VARNOX_SOURCE_DIR=\"${CMAKE_SOURCE_DIR}\""
+  "VARNOX_VERSION=\"${PROJECT_VERSION}\"")
 
 add_executable(e2e_tests tests/e2e/pack_e2e_test.cpp tests/e2e/resources_e2e_test.cpp tests/e2e/run_e2e_test.cpp
   tests/e2e/startup_e2e_test.cpp)

@@ -2,8 +2,9 @@
 # mingw-w64.
 enable_language(RC)
 
+# The build's own settings and version, written into the build tree.
 configure_file(res/build_settings.h.in ${CMAKE_CURRENT_BINARY_DIR}/build_settings.h @ONLY)
-
+configure_file(res/VarnoxInstaller.exe.manifest.in ${CMAKE_CURRENT_BINARY_DIR}/VarnoxInstaller.exe.manifest @ONLY)
 
 add_library(varnox_win32 STATIC
   platform/win32/win32_file_system.cpp
@@ -25,7 +26,7 @@ add_executable(VarnoxInstaller WIN32 app/main.cpp res/VarnoxInstaller.rc)
 target_include_directories(VarnoxInstaller PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
 target_link_libraries(VarnoxInstaller PRIVATE varnox_win32)
 set_source_files_properties(res/VarnoxInstaller.rc PROPERTIES OBJECT_DEPENDS
-  "${CMAKE_CURRENT_SOURCE_DIR}/res/varnox.ico;${CMAKE_CURRENT_SOURCE_DIR}/res/banner.bmp;${CMAKE_CURRENT_SOURCE_DIR}/res/splash.bmp;${CMAKE_CURRENT_SOURCE_DIR}/res/VarnoxInstaller.exe.manifest;${CMAKE_CURRENT_SOURCE_DIR}/res/string_table.h")
+  "${CMAKE_CURRENT_SOURCE_DIR}/res/varnox.ico;${CMAKE_CURRENT_SOURCE_DIR}/res/banner.bmp;${CMAKE_CURRENT_SOURCE_DIR}/res/splash.bmp;${CMAKE_CURRENT_BINARY_DIR}/VarnoxInstaller.exe.manifest;${CMAKE_CURRENT_BINARY_DIR}/build_settings.h;${CMAKE_CURRENT_SOURCE_DIR}/res/string_table.h")
 
 # Test helper: starts a program with an exact command line, waits, and
 # prints its full 32-bit exit code, which a Linux exit status cannot carry.

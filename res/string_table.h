@@ -83,10 +83,4 @@
 #define TEXT_MSG_PROCESSOR_MODE L"%s failed to switch into processor mode (%s)"
 #define TEXT_MSG_VERIFY_QUESTION L"Verification of %s failed. Do you wish to continue?"
 
-/* The installer's own version, also the version resource's product version. */
-#define VARNOX_VERSION_MAJOR 3
-#define VARNOX_VERSION_MINOR 4
-#define VARNOX_VERSION_PATCH 0
-#define VARNOX_VERSION_BUILD 2907
-
 #endif

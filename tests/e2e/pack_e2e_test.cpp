@@ -135,12 +135,13 @@ TEST(PackE2eTest, TaggingASignedInstallerKeepsItsSignature) {
   const fs::path work = FreshWorkDir("PackTag");
   const fs::path installer = work / "installer.exe";
   ASSERT_EQ(PackPayload(work, installer).status, 0);
-  ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=VarnoxTest -keyout " +
-                         (work / "key.pem").string() + " -out " + (work / "cert.pem").string() + " >/dev/null 2>&1")
-                            .c_str()),
-            0);
+  const ProgramOutput certificate =
+      RunHostProgram(HostTool("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                                           "/CN=VarnoxTest", "-keyout", (work / "key.pem").string(), "-out",
+                                           (work / "cert.pem").string()});
+  ASSERT_EQ(certificate.status, 0) << certificate.output;
   const fs::path signedFile = work / "signed.exe";
-  const ProgramOutput sign = RunHostProgram("/usr/bin/osslsigncode",
+  const ProgramOutput sign = RunHostProgram(HostTool("osslsigncode"),
                                             {"sign", "-certs", (work / "cert.pem").string(), "-key",
                                              (work / "key.pem").string(), "-in", installer.string(), "-out",
                                              signedFile.string()});
@@ -151,7 +152,7 @@ TEST(PackE2eTest, TaggingASignedInstallerKeepsItsSignature) {
   ASSERT_EQ(tag.status, 0) << tag.output;
 
   const ProgramOutput verify = RunHostProgram(
-      "/usr/bin/osslsigncode", {"verify", "-CAfile", (work / "cert.pem").string(), "-in", tagged.string()});
+      HostTool("osslsigncode"), {"verify", "-CAfile", (work / "cert.pem").string(), "-in", tagged.string()});
   EXPECT_NE(verify.output.find("Signature verification: ok"), std::string::npos) << verify.output;
   for (const fs::path& file : {signedFile, tagged}) {
     const ProgramOutput trust = RunWindowsProgram(Win64Dir() / "vxres.exe", {"trust", WindowsPath(file)});

@@ -136,6 +136,10 @@ TEST_F(RunTest, DontRunKeepLeavesEveryFileWithItsBytes) {
       {"info.xml", "<info build=\"7\"/>"},
   };
   EXPECT_TRUE(found == expected) << "files differ from the payload";
+  EXPECT_NE(Log().find("\nFound embedded information '<info build=\"7\"/>'\r\nWritten out embedded information 17 "
+                       "bytes to file "),
+            std::string::npos)
+      << Log();
   EXPECT_NE(Log().find("Remove folder 'No'"), std::string::npos);
 }
 

@@ -12,12 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A packed installer: the bare build has no payload to run.
-std::string Installer() {
-  static const fs::path installer = PackTestInstaller(FreshWorkDir("StartupInstaller"));
-  return "\"" + WindowsPath(installer) + "\"";
-}
-
 std::string Hex(std::uint32_t code) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08X", code);
@@ -26,7 +20,15 @@ std::string Hex(std::uint32_t code) {
 
 class StartupTest : public ::testing::Test {
  protected:
+  // A packed installer of this test's own (the bare build has no payload to
+  // run), quoted for a command line.
+  std::string Installer() {
+    if (installer.empty()) installer = PackTestInstaller(work / "installer");
+    return "\"" + WindowsPath(installer) + "\"";
+  }
+
   fs::path work = FreshWorkDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path installer;
 };
 
 TEST_F(StartupTest, ALoggedRunWritesTheStartUpLinesAndExitsZero) {
@@ -49,11 +51,28 @@ TEST_F(StartupTest, ALoggedRunWritesTheStartUpLinesAndExitsZero) {
   ASSERT_NE(ended, std::string::npos) << log;
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
   EXPECT_EQ(log.find('\n', ended), log.size() - 1) << "Ended is the last line";
-  // Text mode everywhere: no bare line feed.
+  // Every line ends in exactly CR LF, those worded with their own CR too.
+  EXPECT_NE(log.find("Scanning for Signature\r\n"), std::string::npos) << log;
   for (std::size_t i = log.find('\n'); i != std::string::npos; i = log.find('\n', i + 1)) {
     ASSERT_GT(i, 0u);
     ASSERT_EQ(log[i - 1], '\r') << "bare LF at " << i;
+    ASSERT_TRUE(i < 2 || log[i - 2] != '\r') << "CR CR LF at " << i;
   }
+}
+
+TEST_F(StartupTest, ALogFolderTheCodePageCannotSpellStillGetsTheLog) {
+  // \xE6\x97\xA5\xE5\xBF\x97 is a two-character CJK name in UTF-8; code page
+  // 1252 has neither character.
+  const fs::path folder = work / "\xE6\x97\xA5\xE5\xBF\x97";
+  fs::create_directories(folder);
+  const RunResult run = RunWindowsCommand(Installer() + " /IAgreeToTheEULA log " + WindowsPath(folder / "run.log"));
+  ASSERT_EQ(run.exitCode, 0u) << run.runnerOutput;
+  const std::string log = ReadFile(folder / "run.log");
+  // The text stays in the code page, which spells the name as it can.
+  EXPECT_EQ(log.rfind("Command line params /log \"" + WindowsPath(work) + "\\??\\run.log\" /IAgreeToTheEULA \r\n", 0),
+            0u)
+      << log;
+  EXPECT_NE(log.find("\r\nEnded "), std::string::npos) << log;
 }
 
 TEST_F(StartupTest, ALogPathThatIsAFolderGetsTheStandardFileName) {

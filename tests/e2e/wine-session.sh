@@ -4,7 +4,8 @@
 #   wine-session.sh stop STATE_DIR
 # The prefix is copied from a template made once per checkout (making one
 # takes minutes when 32-bit Wine is installed); every test run gets a fresh copy.
-# STATE_DIR/env receives the variables the tests need.
+# STATE_DIR/env receives the variables the tests need; STATE_DIR/scratch is
+# the tests' own scratch folder, emptied at every start.
 set -euo pipefail
 
 action=$1
@@ -45,6 +46,9 @@ case $action in
     fi
     rm -rf "$prefix"
     cp -a "$template" "$prefix"
+    # The tests' own files for this run.
+    rm -rf "$state/scratch"
+    mkdir -p "$state/scratch"
 
     # An X display of our own: Wine cannot make windows without one.
     exec {fd}<> <(:)
@@ -69,6 +73,7 @@ case $action in
       echo "WINEPREFIX=$prefix"
       echo "DISPLAY=:$display"
       echo "WINE64=$loader64"
+      echo "VARNOX_SCRATCH=$state/scratch"
     } >"$state/env"
     # Warm the prefix up once, so the first test does not pay for it.
     WINEPREFIX=$prefix DISPLAY=:$display "$loader64" cmd /c exit >"$state/warmup.log" 2>&1 </dev/null || true

@@ -52,13 +52,15 @@ std::filesystem::path DriveC() { return std::filesystem::path(SessionVariables()
 
 std::filesystem::path SourceDir() { return VARNOX_SOURCE_DIR; }
 
+std::string ExpectedVersion() { return VARNOX_VERSION; }
+
 std::filesystem::path HostPacker() { return Setting("VARNOX_PACK", VARNOX_PACK); }
 
 std::filesystem::path Win64Dir() { return Setting("VARNOX_WIN64_DIR", VARNOX_WIN64_DIR); }
 std::filesystem::path Win32Dir() { return Setting("VARNOX_WIN32_DIR", VARNOX_WIN32_DIR); }
 
 std::filesystem::path FreshWorkDir(const std::string& name) {
-  const std::filesystem::path dir = std::filesystem::path(Setting("VARNOX_E2E_WORK", VARNOX_E2E_WORK)) / name;
+  const std::filesystem::path dir = std::filesystem::path(SessionVariables().at("VARNOX_SCRATCH")) / name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
@@ -92,8 +94,8 @@ ProgramOutput SpawnAndWait(std::vector<std::string> argvText, const std::map<std
   for (auto& text : argvText) argv.push_back(text.data());
   argv.push_back(nullptr);
 
-  char outputName[] = "/tmp/e2e-output-XXXXXX";
-  const int output = mkstemp(outputName);
+  std::string outputName = (std::filesystem::path(SessionVariables().at("VARNOX_SCRATCH")) / "output-XXXXXX").string();
+  const int output = mkstemp(outputName.data());
   if (output < 0) throw std::runtime_error("cannot make a temporary file");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -104,7 +106,10 @@ ProgramOutput SpawnAndWait(std::vector<std::string> argvText, const std::map<std
   const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(output);
-  if (spawned != 0) throw std::runtime_error(std::string("cannot start ") + argv[0]);
+  if (spawned != 0) {
+    std::filesystem::remove(outputName);
+    throw std::runtime_error(std::string("cannot start ") + argv[0]);
+  }
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   int status = 0;
@@ -150,6 +155,17 @@ ProgramOutput RunLoader(const std::vector<std::string>& arguments,
 }
 
 }  // namespace
+
+std::filesystem::path HostTool(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    if (folder.empty()) continue;
+    const std::filesystem::path candidate = std::filesystem::path(folder) / name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  throw std::runtime_error(name + " is not on PATH (scripts/setup.sh installs it)");
+}
 
 ProgramOutput RunHostProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                              int timeoutSeconds) {

@@ -46,12 +46,19 @@ ProgramOutput RunWindowsProgram(const std::filesystem::path& program, const std:
 ProgramOutput RunHostProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                              int timeoutSeconds = 120);
 
+// A program on PATH (such as osslsigncode); throws, naming it, when there is
+// none.
+std::filesystem::path HostTool(const std::string& name);
+
 // An installer packed from the x86_64 build into |folder|, whose payload is
 // the test payload (vxpayload, as setup.exe) and a data file.
 std::filesystem::path PackTestInstaller(const std::filesystem::path& folder);
 
 // The source tree.
 std::filesystem::path SourceDir();
+
+// The version the project declares, which every build must carry.
+std::string ExpectedVersion();
 
 // The host build's varnox-pack.
 std::filesystem::path HostPacker();
@@ -60,7 +67,9 @@ std::filesystem::path HostPacker();
 std::filesystem::path Win64Dir();
 std::filesystem::path Win32Dir();
 
-// A fresh, empty folder for one test's files.
+// A fresh, empty folder for one test's files, inside the Wine session's
+// scratch folder: every test run starts with an empty one, and a failed
+// test's files stay there for a look until the next run.
 std::filesystem::path FreshWorkDir(const std::string& name);
 
 std::string ReadFile(const std::filesystem::path& path);

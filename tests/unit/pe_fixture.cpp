@@ -1,5 +1,7 @@
 #include "tests/unit/pe_fixture.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -28,8 +30,29 @@ std::vector<std::uint8_t> CodeBytes() {
   return code;
 }
 
+namespace {
+
+// This process's own scratch folder, removed when the process ends, so that
+// test runs side by side never share a file and none is left behind.
+class ScratchRoot {
+ public:
+  ScratchRoot()
+      : path_(std::filesystem::temp_directory_path() / ("varnox-unit-" + std::to_string(::getpid()))) {}
+  ~ScratchRoot() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace
+
 std::filesystem::path TempDir(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() / ("varnox-unit-" + name);
+  static const ScratchRoot root;
+  const auto dir = root.path() / name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
