@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -39,6 +40,12 @@ std::map<std::string, std::string> SessionVariables() {
 }
 
 }  // namespace
+
+std::string Hex(std::uint32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", code);
+  return text;
+}
 
 std::string WindowsPath(const std::filesystem::path& linuxPath) {
   std::string text = "Z:" + std::filesystem::absolute(linuxPath).lexically_normal().string();

@@ -21,6 +21,9 @@ struct RunResult {
   std::string runnerOutput;               // what vxrun printed, for messages
 };
 
+// An exit code as the tests compare it: "0x" and eight upper-case digits.
+std::string Hex(std::uint32_t code);
+
 // Z:\ maps to the Linux root.
 std::string WindowsPath(const std::filesystem::path& linuxPath);
 

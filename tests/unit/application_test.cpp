@@ -66,7 +66,7 @@ class RecordingReporter final : public ui::IFailureReporter {
   Report last;
 };
 
-class ApplicationTest : public ::testing::Test {
+class ApplicationTest : public ::testing::Test, protected testing::FakeAppPlatform {
  protected:
   int Run(const std::wstring& arguments) {
     process.commandLine = L"\"C:\\dist\\VarnoxInstaller.exe\" " + arguments;
@@ -78,14 +78,6 @@ class ApplicationTest : public ::testing::Test {
   }
   std::string LogFile() { return files.files.count(L"C:\\work\\run.log") ? files.files.at(L"C:\\work\\run.log") : ""; }
 
-  testing::FakeProcess process;
-  testing::FakeFileSystem files;
-  testing::FakeCodec codec;
-  testing::FakeStrings strings;
-  testing::FakeThreading threading;
-  testing::FakeShell shell;
-  testing::FakeUserInterface ui;
-  log::DiagnosticLog log{files, codec};
   ScriptedChecks checks;
   ScriptedWork work;
   RecordingReporter reporter;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "log/diagnostic_log.h"
 #include "platform/file_system.h"
 #include "platform/process_environment.h"
 #include "platform/shell.h"
@@ -141,6 +142,19 @@ class FakeUserInterface final : public platform::IUserInterface {
   std::optional<std::wstring> promptAnswer;  // nothing: the user cancels
   std::vector<std::wstring> prompts;
   std::function<void()> duringPrompt;
+};
+
+// The platform side of the application object, every part a fake, and the
+// log written through them.
+struct FakeAppPlatform {
+  FakeProcess process;
+  FakeFileSystem files;
+  FakeCodec codec;
+  FakeStrings strings;
+  FakeThreading threading;
+  FakeShell shell;
+  FakeUserInterface ui;
+  log::DiagnosticLog log{files, codec};
 };
 
 }  // namespace varnox::testing

@@ -10,7 +10,7 @@
 namespace varnox::app {
 namespace {
 
-class WorkerTest : public ::testing::Test {
+class WorkerTest : public ::testing::Test, protected testing::FakeAppPlatform {
  protected:
   WorkerTest() {
     resources.toolkit = {{101, "102*setup.exe*4"}, {102, "PROG"}};
@@ -32,14 +32,6 @@ class WorkerTest : public ::testing::Test {
     return count;
   }
 
-  testing::FakeProcess process;
-  testing::FakeFileSystem files;
-  testing::FakeCodec codec;
-  testing::FakeStrings strings;
-  testing::FakeThreading threading;
-  testing::FakeShell shell;
-  testing::FakeUserInterface ui;
-  log::DiagnosticLog log{files, codec};
   cmdline::BuildConfiguration config{strings};
   checks::PassingStartupChecks checks{config};
   ui::NoFailureReport reporter;
