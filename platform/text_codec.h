@@ -1,5 +1,5 @@
 // Conversion between the program's UTF-16 text and the thread's ANSI code
-// page, in which the log file, the log path and the payload manifest travel.
+// page, in which the log file's text and the payload manifest travel.
 #pragma once
 
 #include <string>

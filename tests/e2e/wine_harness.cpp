@@ -55,8 +55,6 @@ std::string WindowsPath(const std::filesystem::path& linuxPath) {
   return text;
 }
 
-std::filesystem::path DriveC() { return std::filesystem::path(SessionVariables().at("WINEPREFIX")) / "drive_c"; }
-
 std::filesystem::path SourceDir() { return VARNOX_SOURCE_DIR; }
 
 std::string ExpectedVersion() { return VARNOX_VERSION; }

@@ -27,9 +27,6 @@ std::string Hex(std::uint32_t code);
 // Z:\ maps to the Linux root.
 std::string WindowsPath(const std::filesystem::path& linuxPath);
 
-// The C: drive of the session's prefix.
-std::filesystem::path DriveC();
-
 // Runs |commandLine| (UTF-8; the program path in it as a Windows path) with
 // vxrun under 64-bit Wine. |extraEnvironment| is added to the process's.
 RunResult RunWindowsCommand(const std::string& commandLine, int timeoutSeconds = 60,

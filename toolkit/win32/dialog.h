@@ -4,6 +4,10 @@
 // The object is stored in the window's GWLP_USERDATA at WM_INITDIALOG, so
 // the one dialog procedure can reach the virtual handlers. The window never
 // outlives the object: the destructor destroys a modeless window still up.
+//
+// Today only the splash screen uses it, modeless. The modal side and the
+// data exchange are there for the message dialog, the temporary-folder
+// prompt and the About box (templates 102, 146 and 100).
 #pragma once
 
 #include <string>
