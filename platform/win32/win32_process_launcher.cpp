@@ -56,14 +56,14 @@ void Win32ProcessLauncher::EnumerateTopLevelWindows(const std::function<bool(con
 }
 
 FARPROC Win32Wow64::Lookup(const char* name, FARPROC& cache) {
-  if (!kernel32_) kernel32_ = ::LoadLibraryW(L"kernel32.dll");
-  if (!cache && kernel32_) cache = ::GetProcAddress(kernel32_, name);  // a failed lookup is tried again
+  if (!m_hKernel32) m_hKernel32 = ::LoadLibraryW(L"kernel32.dll");
+  if (!cache && m_hKernel32) cache = ::GetProcAddress(m_hKernel32, name);  // a failed lookup is tried again
   return cache;
 }
 
 std::optional<bool> Win32Wow64::IsWow64() {
   using IsWow64Process = BOOL(WINAPI*)(HANDLE, PBOOL);
-  const FARPROC function = Lookup("IsWow64Process", isWow64Process_);
+  const FARPROC function = Lookup("IsWow64Process", m_pIsWow64Process);
   if (!function) return std::nullopt;
   BOOL wow64 = FALSE;
   if (!reinterpret_cast<IsWow64Process>(reinterpret_cast<void*>(function))(::GetCurrentProcess(), &wow64)) return false;
@@ -73,16 +73,16 @@ std::optional<bool> Win32Wow64::IsWow64() {
 void Win32Wow64::DisableRedirection() {
   using Disable = BOOL(WINAPI*)(PVOID*);
   if (!IsWow64().value_or(false)) return;
-  if (const FARPROC function = Lookup("Wow64DisableWow64FsRedirection", disable_)) {
-    reinterpret_cast<Disable>(reinterpret_cast<void*>(function))(&g_pvOldRedirection);
+  if (const FARPROC function = Lookup("Wow64DisableWow64FsRedirection", m_pDisableRedirection)) {
+    reinterpret_cast<Disable>(reinterpret_cast<void*>(function))(&m_pvOldRedirection);
   }
 }
 
 void Win32Wow64::RevertRedirection() {
   using Revert = BOOL(WINAPI*)(PVOID);
   if (!IsWow64().value_or(false)) return;
-  if (const FARPROC function = Lookup("Wow64RevertWow64FsRedirection", revert_)) {
-    reinterpret_cast<Revert>(reinterpret_cast<void*>(function))(g_pvOldRedirection);
+  if (const FARPROC function = Lookup("Wow64RevertWow64FsRedirection", m_pRevertRedirection)) {
+    reinterpret_cast<Revert>(reinterpret_cast<void*>(function))(m_pvOldRedirection);
   }
 }
 

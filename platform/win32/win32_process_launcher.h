@@ -23,11 +23,11 @@ class Win32Wow64 final : public IWow64 {
  private:
   FARPROC Lookup(const char* name, FARPROC& cache);
 
-  HMODULE kernel32_ = nullptr;  // kept for the life of the process
-  FARPROC isWow64Process_ = nullptr;
-  FARPROC disable_ = nullptr;
-  FARPROC revert_ = nullptr;
-  PVOID g_pvOldRedirection = nullptr;  // one slot: switches do not nest
+  HMODULE m_hKernel32 = nullptr;  // kept for the life of the process
+  FARPROC m_pIsWow64Process = nullptr;
+  FARPROC m_pDisableRedirection = nullptr;
+  FARPROC m_pRevertRedirection = nullptr;
+  PVOID m_pvOldRedirection = nullptr;  // one slot: switches do not nest
 };
 
 }  // namespace varnox::platform

@@ -12,19 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/win32/unique_handle.h"
+#include "tests/support/environment.h"
 #include "tests/support/utf8.h"
+#include "toolkit/win32/unique_handle.h"
 #include "toolkit/win32/windows_api.h"
 
 namespace {
 
+using varnox::testing::Environment;
 using varnox::testing::Utf8;
-
-std::wstring Environment(const wchar_t* name) {
-  std::vector<wchar_t> buffer(32768, L'\0');
-  const DWORD length = ::GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
-  return length > 0 && length < buffer.size() ? std::wstring(buffer.data(), length) : std::wstring();
-}
 
 void WriteText(const std::wstring& path, const std::string& text, DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
   const varnox::toolkit::UniqueFile file(

@@ -12,18 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/environment.h"
 #include "toolkit/win32/unique_handle.h"
 #include "toolkit/win32/windows_api.h"
 
-namespace {
-
-std::wstring Environment(const wchar_t* name) {
-  std::vector<wchar_t> buffer(32768, L'\0');
-  const DWORD length = ::GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
-  return length > 0 && length < buffer.size() ? std::wstring(buffer.data(), length) : std::wstring();
-}
-
-}  // namespace
+using varnox::testing::Environment;
 
 int wmain() {
   std::wstring commandLine = Environment(L"VXRUN_COMMAND_LINE");
