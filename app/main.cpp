@@ -2,14 +2,18 @@
 // application object, run by the toolkit's frame.
 #include "app/application.h"
 #include "app/installer_work.h"
+#include "checks/startup_checks.h"
 #include "platform/win32/win32_file_system.h"
+#include "platform/win32/win32_machine_facts.h"
 #include "platform/win32/win32_process_environment.h"
 #include "platform/win32/win32_process_launcher.h"
+#include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_resource_source.h"
 #include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_string_resources.h"
 #include "platform/win32/win32_text_codec.h"
 #include "platform/win32/win32_threading.h"
+#include "platform/win32/win32_trust_provider.h"
 #include "platform/win32/win32_workspace_services.h"
 #include "toolkit/win32/windows_api.h"
 #include "ui/failure_report.h"
@@ -30,7 +34,10 @@ platform::Win32Shell g_shell;
 ui::Win32UserInterface g_userInterface;
 log::DiagnosticLog g_log(g_files, g_codec);
 cmdline::BuildConfiguration g_config(g_strings);
-checks::PassingStartupChecks g_checks(g_config);
+platform::Win32Registry g_registry;
+platform::Win32MachineFacts g_machine;
+platform::Win32TrustProvider g_trust;
+checks::StartupChecks g_checks({g_process, g_registry, g_machine, g_trust, g_userInterface, g_threading, g_config, g_log});
 platform::Win32ResourceSource g_resources;
 platform::Win32WorkspaceServices g_workspaceFiles;
 platform::Win32ProcessLauncher g_launcher;

@@ -1,5 +1,6 @@
 // The machine checks that the start-up sequence runs before it starts the
-// worker, each answering go on or stop.
+// worker, each answering go on or stop, and the one set of them the
+// installer uses.
 #pragma once
 
 #include <string>
@@ -7,7 +8,14 @@
 #include "checks/requirements.h"
 #include "cmdline/build_configuration.h"
 #include "cmdline/run_settings.h"
+#include "log/diagnostic_log.h"
+#include "platform/machine_facts.h"
+#include "platform/process_environment.h"
+#include "platform/registry.h"
 #include "platform/result_codes.h"
+#include "platform/threading.h"
+#include "platform/trust_provider.h"
+#include "platform/user_interface.h"
 
 namespace varnox::checks {
 
@@ -27,21 +35,31 @@ class IStartupChecks {
   virtual bool CheckFreeDiskSpace(const std::wstring& tempFolder, DiskSpaceFigures& figures) = 0;
 };
 
-// Stands in for the checks that are not built yet: every machine passes.
-// Whether administrator rights are needed is already read from the build.
-class PassingStartupChecks final : public IStartupChecks {
+struct CheckServices {
+  const platform::IProcessEnvironment& process;
+  const platform::IRegistry& registry;
+  const platform::IMachineFacts& machine;
+  platform::ITrustProvider& trust;
+  platform::IUserInterface& ui;
+  platform::IThreading& threading;
+  const cmdline::BuildConfiguration& config;
+  log::DiagnosticLog& log;
+};
+
+class StartupChecks final : public IStartupChecks {
  public:
-  explicit PassingStartupChecks(const cmdline::BuildConfiguration& config) : config_(config) {}
-  ResultCode SignatureGate(const cmdline::RunSettings&) override { return kOk; }
-  void LogSignerDetails() override {}
-  bool IsAdminCheckRequired() override { return config_.IsAdminRequired(); }
-  bool IsUserAdministrator() override { return true; }
-  bool CheckDotNet(DotNetRequirement&) override { return true; }
-  bool CheckMsiEngine() override { return true; }
-  bool CheckFreeDiskSpace(const std::wstring&, DiskSpaceFigures&) override { return true; }
+  explicit StartupChecks(const CheckServices& services) : services_(services) {}
+
+  ResultCode SignatureGate(const cmdline::RunSettings& settings) override;
+  void LogSignerDetails() override;
+  bool IsAdminCheckRequired() override;
+  bool IsUserAdministrator() override;
+  bool CheckDotNet(DotNetRequirement& requirement) override;
+  bool CheckMsiEngine() override;
+  bool CheckFreeDiskSpace(const std::wstring& tempFolder, DiskSpaceFigures& figures) override;
 
  private:
-  const cmdline::BuildConfiguration& config_;
+  CheckServices services_;
 };
 
 }  // namespace varnox::checks

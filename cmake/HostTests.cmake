@@ -5,8 +5,12 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 add_executable(unit_tests
+  tests/unit/check_fakes.cpp
   tests/unit/fakes.cpp
   tests/unit/application_test.cpp
+  tests/unit/dotnet_test.cpp
+  tests/unit/host_checks_test.cpp
+  tests/unit/signature_test.cpp
   tests/unit/command_line_test.cpp
   tests/unit/diagnostic_log_test.cpp
   tests/unit/format_test.cpp
@@ -52,8 +56,8 @@ target_compile_definitions(wine_harness PRIVATE
   "VARNOX_SOURCE_DIR=\"${CMAKE_SOURCE_DIR}\""
   "VARNOX_VERSION=\"${PROJECT_VERSION}\"")
 
-add_executable(e2e_tests tests/e2e/pack_e2e_test.cpp tests/e2e/resources_e2e_test.cpp tests/e2e/run_e2e_test.cpp
-  tests/e2e/startup_e2e_test.cpp)
+add_executable(e2e_tests tests/e2e/checks_e2e_test.cpp tests/e2e/installer_fixture.cpp tests/e2e/pack_e2e_test.cpp
+  tests/e2e/resources_e2e_test.cpp tests/e2e/run_e2e_test.cpp tests/e2e/startup_e2e_test.cpp)
 add_dependencies(e2e_tests varnox-pack)
 target_link_libraries(e2e_tests PRIVATE wine_harness GTest::gtest_main)
 gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 30 PROPERTIES

@@ -8,19 +8,23 @@ configure_file(res/VarnoxInstaller.exe.manifest.in ${CMAKE_CURRENT_BINARY_DIR}/V
 
 add_library(varnox_win32 STATIC
   platform/win32/win32_file_system.cpp
+  platform/win32/win32_machine_facts.cpp
   platform/win32/win32_process_environment.cpp
   platform/win32/win32_process_launcher.cpp
+  platform/win32/win32_registry.cpp
   platform/win32/win32_resource_source.cpp
   platform/win32/win32_shell.cpp
   platform/win32/win32_string_resources.cpp
   platform/win32/win32_text_codec.cpp
   platform/win32/win32_threading.cpp
+  platform/win32/win32_trust_provider.cpp
   platform/win32/win32_workspace_services.cpp
   toolkit/win32/dialog.cpp
   ui/splash_dialog.cpp
   ui/user_interface.cpp
 )
-target_link_libraries(varnox_win32 PUBLIC varnox_core shlwapi shell32 ole32 advapi32 comctl32 user32 kernel32)
+target_link_libraries(varnox_win32 PUBLIC varnox_core wintrust crypt32 version shlwapi shell32 ole32 advapi32 comctl32
+  user32 kernel32)
 
 add_executable(VarnoxInstaller WIN32 app/main.cpp res/VarnoxInstaller.rc)
 target_include_directories(VarnoxInstaller PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})

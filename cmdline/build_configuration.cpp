@@ -8,8 +8,6 @@ std::wstring BuildConfiguration::ProductName() const { return Load(IDS_PRODUCT_N
 
 std::wstring BuildConfiguration::ProgramType() const { return Load(IDS_PROGRAM_TYPE); }
 
-bool BuildConfiguration::IsAdminRequired() const { return Load(IDS_ADMIN_REQUIRED) != L"0"; }
-
 std::wstring BuildConfiguration::HelpPageAddress() const { return Load(IDS_HELP_PAGE); }
 
 }  // namespace varnox::cmdline

@@ -19,8 +19,6 @@ class BuildConfiguration {
 
   std::wstring ProductName() const;
   std::wstring ProgramType() const;
-  // False only when the entry is exactly "0".
-  bool IsAdminRequired() const;
   std::wstring HelpPageAddress() const;
 
  private:

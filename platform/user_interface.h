@@ -27,6 +27,9 @@ class IUserInterface {
   // from |current|; the text entered, or nothing when the user cancels.
   virtual std::optional<std::wstring> PromptForTempFolder(const std::wstring& caption,
                                                           const std::wstring& current) = 0;
+  // Asks a Yes/No question modally: |question| is its bold first line,
+  // |details| the text below it. True only for "Yes".
+  virtual bool AskYesNo(const std::wstring& question, const std::wstring& details) = 0;
 };
 
 }  // namespace varnox::platform

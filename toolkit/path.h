@@ -20,4 +20,22 @@ inline constexpr std::size_t kFolderBufferLength = 1024;
 std::optional<std::wstring> AppendPath(std::wstring_view base, std::wstring_view more,
                                        std::size_t capacity = kMaxPath);
 
+// A path in the runtime's four parts: "C:", "\dir\", "name", ".ext".
+struct PathParts {
+  std::wstring drive;
+  std::wstring directory;
+  std::wstring name;
+  std::wstring extension;
+};
+
+// Splits |path| as the runtime's secure path split does: the drive is the
+// first two characters when the second is ':'; the directory runs to the
+// last '\' or '/'; the extension starts at the last '.' after it. Nothing
+// when the directory, name or extension is longer than 255 characters.
+std::optional<PathParts> SplitPath(std::wstring_view path);
+
+// The root of the share that a UNC path names, "\\server\share\"; nothing
+// for a path that is not on a share.
+std::optional<std::wstring> ShareRoot(std::wstring_view path);
+
 }  // namespace varnox::toolkit

@@ -13,6 +13,9 @@ class Win32UserInterface final : public platform::IUserInterface {
   std::optional<std::wstring> PromptForTempFolder(const std::wstring&, const std::wstring&) override {
     return std::nullopt;
   }
+  // The message dialog is not built yet: every question is answered "No",
+  // so an interactive run never goes on past a bad signature unasked.
+  bool AskYesNo(const std::wstring&, const std::wstring&) override { return false; }
 };
 
 }  // namespace varnox::ui

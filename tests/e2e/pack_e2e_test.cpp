@@ -123,10 +123,12 @@ TEST(PackE2eTest, ThePackedInstallerStillRuns) {
   const fs::path work = FreshWorkDir("PackRuns");
   const fs::path installer = work / "installer.exe";
   ASSERT_EQ(PackPayload(work, installer).status, 0);
-  // Setup.exe is no program at all here: the run gets as far as starting it.
+  // Setup.exe is no program at all here, and the installer is unsigned: an
+  // unattended run that only extracts goes as far as that.
   const RunResult run = RunWindowsCommand("\"" + WindowsPath(installer) + "\" /IAgreeToTheEULA /dontrun log " +
                                           WindowsPath(work / "run.log"));
   ASSERT_EQ(run.exitCode, 0u) << run.runnerOutput;
+  EXPECT_NE(ReadFile(work / "run.log").find("Not running so extract anyway\r\n"), std::string::npos);
   EXPECT_NE(ReadFile(work / "run.log").find("Setup.exe written Ok"), std::string::npos);
   EXPECT_NE(ReadFile(work / "run.log").find("Ended "), std::string::npos);
 }
@@ -135,24 +137,15 @@ TEST(PackE2eTest, TaggingASignedInstallerKeepsItsSignature) {
   const fs::path work = FreshWorkDir("PackTag");
   const fs::path installer = work / "installer.exe";
   ASSERT_EQ(PackPayload(work, installer).status, 0);
-  const ProgramOutput certificate =
-      RunHostProgram(HostTool("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
-                                           "/CN=VarnoxTest", "-keyout", (work / "key.pem").string(), "-out",
-                                           (work / "cert.pem").string()});
-  ASSERT_EQ(certificate.status, 0) << certificate.output;
   const fs::path signedFile = work / "signed.exe";
-  const ProgramOutput sign = RunHostProgram(HostTool("osslsigncode"),
-                                            {"sign", "-certs", (work / "cert.pem").string(), "-key",
-                                             (work / "key.pem").string(), "-in", installer.string(), "-out",
-                                             signedFile.string()});
-  ASSERT_EQ(sign.status, 0) << sign.output;
+  SignInstaller(installer, signedFile);
   MakeFile(work / "tag.xml", "<tag source=\"web\"/>");
   const fs::path tagged = work / "tagged.exe";
   const ProgramOutput tag = Pack({"tag", signedFile.string(), "--info", (work / "tag.xml").string(), "-o", tagged.string()});
   ASSERT_EQ(tag.status, 0) << tag.output;
 
   const ProgramOutput verify = RunHostProgram(
-      HostTool("osslsigncode"), {"verify", "-CAfile", (work / "cert.pem").string(), "-in", tagged.string()});
+      HostTool("osslsigncode"), {"verify", "-CAfile", SigningCertificate().string(), "-in", tagged.string()});
   EXPECT_NE(verify.output.find("Signature verification: ok"), std::string::npos) << verify.output;
   for (const fs::path& file : {signedFile, tagged}) {
     const ProgramOutput trust = RunWindowsProgram(Win64Dir() / "vxres.exe", {"trust", WindowsPath(file)});

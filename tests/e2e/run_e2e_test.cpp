@@ -6,13 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "tests/e2e/installer_fixture.h"
 #include "tests/e2e/wine_harness.h"
 
 namespace varnox::e2e {
@@ -20,79 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::size_t EntriesIn(const fs::path& folder) {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++count;
-  return count;
-}
-
-// One test's folder: the payload, the installer, a temporary folder for the
-// workspace, and the payload's record.
-class RunTest : public ::testing::Test {
- protected:
-  RunTest() {
-    MakeFile(payload / "data.txt", "some data\n");
-    MakeFile(payload / "sub" / "nested.bin", std::string("\x00\x01\x02\xff", 4));
-    fs::copy_file(Win64Dir() / "vxpayload.exe", payload / "setup.exe");
-    fs::create_directories(temp);
-  }
-
-  // Packs the payload with |extra| options; fails the test when it cannot.
-  void Pack(const std::vector<std::string>& extra = {}, bool withPayload = true) {
-    std::vector<std::string> arguments = {"build", "--stub", (Win64Dir() / "VarnoxInstaller.exe").string(), "-o",
-                                          installer.string()};
-    if (withPayload) arguments.insert(arguments.end(), {"--payload", payload.string(), "--program", "setup.exe"});
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
-    const ProgramOutput packed = RunHostProgram(HostPacker(), arguments);
-    ASSERT_EQ(packed.status, 0) << packed.output;
-  }
-
-  RunResult Run(const std::string& arguments, std::map<std::string, std::string> environment = {}) {
-    environment["VXPAYLOAD_RECORD"] = WindowsPath(record);
-    environment["VXRUN_PID_FILE"] = WindowsPath(pidFile);
-    return RunWindowsCommand("\"" + WindowsPath(installer) + "\" log " + WindowsPath(logFile) + " temp " +
-                                 WindowsPath(temp) + " " + arguments,
-                             60, environment);
-  }
-
-  std::map<std::string, std::string> Record() const {
-    std::map<std::string, std::string> fields;
-    std::ifstream in(record);
-    for (std::string line; std::getline(in, line);) {
-      const auto equals = line.find('=');
-      if (equals != std::string::npos) fields[line.substr(0, equals)] = line.substr(equals + 1);
-    }
-    return fields;
-  }
-  std::string Log() const { return ReadFile(logFile); }
-
-  // The visible top-level windows of the installer under test and of the
-  // processes it started, by title; other tests' windows share the desktop.
-  std::vector<std::string> VisibleWindows() const {
-    std::string pid;
-    for (int i = 0; i < 300 && (pid = ReadFile(pidFile)).empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_FALSE(pid.empty()) << "the runner never named the installer's process";
-    const ProgramOutput listing = RunWindowsProgram(Win64Dir() / "vxres.exe", {"windows", pid.substr(0, pid.find('\n'))});
-    std::vector<std::string> titles;
-    std::istringstream lines(listing.output);
-    for (std::string id, visible; lines >> id >> visible;) {
-      std::string title;
-      std::getline(lines, title);
-      if (visible == "1") titles.push_back(title.empty() ? "" : title.substr(1));
-    }
-    return titles;
-  }
-
-  fs::path work = FreshWorkDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::path payload = work / "payload";
-  fs::path installer = work / "installer.exe";
-  fs::path temp = work / "temp";
-  fs::path record = work / "record.txt";
-  fs::path logFile = work / "run.log";
-  fs::path pidFile = work / "installer.pid";
-};
+using RunTest = InstallerTest;
 
 TEST_F(RunTest, ANormalRunPassesTheCommandLineInAndTheExitCodeOut) {
   Pack();
@@ -113,7 +40,15 @@ TEST_F(RunTest, ANormalRunPassesTheCommandLineInAndTheExitCodeOut) {
 
 TEST_F(RunTest, DontRunKeepLeavesEveryFileWithItsBytes) {
   MakeFile(work / "info.xml", "<info build=\"7\"/>");
-  Pack({"--info", (work / "info.xml").string()});
+  Pack();
+  // Signing puts its certificates at the end of the file: a block meant to
+  // be found there is added to the signed file.
+  const fs::path tagged = work / "tagged.exe";
+  const ProgramOutput tagging =
+      RunHostProgram(HostPacker(), {"tag", installer.string(), "--info", (work / "info.xml").string(), "-o",
+                                    tagged.string()});
+  ASSERT_EQ(tagging.status, 0) << tagging.output;
+  fs::rename(tagged, installer);
   const RunResult run = Run("/IAgreeToTheEULA /dontrun /keep");
   ASSERT_EQ(run.exitCode, 0u) << run.runnerOutput;
   EXPECT_FALSE(fs::exists(record)) << "the payload never ran";
@@ -260,8 +195,9 @@ TEST_F(RunTest, TheSamplePayloadRunsAndReturnsItsExitCode) {
   fs::copy_file(Win64Dir() / "QuelbySetup.exe", payload / "QuelbySetup.exe");
   const ProgramOutput packed =
       RunHostProgram(HostPacker(), {"build", "--stub", (Win64Dir() / "VarnoxInstaller.exe").string(), "-o",
-                                    installer.string(), "--payload", payload.string()});
+                                    (work / "unsigned.exe").string(), "--payload", payload.string()});
   ASSERT_EQ(packed.status, 0) << packed.output;
+  SignInstaller(work / "unsigned.exe", installer);
   const RunResult run = Run("/IAgreeToTheEULA /exitcode 3 /autofinish");
   ASSERT_EQ(run.exitCode, 3u) << run.runnerOutput;
   EXPECT_NE(Log().find("RunProgram returned 3\r\n"), std::string::npos) << Log();

@@ -6,8 +6,13 @@
 # takes minutes when 32-bit Wine is installed); every test run gets a fresh copy.
 # STATE_DIR/env receives the variables the tests need; STATE_DIR/scratch is
 # the tests' own scratch folder, emptied at every start.
+#
+# The prefix stands for the machine an installer is deployed to: it has .NET
+# Framework 4.8 (tests/e2e/machines/dotnet48.reg) in both registry views.
+# STATE_DIR/signing holds a throwaway certificate to sign installers with.
 set -euo pipefail
 
+here=$(realpath "$(dirname "$0")")
 action=$1
 state=$(realpath -m "$2")
 loader64=/usr/lib/wine/wine64
@@ -74,9 +79,14 @@ case $action in
       echo "DISPLAY=:$display"
       echo "WINE64=$loader64"
       echo "VARNOX_SCRATCH=$state/scratch"
+      echo "VARNOX_WINE_TEMPLATE=$template"
+      echo "VARNOX_SIGNING=$state/signing"
     } >"$state/env"
-    # Warm the prefix up once, so the first test does not pay for it.
-    WINEPREFIX=$prefix DISPLAY=:$display "$loader64" cmd /c exit >"$state/warmup.log" 2>&1 </dev/null || true
+    # The target machine's .NET Framework; this first program also warms
+    # the prefix up, so the first test does not pay for it.
+    machine=$here/machines/dotnet48.reg
+    WINEPREFIX=$prefix DISPLAY=:$display "$loader64" regedit /S "Z:${machine//\//\\}" >"$state/warmup.log" 2>&1 </dev/null
+    "$here/make-signing-certificate.sh" "$state/signing"
     echo "Wine session ready: prefix $prefix, display :$display"
     ;;
   stop)

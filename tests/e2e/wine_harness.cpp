@@ -185,19 +185,64 @@ std::filesystem::path PackTestInstaller(const std::filesystem::path& folder) {
   std::filesystem::copy_file(Win64Dir() / "vxpayload.exe", payload / "setup.exe",
                              std::filesystem::copy_options::overwrite_existing);
   MakeFile(payload / "data.txt", "data");
-  const std::filesystem::path installer = folder / "installer.exe";
-  const ProgramOutput packed = RunHostProgram(
-      HostPacker(), {"build", "--stub", (Win64Dir() / "VarnoxInstaller.exe").string(), "-o", installer.string(),
+  const std::filesystem::path packed = folder / "unsigned.exe";
+  const ProgramOutput packing = RunHostProgram(
+      HostPacker(), {"build", "--stub", (Win64Dir() / "VarnoxInstaller.exe").string(), "-o", packed.string(),
                      "--payload", payload.string(), "--program", "setup.exe"});
-  if (packed.status != 0) throw std::runtime_error("cannot pack the test installer: " + packed.output);
+  if (packing.status != 0) throw std::runtime_error("cannot pack the test installer: " + packing.output);
+  const std::filesystem::path installer = folder / "installer.exe";
+  SignInstaller(packed, installer);
   return installer;
 }
 
 ProgramOutput RunWindowsProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                                int timeoutSeconds) {
+                                int timeoutSeconds, const std::map<std::string, std::string>& extraEnvironment) {
   std::vector<std::string> all{program.string()};
   all.insert(all.end(), arguments.begin(), arguments.end());
-  return RunLoader(all, {}, timeoutSeconds);
+  return RunLoader(all, extraEnvironment, timeoutSeconds);
+}
+
+std::filesystem::path SigningCertificate() {
+  return std::filesystem::path(SessionVariables().at("VARNOX_SIGNING")) / "cert.pem";
+}
+
+void SignInstaller(const std::filesystem::path& input, const std::filesystem::path& output) {
+  const std::filesystem::path folder = SessionVariables().at("VARNOX_SIGNING");
+  std::filesystem::remove(output);
+  const ProgramOutput signing =
+      RunHostProgram(HostTool("osslsigncode"),
+                     {"sign", "-certs", (folder / "cert.pem").string(), "-key", (folder / "key.pem").string(), "-n",
+                      kSignedProgramName, "-i", kSignedMoreInfo, "-in", input.string(), "-out", output.string()});
+  if (signing.status != 0) throw std::runtime_error("cannot sign " + input.string() + ": " + signing.output);
+}
+
+PrivateMachine::PrivateMachine(const std::filesystem::path& folder) : folder_(folder), prefix_(folder / "prefix") {
+  const std::filesystem::path templateDir = SessionVariables().at("VARNOX_WINE_TEMPLATE");
+  std::filesystem::remove_all(prefix_);
+  std::filesystem::create_directories(folder_);
+  const ProgramOutput linked = RunHostProgram(HostTool("cp"), {"-al", templateDir.string(), prefix_.string()});
+  if (linked.status != 0) throw std::runtime_error("cannot make a private prefix: " + linked.output);
+  // Wine rewrites these as it goes; each prefix needs its own.
+  for (const char* file : {"system.reg", "user.reg", "userdef.reg", ".update-timestamp"}) {
+    std::filesystem::remove(prefix_ / file);
+    std::filesystem::copy_file(templateDir / file, prefix_ / file);
+  }
+}
+
+PrivateMachine::~PrivateMachine() {
+  const auto session = SessionVariables();
+  std::map<std::string, std::string> variables = ProcessEnvironment();
+  variables["WINEPREFIX"] = prefix_.string();
+  const std::filesystem::path server = std::filesystem::path(session.at("WINE64")).parent_path() / "wineserver";
+  SpawnAndWait({server.string(), "-k"}, variables, 30);
+}
+
+void PrivateMachine::ImportRegistry(const std::string& text) {
+  const std::filesystem::path file = folder_ / "machine.reg";
+  MakeFile(file, text);
+  const ProgramOutput imported =
+      RunWindowsProgram("regedit", {"/S", WindowsPath(file)}, 60, Environment());
+  if (imported.status != 0) throw std::runtime_error("regedit failed: " + imported.output);
 }
 
 RunResult RunWindowsCommand(const std::string& commandLine, int timeoutSeconds,

@@ -40,7 +40,8 @@ struct ProgramOutput {
 // Runs a console |program| directly under 64-bit Wine with plain |arguments|
 // (Wine re-quotes them; keep them free of quotes and backslash runs).
 ProgramOutput RunWindowsProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                                int timeoutSeconds = 60);
+                                int timeoutSeconds = 60,
+                                const std::map<std::string, std::string>& extraEnvironment = {});
 
 // Runs a Linux program (such as the host build's packer).
 ProgramOutput RunHostProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
@@ -50,9 +51,41 @@ ProgramOutput RunHostProgram(const std::filesystem::path& program, const std::ve
 // none.
 std::filesystem::path HostTool(const std::string& name);
 
-// An installer packed from the x86_64 build into |folder|, whose payload is
-// the test payload (vxpayload, as setup.exe) and a data file.
+// An installer packed from the x86_64 build into |folder| and signed, whose
+// payload is the test payload (vxpayload, as setup.exe) and a data file.
 std::filesystem::path PackTestInstaller(const std::filesystem::path& folder);
+
+// The throwaway certificate the session signs with; its subject and issuer
+// are "Varnox Test Signer", its serial number 1A2B3C4D5E6F.
+std::filesystem::path SigningCertificate();
+inline constexpr char kSignedProgramName[] = "Quelby Setup";
+inline constexpr char kSignedMoreInfo[] = "https://quelby.example/info";
+
+// Signs |input| into |output| with the session's certificate, naming the
+// program kSignedProgramName and linking kSignedMoreInfo; throws on failure.
+void SignInstaller(const std::filesystem::path& input, const std::filesystem::path& output);
+
+// A Wine prefix of a test's own, for a test that changes the machine (its
+// registry): other tests keep seeing the session's machine. It shares the
+// session template's files by hard link (Wine adds files to a prefix while
+// it runs but does not rewrite them) and has its own registry. Its Wine
+// server is stopped when the object goes.
+class PrivateMachine {
+ public:
+  explicit PrivateMachine(const std::filesystem::path& folder);
+  ~PrivateMachine();
+  PrivateMachine(const PrivateMachine&) = delete;
+  PrivateMachine& operator=(const PrivateMachine&) = delete;
+
+  // Imports a registry file's text (REGEDIT4); throws when regedit fails.
+  void ImportRegistry(const std::string& text);
+  // What RunWindowsCommand needs to run in this prefix.
+  std::map<std::string, std::string> Environment() const { return {{"WINEPREFIX", prefix_.string()}}; }
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path prefix_;
+};
 
 // The source tree.
 std::filesystem::path SourceDir();

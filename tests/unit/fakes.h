@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "checks/startup_checks.h"
 #include "log/diagnostic_log.h"
 #include "platform/file_system.h"
 #include "platform/process_environment.h"
@@ -25,6 +26,13 @@
 #include "platform/user_interface.h"
 
 namespace varnox::testing {
+
+// Wide text for a failure message (characters above 0xFF as '?').
+inline std::string Narrow(std::wstring_view text) {
+  std::string narrow;
+  for (wchar_t c : text) narrow += c <= 0xFF ? static_cast<char>(c) : '?';
+  return narrow;
+}
 
 // An output file that appends to a string.
 class StringOutputFile final : public platform::IOutputFile {
@@ -140,8 +148,26 @@ class FakeUserInterface final : public platform::IUserInterface {
   std::shared_ptr<std::vector<std::string>> calls = std::make_shared<std::vector<std::string>>();
   bool failToCreate = false;
   std::optional<std::wstring> promptAnswer;  // nothing: the user cancels
+  bool AskYesNo(const std::wstring& question, const std::wstring& details) override {
+    questions.push_back(question + L"|" + details);
+    return answerYes;
+  }
   std::vector<std::wstring> prompts;
   std::function<void()> duringPrompt;
+  std::vector<std::wstring> questions;
+  bool answerYes = false;
+};
+
+// Every machine passes: for tests of what comes after the checks.
+class PassingChecks final : public checks::IStartupChecks {
+ public:
+  ResultCode SignatureGate(const cmdline::RunSettings&) override { return kOk; }
+  void LogSignerDetails() override {}
+  bool IsAdminCheckRequired() override { return true; }
+  bool IsUserAdministrator() override { return true; }
+  bool CheckDotNet(checks::DotNetRequirement&) override { return true; }
+  bool CheckMsiEngine() override { return true; }
+  bool CheckFreeDiskSpace(const std::wstring&, checks::DiskSpaceFigures&) override { return true; }
 };
 
 // The platform side of the application object, every part a fake, and the

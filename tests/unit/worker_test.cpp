@@ -33,7 +33,7 @@ class WorkerTest : public ::testing::Test, protected testing::FakeAppPlatform {
   }
 
   cmdline::BuildConfiguration config{strings};
-  checks::PassingStartupChecks checks{config};
+  testing::PassingChecks checks;
   ui::NoFailureReport reporter;
   testing::FakeDisk disk;
   testing::FakeResources resources;

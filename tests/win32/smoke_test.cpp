@@ -32,8 +32,8 @@ std::size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
-// One run of an installer packed from the i686 build with program type Any:
-// it extracts, switches WOW64 redirection off for the launch of the payload
+// One run of an installer packed from the i686 build with program type Any
+// and signed: it passes the machine checks, extracts, switches WOW64 redirection off for the launch of the payload
 // (a 64-bit program here) and back on, passes the exit code on and cleans up.
 TEST(Win32SmokeTest, TheI686BuildRunsItsPayloadOnA64BitPrefix) {
   if (const std::string why = Why32BitCannotRun(); !why.empty()) GTEST_SKIP() << "32-bit Wine cannot run: " << why;
@@ -43,10 +43,11 @@ TEST(Win32SmokeTest, TheI686BuildRunsItsPayloadOnA64BitPrefix) {
   fs::copy_file(Win64Dir() / "vxpayload.exe", payload / "setup.exe");
   std::ofstream(payload / "data.txt") << "data";
   const fs::path installer = work / "installer32.exe";
-  const ProgramOutput packed =
-      RunHostProgram(HostPacker(), {"build", "--stub", (Win32Dir() / "VarnoxInstaller.exe").string(), "-o",
-                                    installer.string(), "--payload", payload.string(), "--program-type", "Any"});
+  const ProgramOutput packed = RunHostProgram(
+      HostPacker(), {"build", "--stub", (Win32Dir() / "VarnoxInstaller.exe").string(), "-o",
+                     (work / "unsigned32.exe").string(), "--payload", payload.string(), "--program-type", "Any"});
   ASSERT_EQ(packed.status, 0) << packed.output;
+  SignInstaller(work / "unsigned32.exe", installer);
 
   const fs::path temp = work / "temp";
   fs::create_directories(temp);
@@ -65,6 +66,12 @@ TEST(Win32SmokeTest, TheI686BuildRunsItsPayloadOnA64BitPrefix) {
             0u)
       << log;
   EXPECT_NE(log.find("\r\nStarted "), std::string::npos) << log;
+  // The checks as the 32-bit product sees the machine: its own signature,
+  // .NET 4.8 in the 32-bit registry view, MSI.DLL of the 32-bit system folder.
+  EXPECT_NE(log.find("is signed and the signature was verified."), std::string::npos) << log;
+  EXPECT_NE(log.find("Digital verification: SerialNumber 1A2B3C4D5E6F\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(".NET 4.0 Full Detected SP 8\r\n.NET Version OK\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Free disk space requirement passed.\r\n"), std::string::npos) << log;
   EXPECT_EQ(Count(log, "Enabling 64Bit spawned processes\r\n"), 1u) << log;
   EXPECT_EQ(Count(log, "Restoring 32Bit spawned processes\r\n"), 1u) << log;
   EXPECT_NE(log.find("RunProgram returned 42\r\n"), std::string::npos) << log;

@@ -8,6 +8,10 @@
 
 #include "toolkit/win32/windows_api.h"
 
+// After windows.h.
+#include <objbase.h>
+#include <wincrypt.h>
+
 namespace varnox::toolkit {
 
 // Traits: the handle type, its empty value and how it is released.
@@ -73,5 +77,18 @@ template <typename Pointer>
 using UniqueLocal = UniqueResource<NullIsEmpty<Pointer, ::LocalFree>>;
 // SIDs of AllocateAndInitializeSid.
 using UniqueSid = UniqueResource<NullIsEmpty<PSID, ::FreeSid>>;
+// Registry keys of RegOpenKeyExW.
+using UniqueRegistryKey = UniqueResource<NullIsEmpty<HKEY, ::RegCloseKey>>;
+// Memory of the COM task allocator, shell item lists among it.
+template <typename Pointer>
+using UniqueCoTaskMemory = UniqueResource<NullIsEmpty<Pointer, ::CoTaskMemFree>>;
+
+// Certificate stores, closed without forcing other holders' contexts.
+inline void CloseCertificateStore(HCERTSTORE store) { ::CertCloseStore(store, 0); }
+using UniqueCertificateStore = UniqueResource<NullIsEmpty<HCERTSTORE, CloseCertificateStore>>;
+// Cryptographic messages of CryptQueryObject.
+using UniqueCryptMessage = UniqueResource<NullIsEmpty<HCRYPTMSG, ::CryptMsgClose>>;
+// Certificates found in a store.
+using UniqueCertificate = UniqueResource<NullIsEmpty<PCCERT_CONTEXT, ::CertFreeCertificateContext>>;
 
 }  // namespace varnox::toolkit

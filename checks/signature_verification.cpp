@@ -1,0 +1,141 @@
+#include "checks/signature_verification.h"
+
+#include "toolkit/format.h"
+#include "toolkit/path.h"
+
+namespace varnox::checks {
+
+namespace {
+
+constexpr std::uint32_t kLinkUrl = 1;
+constexpr std::uint32_t kLinkFile = 3;
+
+// The system's codes that the descriptions tell apart.
+constexpr std::uint32_t kNoSignature = 0x800B0100;           // TRUST_E_NOSIGNATURE
+constexpr std::uint32_t kSubjectFormUnknown = 0x800B0003;    // TRUST_E_SUBJECT_FORM_UNKNOWN
+constexpr std::uint32_t kProviderUnknown = 0x800B0001;       // TRUST_E_PROVIDER_UNKNOWN
+constexpr std::uint32_t kExplicitDistrust = 0x800B0111;      // TRUST_E_EXPLICIT_DISTRUST
+constexpr std::uint32_t kSubjectNotTrusted = 0x800B0004;     // TRUST_E_SUBJECT_NOT_TRUSTED
+constexpr std::uint32_t kSecuritySettings = 0x80092026;      // CRYPT_E_SECURITY_SETTINGS
+constexpr std::uint32_t kChaining = 0x800B010A;              // CERT_E_CHAINING
+
+// A link's text is kept only for the kinds that carry one.
+std::optional<std::wstring> LinkText(const platform::SignatureLink& link) {
+  if (link.kind == kLinkUrl || link.kind == kLinkFile) return link.text;
+  return std::nullopt;
+}
+
+void GetProgAndPublisherInfo(const platform::ProgramStatement& statement, log::DiagnosticLog& log,
+                             SignerDetails& details) {
+  using Decoding = platform::ProgramStatement::Decoding;
+  switch (statement.decoding) {
+    case Decoding::kSizeFailed: log.LogText(L"GetProgAndPublisherInfo failed CryptDecodeObject\n"); return;
+    case Decoding::kAllocationFailed: log.LogText(L"GetProgAndPublisherInfo failed Allocate1\n"); return;
+    case Decoding::kDecodeFailed: log.LogText(L"GetProgAndPublisherInfo failed CryptoDecodeObject\n"); return;
+    case Decoding::kOk: break;
+  }
+  if (statement.programName) {
+    details.programName = statement.programName;
+  } else {
+    log.LogText(L"GetProgAndPublisherInfo failed pwszProgramName\n");
+  }
+  if (statement.publisherInfo) {
+    details.publisherLink = LinkText(*statement.publisherInfo);
+    log.LogPrintf(L"GetProgAndPublisherInfo switch 1 %d\n", statement.publisherInfo->kind);
+  } else {
+    log.LogText(L"GetProgAndPublisherInfo pPublisheInfo = null\n");
+  }
+  if (statement.moreInfo) {
+    details.moreInfoLink = LinkText(*statement.moreInfo);
+    log.LogPrintf(L"GetProgAndPublisherInfo switch MoreInfo %d\n", statement.moreInfo->kind);
+  } else {
+    log.LogText(L"GetProgAndPublisherInfo pMoreInfo = null\n");
+  }
+}
+
+void GetSignerCertificateInfo(const platform::SignerCertificate& certificate, SignerDetails& details) {
+  details.serialNumber = certificate.serialNumber;
+  details.issuerName = certificate.issuerName;
+  details.subjectName = certificate.subjectName;
+}
+
+const wchar_t* OrNull(const std::optional<std::wstring>& text) { return text ? text->c_str() : L"null"; }
+
+}  // namespace
+
+std::wstring DescribeTrustResult(const platform::TrustVerdict& verdict, const std::wstring& path) {
+  switch (static_cast<std::uint32_t>(verdict.result)) {
+    case 0: return toolkit::Format(L"The file \"%s\" is signed and the signature was verified.\n", path);
+    case kNoSignature:
+      if (verdict.lastError == kNoSignature || verdict.lastError == kSubjectFormUnknown ||
+          verdict.lastError == kProviderUnknown) {
+        return toolkit::Format(L"The file \"%s\" is not signed. Error 0x%x\n", path, verdict.lastError);
+      }
+      return toolkit::Format(L"An unknown error occurred trying to verify the signature of the \"%s\" file. Error 0x%x\n",
+                             path, verdict.lastError);
+    case kExplicitDistrust: return L"The signature is present, but specifically disallowed.\n";
+    case kSubjectNotTrusted: return L"The signature is present, but not trusted.\n";
+    case kSecuritySettings:
+      return L"The subject or the publisher wasn't explicitly trusted by the admin and admin policy has disabled user "
+             L"trust. No signature, publisher or timestamp errors.\n";
+    case kChaining: return L"The certificate in the signature cannot be verified.\n";
+    default: return toolkit::Format(L"Error is: 0x%x.\n", static_cast<std::uint32_t>(verdict.result));
+  }
+}
+
+ResultCode VerifyFileSignature(platform::ITrustProvider& trust, log::DiagnosticLog& log, const std::wstring& path,
+                               std::wstring& description) {
+  const platform::TrustVerdict verdict = trust.VerifyFile(path);
+  description = DescribeTrustResult(verdict, path);
+  log.LogPrintf(L"Digital verification: '%s'\n", description);
+  return verdict.result;
+}
+
+bool GetAuthenticodeInformation(platform::ITrustProvider& trust, log::DiagnosticLog& log, const std::wstring& path,
+                                SignerDetails& details) {
+  log.LogText(L"GetAuthenticodeInformation \n");
+  bool read = false;
+  if (path.size() >= toolkit::kMaxPath) {
+    // The path would not fit the buffer the signature is read through.
+    log.LogPrintf(L"GetAuthenticodeInformation failed strcpy %s\n", path);
+  } else {
+    using Reading = platform::EmbeddedSignature::Reading;
+    const platform::EmbeddedSignature signature = trust.ReadEmbeddedSignature(path);
+    switch (signature.reading) {
+      case Reading::kNoSignature: break;
+      case Reading::kSignerInfoSizeFailed: log.LogText(L"GetAuthenticodeInformation failed CryptMsgGetParam\n"); break;
+      case Reading::kSignerInfoAllocationFailed: log.LogText(L"GetAuthenticodeInformation failed Allocate 1\n"); break;
+      case Reading::kSignerInfoReadFailed: log.LogText(L"GetAuthenticodeInformation failed SignerInfo \n"); break;
+      case Reading::kOk:
+        if (signature.statement) GetProgAndPublisherInfo(*signature.statement, log, details);
+        if (signature.certificate) GetSignerCertificateInfo(*signature.certificate, details);
+        read = true;
+        break;
+    }
+  }
+  log.LogText(L"GetAuthenticodeInformation Fininshed\n");
+  return read;
+}
+
+std::wstring FormatSerialNumber(const std::vector<std::uint8_t>& leastSignificantFirst) {
+  std::wstring text;
+  for (auto byte = leastSignificantFirst.rbegin(); byte != leastSignificantFirst.rend(); ++byte) {
+    text += toolkit::Format(L"%02X", *byte);
+  }
+  return text;
+}
+
+void LogSignerDetails(platform::ITrustProvider& trust, log::DiagnosticLog& log, const std::wstring& path) {
+  SignerDetails details;
+  if (!GetAuthenticodeInformation(trust, log, path, details)) {
+    log.LogText(L"Digital verification: Failed\n");
+    return;
+  }
+  log.LogPrintf(L"Digital verification: SubjectName '%s'\n", OrNull(details.subjectName));
+  log.LogPrintf(L"Digital verification: ProgramName '%s'\n", OrNull(details.programName));
+  log.LogPrintf(L"Digital verification: MoreInfo    '%s'\n", OrNull(details.moreInfoLink));
+  log.LogPrintf(L"Digital verification: SerialNumber %s\n", FormatSerialNumber(details.serialNumber));
+  log.LogPrintf(L"Digital verification: IssuerName '%s'\n", OrNull(details.issuerName));
+}
+
+}  // namespace varnox::checks

@@ -1,0 +1,148 @@
+#include "platform/win32/win32_trust_provider.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "toolkit/win32/unique_handle.h"
+#include "toolkit/win32/windows_api.h"
+
+// After windows.h.
+#include <softpub.h>
+#include <wincrypt.h>
+#include <wintrust.h>
+
+namespace varnox::platform {
+
+namespace {
+
+constexpr DWORD kEncoding = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
+
+// A zero-filled block of |size| bytes, or nothing when it cannot be had.
+std::optional<std::vector<std::uint8_t>> Allocate(DWORD size) {
+  try {
+    return std::vector<std::uint8_t>(size, 0);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<SignatureLink> ReadLink(const SPC_LINK* link) {
+  if (!link) return std::nullopt;
+  SignatureLink read{link->dwLinkChoice, {}};
+  if (link->dwLinkChoice == SPC_URL_LINK_CHOICE && link->pwszUrl) read.text = link->pwszUrl;
+  if (link->dwLinkChoice == SPC_FILE_LINK_CHOICE && link->pwszFile) read.text = link->pwszFile;
+  return read;
+}
+
+// The signer's statement about the program, if the signature carries one.
+std::optional<ProgramStatement> ReadStatement(const CMSG_SIGNER_INFO& signer) {
+  const CRYPT_ATTRIBUTE* found = nullptr;
+  for (DWORD i = 0; i < signer.AuthAttrs.cAttr && !found; ++i) {
+    const CRYPT_ATTRIBUTE& attribute = signer.AuthAttrs.rgAttr[i];
+    if (attribute.pszObjId && std::strcmp(attribute.pszObjId, SPC_SP_OPUS_INFO_OBJID) == 0) found = &attribute;
+  }
+  if (!found) return std::nullopt;
+  ProgramStatement statement;
+  if (found->cValue == 0) {
+    statement.decoding = ProgramStatement::Decoding::kSizeFailed;
+    return statement;
+  }
+  const CRYPT_ATTR_BLOB& value = found->rgValue[0];
+  DWORD size = 0;
+  if (!::CryptDecodeObject(kEncoding, SPC_SP_OPUS_INFO_STRUCT, value.pbData, value.cbData, 0, nullptr, &size)) {
+    statement.decoding = ProgramStatement::Decoding::kSizeFailed;
+    return statement;
+  }
+  auto block = Allocate(size);
+  if (!block) {
+    statement.decoding = ProgramStatement::Decoding::kAllocationFailed;
+    return statement;
+  }
+  if (!::CryptDecodeObject(kEncoding, SPC_SP_OPUS_INFO_STRUCT, value.pbData, value.cbData, 0, block->data(), &size)) {
+    statement.decoding = ProgramStatement::Decoding::kDecodeFailed;
+    return statement;
+  }
+  const auto* opus = reinterpret_cast<const SPC_SP_OPUS_INFO*>(block->data());
+  if (opus->pwszProgramName) statement.programName = opus->pwszProgramName;
+  statement.publisherInfo = ReadLink(opus->pPublisherInfo);
+  statement.moreInfo = ReadLink(opus->pMoreInfo);
+  return statement;
+}
+
+std::optional<std::wstring> CertificateName(PCCERT_CONTEXT certificate, DWORD flags) {
+  const DWORD length = ::CertGetNameStringW(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, flags, nullptr, nullptr, 0);
+  if (length == 0) return std::nullopt;
+  std::vector<wchar_t> name(length, L'\0');
+  ::CertGetNameStringW(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, flags, nullptr, name.data(), length);
+  return std::wstring(name.data());
+}
+
+std::optional<SignerCertificate> ReadCertificate(HCERTSTORE store, const CMSG_SIGNER_INFO& signer) {
+  CERT_INFO wanted{};
+  wanted.Issuer = signer.Issuer;
+  wanted.SerialNumber = signer.SerialNumber;
+  const toolkit::UniqueCertificate certificate(
+      ::CertFindCertificateInStore(store, kEncoding, 0, CERT_FIND_SUBJECT_CERT, &wanted, nullptr));
+  if (!certificate) return std::nullopt;
+  const CRYPT_INTEGER_BLOB& serial = certificate.get()->pCertInfo->SerialNumber;
+  SignerCertificate read;
+  read.serialNumber.assign(serial.pbData, serial.pbData + serial.cbData);
+  read.issuerName = CertificateName(certificate.get(), CERT_NAME_ISSUER_FLAG);
+  read.subjectName = CertificateName(certificate.get(), 0);
+  return read;
+}
+
+}  // namespace
+
+TrustVerdict Win32TrustProvider::VerifyFile(const std::wstring& path) {
+  WINTRUST_FILE_INFO file{};
+  file.cbStruct = sizeof(file);
+  file.pcwszFilePath = path.c_str();
+  WINTRUST_DATA request{};
+  request.cbStruct = sizeof(request);
+  request.dwUIChoice = WTD_UI_NONE;
+  request.fdwRevocationChecks = WTD_REVOKE_NONE;
+  request.dwUnionChoice = WTD_CHOICE_FILE;
+  request.pFile = &file;
+  request.dwStateAction = 0;
+  request.dwProvFlags = WTD_SAFER_FLAG;
+  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  const LONG result = ::WinVerifyTrust(nullptr, &action, &request);
+  return {static_cast<std::int32_t>(result), ::GetLastError()};
+}
+
+EmbeddedSignature Win32TrustProvider::ReadEmbeddedSignature(const std::wstring& path) {
+  EmbeddedSignature signature;
+  HCERTSTORE rawStore = nullptr;
+  HCRYPTMSG rawMessage = nullptr;
+  const BOOL queried = ::CryptQueryObject(CERT_QUERY_OBJECT_FILE, path.c_str(),
+                                          CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED, CERT_QUERY_FORMAT_FLAG_BINARY, 0,
+                                          nullptr, nullptr, nullptr, &rawStore, &rawMessage, nullptr);
+  const toolkit::UniqueCertificateStore store(rawStore);
+  const toolkit::UniqueCryptMessage message(rawMessage);
+  if (!queried) {
+    signature.reading = EmbeddedSignature::Reading::kNoSignature;
+    return signature;
+  }
+  DWORD size = 0;
+  if (!::CryptMsgGetParam(message.get(), CMSG_SIGNER_INFO_PARAM, 0, nullptr, &size)) {
+    signature.reading = EmbeddedSignature::Reading::kSignerInfoSizeFailed;
+    return signature;
+  }
+  auto block = Allocate(size);
+  if (!block) {
+    signature.reading = EmbeddedSignature::Reading::kSignerInfoAllocationFailed;
+    return signature;
+  }
+  if (!::CryptMsgGetParam(message.get(), CMSG_SIGNER_INFO_PARAM, 0, block->data(), &size)) {
+    signature.reading = EmbeddedSignature::Reading::kSignerInfoReadFailed;
+    return signature;
+  }
+  const auto& signer = *reinterpret_cast<const CMSG_SIGNER_INFO*>(block->data());
+  signature.statement = ReadStatement(signer);
+  signature.certificate = ReadCertificate(store.get(), signer);
+  return signature;
+}
+
+}  // namespace varnox::platform
