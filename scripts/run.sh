@@ -38,18 +38,26 @@ if [[ -z $payload ]]; then
   (($#)) || set -- /autofinish
 fi
 
-installer=$out/Installer.exe
-pack=(build/host/varnox-pack build --stub build/win64/VarnoxInstaller.exe -o "$installer" --payload "$payload")
-[[ -n $program ]] && pack+=(--program "$program")
-"${pack[@]}"
-echo "Packed $payload into $installer"
-
+# The Wine prefix stands for the machine the installer is deployed to: .NET
+# Framework 4.8 in both registry views. The session also keeps a throwaway
+# signing certificate (made once) in $state/signing.
 tests/e2e/wine-session.sh start "$state"
 trap 'tests/e2e/wine-session.sh stop "$state"' EXIT
 set -a
 . "$state/env"
 set +a
 export WINEDEBUG=-all LC_ALL=C.UTF-8
+
+installer=$out/Installer.exe
+pack=(build/host/varnox-pack build --stub build/win64/VarnoxInstaller.exe -o "$out/unsigned.exe" --payload "$payload")
+[[ -n $program ]] && pack+=(--program "$program")
+"${pack[@]}"
+# Signed, as an installer is shipped: an unsigned one stops at its own
+# signature check when it is to run its payload unattended.
+rm -f "$installer"
+osslsigncode sign -certs "$VARNOX_SIGNING/cert.pem" -key "$VARNOX_SIGNING/key.pem" \
+  -in "$out/unsigned.exe" -out "$installer" >/dev/null
+echo "Packed $payload into $installer and signed it (throwaway certificate $VARNOX_SIGNING/cert.pem)"
 
 winpath() { echo "Z:$(realpath -m "$1" | tr / '\\')"; }
 log=$out/installer.log
