@@ -48,7 +48,7 @@ void Net48(testing::FakeRegistry& r) {
   Net4(r, L"v4\\Full", L"4.8.04084", 0, 528040);
 }
 
-class DotNetTest : public ::testing::Test {
+class DotNetTest : public ::testing::Test, protected testing::FakeAppPlatform {
  protected:
   bool Check(const Entries& entries) {
     for (std::size_t i = 0; i < entries.size(); ++i) strings.entries[kEntryIds[i]] = entries[i];
@@ -58,10 +58,6 @@ class DotNetTest : public ::testing::Test {
   // What the last check logged.
   std::wstring Log() const { return log.PendingText().substr(logStart); }
 
-  testing::FakeFileSystem files;
-  testing::FakeCodec codec;
-  log::DiagnosticLog log{files, codec};
-  testing::FakeStrings strings;
   cmdline::BuildConfiguration config{strings};
   testing::FakeRegistry registry;
   DotNetRequirement requirement;

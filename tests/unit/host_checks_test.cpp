@@ -61,17 +61,13 @@ TEST(HostChecksTest, TheMsiEngineNeedsMajorVersionTwo) {
   }
 }
 
-class DiskSpaceTest : public ::testing::Test {
+class DiskSpaceTest : public ::testing::Test, protected testing::FakeAppPlatform {
  protected:
   bool Check(const std::wstring& tempFolder) {
     return CheckFreeDiskSpace({config, machine, log}, tempFolder, figures);
   }
   std::wstring Log() const { return log.PendingText(); }
 
-  testing::FakeFileSystem files;
-  testing::FakeCodec codec;
-  log::DiagnosticLog log{files, codec};
-  testing::FakeStrings strings;
   cmdline::BuildConfiguration config{strings};
   testing::FakeMachine machine;
   DiskSpaceFigures figures;

@@ -41,7 +41,7 @@ TEST(TrustDescriptionTest, EveryVerdictHasItsWords) {
   }
 }
 
-class SignatureGateTest : public ::testing::Test {
+class SignatureGateTest : public ::testing::Test, protected testing::FakeAppPlatform {
  protected:
   SignatureGateTest() { strings.entries[IDS_MSG_VERIFY_QUESTION] = TEXT_MSG_VERIFY_QUESTION; }
   ResultCode Gate(bool silent, bool run) {
@@ -52,15 +52,8 @@ class SignatureGateTest : public ::testing::Test {
   }
   std::wstring Log() const { return log.PendingText(); }
 
-  testing::FakeProcess process;
   testing::FakeTrust trust;
-  testing::FakeUserInterface ui;
-  testing::FakeThreading threading;
-  testing::FakeStrings strings;
   cmdline::BuildConfiguration config{strings};
-  testing::FakeFileSystem files;
-  testing::FakeCodec codec;
-  log::DiagnosticLog log{files, codec};
 };
 
 TEST_F(SignatureGateTest, AGoodSignatureGoesOnUnasked) {
@@ -115,7 +108,7 @@ TEST_F(SignatureGateTest, ABadSignatureIsSettledByTheRunsKind) {
   }
 }
 
-class SignerDetailsTest : public ::testing::Test {
+class SignerDetailsTest : public ::testing::Test, protected testing::FakeAppPlatform {
  protected:
   // What one reading of the details logs.
   std::wstring Logged() {
@@ -125,9 +118,6 @@ class SignerDetailsTest : public ::testing::Test {
   }
 
   testing::FakeTrust trust;
-  testing::FakeFileSystem files;
-  testing::FakeCodec codec;
-  log::DiagnosticLog log{files, codec};
 };
 
 TEST_F(SignerDetailsTest, AFullSignatureLogsEveryDetail) {
