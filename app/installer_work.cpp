@@ -27,6 +27,8 @@ ResultCode InstallerWork::Run(cmdline::RunSettings& settings, WorkerContext& con
     if (probed != kOk) return probed;
   }
   if (settings.m_bZeroGuid) workspace.SetZeroGuid();
+  // Nothing is written, run or removed without a workspace that is safe.
+  if (workspace.GetWorkspaceFolder().empty()) return kFail;
 
   services_.extractor.ExtractEmbeddedInfo(services_.process.ModulePath());
   std::wstring program;

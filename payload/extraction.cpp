@@ -6,15 +6,6 @@
 
 namespace varnox::payload {
 
-namespace {
-
-std::wstring ParentFolder(const std::wstring& path) {
-  const auto slash = path.find_last_of(L'\\');
-  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
-
-}  // namespace
-
 ResultCode PayloadExtractor::EnumerateResources(platform::ModuleHandle module, ResourceList& catalogue,
                                                 std::wstring& programPath) {
   const platform::SystemResult<std::vector<std::uint32_t>> ids = resources_.EnumerateNames(module, kResourceType);
@@ -66,11 +57,20 @@ ResultCode PayloadExtractor::WorkOutFileNames(ResourceList& catalogue, std::wstr
     }
     break;
   }
-  // A name that could reach outside the workspace makes the whole manifest
-  // invalid, before anything is named or written.
+  // A name that could reach outside the workspace, or that could not be
+  // removed again from this workspace, makes the whole manifest invalid,
+  // before anything is named or written.
   for (const auto& [id, record] : records) {
     if (PayloadNameProblem(record.m_strFileName)) {
       log_.LogPrintf(L"Invalid file name in manifest record %ld '%s'\n", id, record.m_strFileName);
+      log_.LogPrintf(L"WorkOutFileNames %x\n", kFail);
+      return kFail;
+    }
+    CResource named;
+    named.m_strFileName = record.m_strFileName;
+    if (!workspace_.GetTargetPath(named)) {
+      log_.LogPrintf(L"File name too long for the workspace in manifest record %ld '%s'\n", id,
+                     record.m_strFileName);
       log_.LogPrintf(L"WorkOutFileNames %x\n", kFail);
       return kFail;
     }
@@ -112,8 +112,10 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource) {
     log_.LogPrintf(L"%s Create file has failed\n", resource.m_strFileName);
     return kFail;
   }
-  // Sub-folders of the name are made inside the workspace.
-  files_.MakeFolderTree(ParentFolder(*target));
+  if (workspace_.MakeFoldersFor(resource) != kOk) {
+    log_.LogPrintf(L"%s Create file has failed\n", *target);
+    return kFail;
+  }
   const auto file = files_.CreateOutputFile(*target);
   if (!file) {
     log_.LogPrintf(L"%s Create file has failed\n", *target);
@@ -144,7 +146,11 @@ ResultCode PayloadExtractor::ExtractEmbeddedInfo(const std::wstring& modulePath)
   if (!found) return kOk;
   const std::string_view block(reinterpret_cast<const char*>(tail->bytes->data()) + found->offset, found->length);
   log_.LogPrintf(L"Found embedded information '%s'\r\n", codec_.FromAnsi(block.substr(0, block.find('\0'))));
-  if (!output) return kOk;
+  if (!output || workspace_.GetWorkspaceFolder().empty()) return kOk;
+  if (const auto kind = files_.KindOf(*output); !kind || *kind == platform::PathKind::kLink) {
+    log_.LogPrintf(L"Refusing to write through '%s'\r\n", *output);
+    return kOk;
+  }
   const auto file = files_.CreateOutputFile(*output);
   if (!file) {
     log_.LogPrintf(L"Failed to create temp file %s %ld\r\n", *output, file.error());

@@ -32,13 +32,21 @@ class FieldReader {
 
 bool IsLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 
+bool IsPortNumber(wchar_t c) {
+  // Windows takes the superscript digits one to three as port numbers too.
+  return (c >= L'1' && c <= L'9') || c == L'\u00B9' || c == L'\u00B2' || c == L'\u00B3';
+}
+
 bool IsReservedDeviceName(std::wstring_view element) {
-  // CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices whatever follows a dot.
+  // CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-9 and LPT1-9 name devices
+  // whatever follows a dot.
   std::wstring base = toolkit::ToAsciiLower(element.substr(0, element.find(L'.')));
   while (!base.empty() && base.back() == L' ') base.pop_back();
-  if (base == L"con" || base == L"prn" || base == L"aux" || base == L"nul") return true;
-  return base.size() == 4 && (base.starts_with(L"com") || base.starts_with(L"lpt")) && base[3] >= L'1' &&
-         base[3] <= L'9';
+  if (base == L"con" || base == L"prn" || base == L"aux" || base == L"nul" || base == L"conin$" ||
+      base == L"conout$") {
+    return true;
+  }
+  return base.size() == 4 && (base.starts_with(L"com") || base.starts_with(L"lpt")) && IsPortNumber(base[3]);
 }
 
 }  // namespace
@@ -75,6 +83,10 @@ bool IsProgramFile(std::wstring_view fileName) {
 
 std::optional<std::wstring> PayloadNameProblem(std::wstring_view name) {
   if (name.empty()) return L"the name is empty";
+  if (name.size() > kMaxPayloadNameLength) {
+    return L"the name is longer than " + std::to_wstring(kMaxPayloadNameLength) +
+           L" characters, more than the installer can write in its workspace";
+  }
   if (name.find(L'*') != std::wstring_view::npos) return L"'*' separates the manifest's fields";
   if (name.find(L'/') != std::wstring_view::npos) return L"'/' is not a separator here: use '\\'";
   if (name.front() == L'\\') return L"the name is not relative (it starts at a root, UNC or device path)";

@@ -4,6 +4,7 @@
 // the packer, read by the bootstrapper; both use this one definition.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -45,10 +46,21 @@ std::wstring WriteManifest(const std::vector<CResourceFile>& records);
 // ".exe" (any letter case) somewhere after its first character.
 bool IsProgramFile(std::wstring_view fileName);
 
+// The longest path of a payload file that the installer writes, and so
+// removes again: MAX_PATH without its terminator.
+inline constexpr std::size_t kMaxPayloadPathLength = 259;
+// The longest workspace folder in a standard temporary folder (at most 100
+// characters, which the installer's choice of folder keeps to): the folder,
+// a separator and a braced GUID.
+inline constexpr std::size_t kMaxStandardWorkspaceLength = 100 + 1 + 38;
+// The longest payload name that fits below such a workspace.
+inline constexpr std::size_t kMaxPayloadNameLength = kMaxPayloadPathLength - kMaxStandardWorkspaceLength - 1;
+
 // Why |name| cannot be a payload file name, or nothing when it can: it must
 // be a relative path that stays inside the workspace (no drive, root, UNC or
 // device form, no "." or ".." element, no ':' stream), with Windows-valid
-// elements, and it cannot carry '*', the manifest's separator.
+// elements, at most kMaxPayloadNameLength characters, and it cannot carry
+// '*', the manifest's separator. The packer and the installer both ask it.
 std::optional<std::wstring> PayloadNameProblem(std::wstring_view name);
 
 }  // namespace varnox::payload

@@ -1,5 +1,6 @@
 #include "payload/workspace.h"
 
+#include "payload/workspace_security.h"
 #include "toolkit/path.h"
 
 namespace varnox::payload {
@@ -9,7 +10,6 @@ namespace {
 // Used when no new GUID can be had for the workspace.
 constexpr platform::Guid kFallbackGuid = {0x3A, 0x6C, 0xEC, 0x66, 0x4A, 0x0B, 0xAB, 0x4C,
                                           0xA2, 0x4A, 0x53, 0xB2, 0xD4, 0x17, 0x6C, 0xD1};
-constexpr std::size_t kTreePathBuffer = 265;
 
 void AppendHex(std::wstring& out, std::uint32_t value, int digits) {
   static const wchar_t hex[] = L"0123456789ABCDEF";
@@ -49,7 +49,7 @@ ResultCode Workspace::ProbeTempFolder(const std::wstring& parent) {
 }
 
 std::wstring Workspace::GetWorkspaceFolder() {
-  if (!m_strWorkspace.empty()) return m_strWorkspace;
+  if (!m_strWorkspace.empty() || m_bRefused) return m_strWorkspace;
   platform::Guid guid{};
   if (!m_bZeroGuid) {
     m_log.LogText(L"Set GUID in folder name\n");
@@ -63,13 +63,92 @@ std::wstring Workspace::GetWorkspaceFolder() {
   const std::optional<std::wstring> path = toolkit::AppendPath(m_strTempParent, FormatGuid(guid));
   if (!path) {
     m_log.LogPrintf(L"Workspace path too long in '%s'\n", m_strTempParent);
+    m_bRefused = true;
+    return {};
+  }
+  if (!MakeSecure(*path)) {
+    m_bRefused = true;
     return {};
   }
   m_strWorkspace = *path;
-  m_files.MakeFolderTree(m_strWorkspace);
-  m_files.GrantEveryoneReadAndExecute(m_strWorkspace);
   m_log.LogPrintf(L"Set the temp folder to be '%s'\n", m_strWorkspace);
   return m_strWorkspace;
+}
+
+bool Workspace::MakeSecure(const std::wstring& path) {
+  const platform::SystemResult<platform::ProcessIdentity> identity = m_files.CurrentIdentity();
+  if (!identity) {
+    m_log.LogPrintf(L"Failed to read the installer's own identity %x\n", identity.error());
+    return false;
+  }
+  const std::wstring sddl = WorkspaceSecurityDescriptor(*identity);
+  const platform::SystemResult<bool> made = m_files.MakeSecureFolder(path, sddl);
+  if (!made) {
+    m_log.LogPrintf(L"Failed to create the workspace folder '%s' %x\n", path, made.error());
+    return false;
+  }
+  // A folder already there may have been planted under a predictable name.
+  return *made || MakeExistingFolderSafe(path, sddl);
+}
+
+bool Workspace::MakeExistingFolderSafe(const std::wstring& path, const std::wstring& sddl) {
+  const platform::SystemResult<platform::PathKind> kind = m_files.KindOf(path);
+  if (!kind || *kind != platform::PathKind::kFolder) {
+    m_log.LogPrintf(L"Existing workspace '%s' is a link or not a folder: refused\n", path);
+    return false;
+  }
+  // Its access list first, so that nobody else can add links meanwhile.
+  const platform::SystemStatus secured = m_files.SecureExistingFolder(path, sddl);
+  if (!secured) {
+    m_log.LogPrintf(L"Failed to secure the existing workspace '%s' %x\n", path, secured.error());
+    return false;
+  }
+  if (!RemoveLinksInside(path)) return false;
+  m_log.LogPrintf(L"Existing workspace '%s' made safe\n", path);
+  return true;
+}
+
+bool Workspace::RemoveLinksInside(const std::wstring& folder) {
+  const auto entries = m_files.ListFolder(folder);
+  if (!entries) {
+    m_log.LogPrintf(L"Failed to list '%s' %x\n", folder, entries.error());
+    return false;
+  }
+  for (const platform::DirectoryEntry& entry : *entries) {
+    const std::wstring full = folder + L"\\" + entry.name;
+    if (entry.isLink) {
+      m_log.LogPrintf(L"Deletion link '%s'\n", full);
+      if (const platform::SystemStatus removed = m_files.RemoveLink(full); !removed) {
+        m_log.LogPrintf(L"Failed to remove link '%s' %x: workspace refused\n", full, removed.error());
+        return false;
+      }
+    } else if (entry.isDirectory && !RemoveLinksInside(full)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+ResultCode Workspace::MakeFoldersFor(const CResource& resource) {
+  const std::wstring root = GetWorkspaceFolder();
+  if (root.empty()) return kFail;
+  const std::wstring_view name = resource.m_strFileName;
+  for (std::size_t slash = name.find(L'\\');; slash = name.find(L'\\', slash + 1)) {
+    const std::wstring path = root + L"\\" + std::wstring(name.substr(0, slash));
+    const platform::SystemResult<platform::PathKind> kind = m_files.KindOf(path);
+    const bool isFile = slash == std::wstring_view::npos;
+    if (!kind || *kind == platform::PathKind::kLink || (!isFile && *kind == platform::PathKind::kFile)) {
+      m_log.LogPrintf(L"Refusing to write through '%s'\n", path);
+      return kFail;
+    }
+    if (isFile) return kOk;
+    if (*kind == platform::PathKind::kMissing) {
+      if (const platform::SystemStatus made = m_files.MakeFolder(path); !made) {
+        m_log.LogPrintf(L"Failed to create folder '%s' %x\n", path, made.error());
+        return kFail;
+      }
+    }
+  }
 }
 
 std::optional<std::wstring> Workspace::GetTargetPath(const CResource& resource) {
@@ -99,7 +178,7 @@ void Workspace::DeleteFolderTree(const std::wstring& path) {
   if (const auto entries = m_files.ListFolder(path)) {
     for (const platform::DirectoryEntry& entry : *entries) {
       const std::wstring full = prefix + entry.name;
-      if (full.size() + 1 > kTreePathBuffer) {
+      if (full.size() + 1 > kTargetPathCapacity) {
         m_log.LogPrintf(L"Path too long to delete '%s'\n", full);
         continue;
       }

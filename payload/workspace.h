@@ -9,14 +9,16 @@
 
 #include "log/diagnostic_log.h"
 #include "payload/catalogue.h"
+#include "payload/manifest.h"
 #include "platform/result_codes.h"
 #include "platform/workspace_services.h"
 
 namespace varnox::payload {
 
 // The longest payload file path the installer forms (the workspace folder
-// joined with a manifest name), terminator included.
-inline constexpr std::size_t kTargetPathCapacity = 520;
+// joined with a manifest name), terminator included: what extraction may
+// write, removal can always reach.
+inline constexpr std::size_t kTargetPathCapacity = kMaxPayloadPathLength + 1;
 
 // The registry form of a GUID: {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.
 std::wstring FormatGuid(const platform::Guid& guid);
@@ -32,23 +34,37 @@ class Workspace {
   void SetZeroGuid() { m_bZeroGuid = true; }
   // The workspace folder's path, fixed by the first call for the rest of
   // the process. That first call also names it (a fresh GUID, or the zero
-  // GUID), creates the folder and opens it to every user for reading and
-  // running. Empty when the path would not fit MAX_PATH.
+  // GUID) and creates it with its own protected access list (see
+  // workspace_security.h). A folder already there under that name is made
+  // safe first: refused when it is a link, otherwise cleared of every link
+  // inside and given the protected access list. Empty when the path would
+  // not fit MAX_PATH or the folder cannot be made safe; the run must then
+  // write nothing.
   std::wstring GetWorkspaceFolder();
   // The workspace folder joined with the record's file name (the folder
   // itself for a record without one); nothing when too long.
   std::optional<std::wstring> GetTargetPath(const CResource& resource);
+  // Makes the sub-folders on the way to the record's file inside the
+  // workspace, one level at a time. kFail when one of them, or the file's
+  // own name, is a link (nothing is ever written through one) or a folder
+  // cannot be made.
+  ResultCode MakeFoldersFor(const CResource& resource);
   // Deletes the catalogued files, then the whole tree. Links inside the
   // workspace are removed themselves, never followed.
   ResultCode RemoveWorkspace(const ResourceList& catalogue);
   void DeleteFolderTree(const std::wstring& path);
 
  private:
+  bool MakeSecure(const std::wstring& path);
+  bool MakeExistingFolderSafe(const std::wstring& path, const std::wstring& sddl);
+  bool RemoveLinksInside(const std::wstring& folder);
+
   platform::IWorkspaceServices& m_files;
   log::DiagnosticLog& m_log;
   std::wstring m_strTempParent;
   std::wstring m_strWorkspace;
   bool m_bZeroGuid = false;
+  bool m_bRefused = false;
 };
 
 }  // namespace varnox::payload

@@ -22,6 +22,15 @@ struct DirectoryEntry {
   bool isLink = false;
 };
 
+// Who the process runs as.
+struct ProcessIdentity {
+  bool elevated = false;
+  std::wstring userSid;  // the user's SID as text, "S-1-5-21-..."
+};
+
+// What a path names, without following a link.
+enum class PathKind { kMissing, kFile, kFolder, kLink };
+
 // The last bytes of a file and its size.
 struct FileTail {
   std::uint64_t size = 0;
@@ -33,10 +42,18 @@ class IWorkspaceServices {
  public:
   virtual ~IWorkspaceServices() = default;
   virtual SystemResult<Guid> NewGuid() = 0;
-  // One folder level; fails when it exists already.
+  virtual SystemResult<ProcessIdentity> CurrentIdentity() = 0;
+  // One folder level, with the security its parent passes on; fails when
+  // it exists already.
   virtual SystemStatus MakeFolder(const std::wstring& path) = 0;
-  // A folder with all missing parents.
-  virtual SystemStatus MakeFolderTree(const std::wstring& path) = 0;
+  // One folder level made with the security descriptor |sddl| in the same
+  // call, so that it is never there without it. False when something is at
+  // |path| already (nothing is changed then).
+  virtual SystemResult<bool> MakeSecureFolder(const std::wstring& path, const std::wstring& sddl) = 0;
+  // Replaces the access list of an existing folder with the protected one
+  // of |sddl|.
+  virtual SystemStatus SecureExistingFolder(const std::wstring& path, const std::wstring& sddl) = 0;
+  virtual SystemResult<PathKind> KindOf(const std::wstring& path) = 0;
   // Creates and closes a file that is deleted when closed: can the folder
   // take files?
   virtual SystemStatus ProbeFileCreation(const std::wstring& path) = 0;
@@ -50,9 +67,6 @@ class IWorkspaceServices {
   // Removes a junction or symbolic link itself, never what it points to.
   virtual SystemStatus RemoveLink(const std::wstring& path) = 0;
   virtual SystemStatus ChangeCurrentDirectory(const std::wstring& path) = 0;
-  // Lets every user read and run what is in the folder (inherited by its
-  // files and sub-folders).
-  virtual SystemStatus GrantEveryoneReadAndExecute(const std::wstring& path) = 0;
   // The |count| bytes of |path| that end |skip| bytes before its end, and
   // the file's size; fails only when the file cannot be opened.
   virtual SystemResult<FileTail> ReadFileTail(const std::wstring& path, std::size_t count, std::size_t skip) = 0;

@@ -2,13 +2,28 @@
 
 #include <charconv>
 #include <cstddef>
+#include <limits>
 
 namespace varnox::toolkit {
+
+namespace {
+
+// A double as the nearest 64-bit integer the conversion can give: NaN as 0,
+// values beyond the range as its limits (converting those is undefined).
+std::int64_t ClampToInt64(double value) {
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  if (value != value) return 0;
+  if (value >= kLimit) return std::numeric_limits<std::int64_t>::max();
+  if (value < -kLimit) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(value);
+}
+
+}  // namespace
 
 std::int64_t FormatArg::AsSigned() const {
   switch (kind_) {
     case Kind::kSigned: return signed_;
-    case Kind::kFloating: return static_cast<std::int64_t>(floating_);
+    case Kind::kFloating: return ClampToInt64(floating_);
     case Kind::kUnsigned:
     case Kind::kPointer: return static_cast<std::int64_t>(unsigned_);
     case Kind::kText: break;
@@ -19,7 +34,7 @@ std::int64_t FormatArg::AsSigned() const {
 std::uint64_t FormatArg::AsUnsigned() const {
   switch (kind_) {
     case Kind::kSigned: return static_cast<std::uint64_t>(signed_);
-    case Kind::kFloating: return static_cast<std::uint64_t>(static_cast<std::int64_t>(floating_));
+    case Kind::kFloating: return static_cast<std::uint64_t>(ClampToInt64(floating_));
     case Kind::kUnsigned:
     case Kind::kPointer: return unsigned_;
     case Kind::kText: break;

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_workspace_services.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/win32/win32_output_file.h"
 #include "toolkit/win32/unique_handle.h"
@@ -8,8 +9,8 @@
 
 // After windows.h.
 #include <aclapi.h>
+#include <sddl.h>
 #include <objbase.h>
-#include <shlobj.h>
 
 namespace varnox::platform {
 
@@ -39,10 +40,71 @@ SystemStatus Win32WorkspaceServices::MakeFolder(const std::wstring& path) {
   return StatusOf(::CreateDirectoryW(path.c_str(), nullptr));
 }
 
-SystemStatus Win32WorkspaceServices::MakeFolderTree(const std::wstring& path) {
-  const int result = ::SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
-  if (result != ERROR_SUCCESS) return SystemError{static_cast<std::uint32_t>(result)};
+SystemResult<ProcessIdentity> Win32WorkspaceServices::CurrentIdentity() {
+  toolkit::UniqueHandle token;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return LastError();
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  if (!::GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof(elevation), &size)) return LastError();
+  ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+  std::vector<std::uint8_t> user(size);
+  if (user.empty() || !::GetTokenInformation(token.get(), TokenUser, user.data(), size, &size)) return LastError();
+  toolkit::UniqueLocal<wchar_t*> sidText;
+  if (!::ConvertSidToStringSidW(reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid, sidText.put())) {
+    return LastError();
+  }
+  return ProcessIdentity{elevation.TokenIsElevated != 0, sidText.get()};
+}
+
+namespace {
+
+// The security descriptor an SDDL text describes; it owns its memory.
+SystemResult<toolkit::UniqueLocal<PSECURITY_DESCRIPTOR>> DescriptorFrom(const std::wstring& sddl) {
+  toolkit::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, descriptor.put(),
+                                                              nullptr)) {
+    return LastError();
+  }
+  return descriptor;
+}
+
+}  // namespace
+
+SystemResult<bool> Win32WorkspaceServices::MakeSecureFolder(const std::wstring& path, const std::wstring& sddl) {
+  auto descriptor = DescriptorFrom(sddl);
+  if (!descriptor) return SystemError{descriptor.error()};
+  SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor->get(), FALSE};
+  if (::CreateDirectoryW(path.c_str(), &attributes)) return true;
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_ALREADY_EXISTS) return false;
+  return SystemError{error};
+}
+
+SystemStatus Win32WorkspaceServices::SecureExistingFolder(const std::wstring& path, const std::wstring& sddl) {
+  auto descriptor = DescriptorFrom(sddl);
+  if (!descriptor) return SystemError{descriptor.error()};
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;  // points into the descriptor
+  if (!::GetSecurityDescriptorDacl(descriptor->get(), &present, &dacl, &defaulted)) return LastError();
+  std::wstring name = path;
+  const DWORD error =
+      ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, dacl, nullptr);
+  if (error != ERROR_SUCCESS) return SystemError{error};
   return {};
+}
+
+SystemResult<PathKind> Win32WorkspaceServices::KindOf(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return PathKind::kMissing;
+    return SystemError{error};
+  }
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathKind::kLink;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::kFolder;
+  return PathKind::kFile;
 }
 
 SystemStatus Win32WorkspaceServices::ProbeFileCreation(const std::wstring& path) {
@@ -97,37 +159,6 @@ SystemStatus Win32WorkspaceServices::RemoveLink(const std::wstring& path) {
 
 SystemStatus Win32WorkspaceServices::ChangeCurrentDirectory(const std::wstring& path) {
   return StatusOf(::SetCurrentDirectoryW(path.c_str()));
-}
-
-SystemStatus Win32WorkspaceServices::GrantEveryoneReadAndExecute(const std::wstring& path) {
-  PACL oldDacl = nullptr;  // points into |descriptor|
-  toolkit::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
-  std::wstring name = path;
-  DWORD error = ::GetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                        &oldDacl, nullptr, descriptor.put());
-  if (error != ERROR_SUCCESS) return SystemError{error};
-  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
-  toolkit::UniqueSid everyone;
-  if (!::AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, everyone.put())) {
-    return LastError();
-  }
-
-  // Read and run only: full control for everyone on a folder an elevated
-  // process starts programs from would let any user swap those programs.
-  EXPLICIT_ACCESSW access{};
-  access.grfAccessPermissions = GENERIC_READ | GENERIC_EXECUTE;
-  access.grfAccessMode = SET_ACCESS;
-  access.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
-  access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-  access.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
-  access.Trustee.ptstrName = static_cast<LPWSTR>(everyone.get());
-  toolkit::UniqueLocal<PACL> newDacl;
-  error = ::SetEntriesInAclW(1, &access, oldDacl, newDacl.put());
-  if (error != ERROR_SUCCESS) return SystemError{error};
-  error = ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                  newDacl.get(), nullptr);
-  if (error != ERROR_SUCCESS) return SystemError{error};
-  return {};
 }
 
 SystemResult<FileTail> Win32WorkspaceServices::ReadFileTail(const std::wstring& path, std::size_t count,

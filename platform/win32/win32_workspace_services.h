@@ -8,8 +8,11 @@ namespace varnox::platform {
 class Win32WorkspaceServices final : public IWorkspaceServices {
  public:
   SystemResult<Guid> NewGuid() override;
+  SystemResult<ProcessIdentity> CurrentIdentity() override;
   SystemStatus MakeFolder(const std::wstring& path) override;
-  SystemStatus MakeFolderTree(const std::wstring& path) override;
+  SystemResult<bool> MakeSecureFolder(const std::wstring& path, const std::wstring& sddl) override;
+  SystemStatus SecureExistingFolder(const std::wstring& path, const std::wstring& sddl) override;
+  SystemResult<PathKind> KindOf(const std::wstring& path) override;
   SystemStatus ProbeFileCreation(const std::wstring& path) override;
   SystemResult<std::unique_ptr<IOutputFile>> CreateOutputFile(const std::wstring& path) override;
   SystemResult<std::vector<DirectoryEntry>> ListFolder(const std::wstring& path) override;
@@ -17,7 +20,6 @@ class Win32WorkspaceServices final : public IWorkspaceServices {
   SystemStatus RemoveFolder(const std::wstring& path) override;
   SystemStatus RemoveLink(const std::wstring& path) override;
   SystemStatus ChangeCurrentDirectory(const std::wstring& path) override;
-  SystemStatus GrantEveryoneReadAndExecute(const std::wstring& path) override;
   SystemResult<FileTail> ReadFileTail(const std::wstring& path, std::size_t count, std::size_t skip) override;
 };
 

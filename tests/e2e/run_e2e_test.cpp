@@ -80,6 +80,53 @@ TEST_F(RunTest, ZeroGuidNamesTheWorkspaceAfterTheZeroGuid) {
   EXPECT_TRUE(fs::exists(temp / "{00000000-0000-0000-0000-000000000000}" / "setup.exe"));
 }
 
+// A predictable workspace name lets anyone plant a folder there first.
+TEST_F(RunTest, APlantedZeroGuidWorkspaceIsNeverWrittenThroughNorEmptied) {
+  Pack();
+  const fs::path precious = work / "precious";
+  MakeFile(precious / "keep.txt", "mine");
+  const fs::path planted = temp / "{00000000-0000-0000-0000-000000000000}";
+  struct Case {
+    const char* name;
+    fs::path link;  // the directory link planted
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"the workspace itself is a link", planted, "is a link or not a folder: refused"},
+      // Wine cannot remove a Linux link from the Windows side: the
+      // workspace is refused (on Windows the link goes and the run goes on).
+      {"a link inside the workspace", planted / "sub", "workspace refused"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(temp);
+    fs::create_directories(c.link.parent_path());
+    fs::create_directory_symlink(precious, c.link);
+    fs::remove(record);
+    const RunResult run = Run("/IAgreeToTheEULA /zeroguid");
+    ASSERT_TRUE(run.exitCode.has_value()) << c.name << run.runnerOutput;
+    EXPECT_EQ(Hex(*run.exitCode), "0x80004005") << c.name;
+    EXPECT_NE(Log().find(c.logged), std::string::npos) << c.name << "\n" << Log();
+    EXPECT_FALSE(fs::exists(record)) << c.name;
+    std::vector<std::string> inPrecious;
+    for (const auto& entry : fs::directory_iterator(precious)) inPrecious.push_back(entry.path().filename().string());
+    EXPECT_EQ(inPrecious, std::vector<std::string>{"keep.txt"}) << c.name << ": written through the link";
+    EXPECT_EQ(ReadFile(precious / "keep.txt"), "mine") << c.name;
+    fs::remove(c.link);
+  }
+}
+
+TEST_F(RunTest, ALogNameOutsideTheCodePageNeverOpensItsBestFitNeighbour) {
+  Pack();
+  MakeFile(work / "x.log", "someone else's log");
+  // \xEF\xBD\x98 is a full-width x, which best-fit mapping makes an 'x'.
+  const fs::path wide = work / "\xEF\xBD\x98.log";
+  logFile = wide;
+  const RunResult run = Run("/IAgreeToTheEULA /dontrun");
+  ASSERT_EQ(run.exitCode, 0u) << run.runnerOutput;
+  EXPECT_EQ(ReadFile(work / "x.log"), "someone else's log");
+  EXPECT_NE(ReadFile(wide).find("Ended "), std::string::npos);
+}
+
 TEST_F(RunTest, BrokenBuildsAndMachinesEndWithTheirCodeAndStartNothing) {
   MakeFile(work / "wrong-size", "102*setup.exe*5");
   MakeFile(work / "no-program", "102*data.txt*10");

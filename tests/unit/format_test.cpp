@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace varnox::toolkit {
@@ -61,6 +62,25 @@ TEST(FormatTest, MalformedConversionsAreCopied) {
 TEST(FormatTest, MismatchedKindsStillGiveText) {
   EXPECT_EQ(Format(L"%s", 12), L"12");
   EXPECT_EQ(Format(L"%d", L"text"), L"0");
+}
+
+// A packer may put "%d" where "%.1f" was: a double out of the integer range
+// (or not a number) formats as the nearest limit, never undefined.
+TEST(FormatTest, ADoubleGivenToAnIntegerConversionIsClamped) {
+  struct DoubleCase {
+    const wchar_t* format;
+    double value;
+    const wchar_t* expected;
+  };
+  const DoubleCase cases[] = {
+      {L"%I64d", 1e300, L"9223372036854775807"},
+      {L"%I64d", -1e300, L"-9223372036854775808"},
+      {L"%I64d", std::numeric_limits<double>::quiet_NaN(), L"0"},
+      {L"%I64d", -2.9, L"-2"},
+      {L"%d", 1e300, L"-1"},  // a 32-bit conversion keeps the low 32 bits, as printf would
+      {L"%x", 1e20, L"ffffffff"},
+  };
+  for (const DoubleCase& c : cases) EXPECT_EQ(Format(c.format, c.value), c.expected) << c.value;
 }
 
 }  // namespace

@@ -225,9 +225,15 @@ TEST(ManifestTest, ProgramFilesAndNamesThatStayInTheWorkspace) {
     EXPECT_FALSE(payload::PayloadNameProblem(good).has_value()) << std::wstring(good).size();
   }
   for (const wchar_t* bad : {L"", L"a*b", L"C:\\x", L"C:x", L"\\x", L"\\\\server\\share\\x", L"..\\x", L"a\\..\\..\\x",
-                             L".\\x", L"a:stream", L"a\\\\b", L"a.", L"a ", L"con", L"sub\\NUL.txt", L"a?b", L"a/b"}) {
+                             L".\\x", L"a:stream", L"a\\\\b", L"a.", L"a ", L"con", L"sub\\NUL.txt", L"a?b", L"a/b",
+                             L"CONIN$", L"conout$.log", L"COM\u00B9", L"lpt\u00B2.txt", L"sub\\com\u00B3"}) {
     EXPECT_TRUE(payload::PayloadNameProblem(bad).has_value()) << std::string(bad, bad + std::wcslen(bad));
   }
+  // The longest name that a standard workspace can take, and one more.
+  EXPECT_FALSE(payload::PayloadNameProblem(std::wstring(payload::kMaxPayloadNameLength, L'n')).has_value());
+  EXPECT_TRUE(payload::PayloadNameProblem(std::wstring(payload::kMaxPayloadNameLength + 1, L'n')).has_value());
+  EXPECT_FALSE(payload::PayloadNameProblem(L"COM0").has_value());
+  EXPECT_FALSE(payload::PayloadNameProblem(L"console.txt").has_value());
 }
 
 void MakeFile(const fs::path& path, const std::string& content = "x") {

@@ -60,11 +60,24 @@ platform::SystemStatus FakeDisk::MakeFolder(const std::wstring& path) {
   return {};
 }
 
-platform::SystemStatus FakeDisk::MakeFolderTree(const std::wstring& path) {
-  if (path.empty()) return Failed(kPathNotFound);
-  if (IsFolder(path)) return Failed(kAlreadyExists);
-  if (!IsFolder(ParentOf(path))) MakeFolderTree(ParentOf(path));
-  return MakeFolder(path);
+platform::SystemResult<bool> FakeDisk::MakeSecureFolder(const std::wstring& path, const std::wstring& sddl) {
+  if (IsFolder(path) || files.count(path)) return false;
+  if (const platform::SystemStatus made = MakeFolder(path); !made) return platform::SystemError{made.error()};
+  secured[path] = sddl;
+  return true;
+}
+
+platform::SystemStatus FakeDisk::SecureExistingFolder(const std::wstring& path, const std::wstring& sddl) {
+  if (!IsFolder(path)) return Failed(kFileNotFound);
+  secured[path] = sddl;
+  return {};
+}
+
+platform::SystemResult<platform::PathKind> FakeDisk::KindOf(const std::wstring& path) {
+  if (folderLinks.count(path)) return platform::PathKind::kLink;
+  if (IsFolder(path)) return platform::PathKind::kFolder;
+  if (files.count(path)) return platform::PathKind::kFile;
+  return platform::PathKind::kMissing;
 }
 
 platform::SystemStatus FakeDisk::ProbeFileCreation(const std::wstring& path) {
@@ -114,6 +127,7 @@ platform::SystemStatus FakeDisk::RemoveFolder(const std::wstring& path) {
 }
 
 platform::SystemStatus FakeDisk::RemoveLink(const std::wstring& path) {
+  if (linksThatStay.count(path)) return Failed(kAccessDenied);
   if (!folderLinks.erase(path)) return Failed(kNotAReparsePoint);
   folders.erase(path);
   return {};

@@ -17,8 +17,14 @@ class FakeDisk final : public platform::IWorkspaceServices {
  public:
   FakeDisk();
   platform::SystemResult<platform::Guid> NewGuid() override;
+  platform::SystemResult<platform::ProcessIdentity> CurrentIdentity() override {
+    if (identityFails) return platform::SystemError{1312};  // no logon session
+    return identity;
+  }
   platform::SystemStatus MakeFolder(const std::wstring& path) override;
-  platform::SystemStatus MakeFolderTree(const std::wstring& path) override;
+  platform::SystemResult<bool> MakeSecureFolder(const std::wstring& path, const std::wstring& sddl) override;
+  platform::SystemStatus SecureExistingFolder(const std::wstring& path, const std::wstring& sddl) override;
+  platform::SystemResult<platform::PathKind> KindOf(const std::wstring& path) override;
   platform::SystemStatus ProbeFileCreation(const std::wstring& path) override;
   platform::SystemResult<std::unique_ptr<platform::IOutputFile>> CreateOutputFile(const std::wstring& path) override;
   platform::SystemResult<std::vector<platform::DirectoryEntry>> ListFolder(const std::wstring& path) override;
@@ -26,10 +32,6 @@ class FakeDisk final : public platform::IWorkspaceServices {
   platform::SystemStatus RemoveFolder(const std::wstring& path) override;
   platform::SystemStatus RemoveLink(const std::wstring& path) override;
   platform::SystemStatus ChangeCurrentDirectory(const std::wstring& path) override;
-  platform::SystemStatus GrantEveryoneReadAndExecute(const std::wstring& path) override {
-    granted.push_back(path);
-    return {};
-  }
   platform::SystemResult<platform::FileTail> ReadFileTail(const std::wstring& path, std::size_t count,
                                                           std::size_t skip) override;
 
@@ -41,7 +43,11 @@ class FakeDisk final : public platform::IWorkspaceServices {
   std::set<std::wstring> unwritableFolders;
   std::map<std::wstring, std::wstring> folderLinks;  // link -> target
   std::wstring currentDirectory = L"C:\\";
-  std::vector<std::wstring> granted;
+  // The security descriptor each secured folder was given, by path.
+  std::map<std::wstring, std::wstring> secured;
+  platform::ProcessIdentity identity{true, L"S-1-5-21-1-2-3-1001"};
+  bool identityFails = false;
+  std::set<std::wstring> linksThatStay;  // as under Wine: cannot be removed
   std::vector<platform::Guid> guids;  // handed out in order, then none
   std::size_t guidsUsed = 0;
 };

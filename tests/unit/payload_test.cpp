@@ -6,6 +6,7 @@
 #include "launch/program_launch.h"
 #include "payload/extraction.h"
 #include "payload/workspace.h"
+#include "payload/workspace_security.h"
 #include "tests/unit/fakes.h"
 #include "tests/unit/payload_fakes.h"
 
@@ -45,16 +46,112 @@ TEST_F(PayloadTest, ProbeMakesOneMissingLevelAndNoMore) {
   EXPECT_NE(Log().find(L"Failed to create temp file 'D:\\{"), std::wstring::npos) << Log();
 }
 
-TEST_F(PayloadTest, WorkspaceIsMadeOnceAndOpenedToEveryone) {
+TEST(WorkspaceSecurityTest, OnlyTheSystemAdministratorsAndAnUnelevatedInstallersUserMayWrite) {
+  EXPECT_EQ(WorkspaceSecurityDescriptor({true, L"S-1-5-21-7-8-9-1001"}),
+            L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;WD)");
+  EXPECT_EQ(WorkspaceSecurityDescriptor({false, L"S-1-5-21-7-8-9-1001"}),
+            L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FRFX;;;WD)(A;OICI;FA;;;S-1-5-21-7-8-9-1001)");
+}
+
+TEST_F(PayloadTest, WorkspaceIsMadeOnceWithItsSecurityInTheSameCall) {
   ASSERT_EQ(workspace.ProbeTempFolder(L"C:\\Temp"), kOk);
   disk.guids = {kGuid};
   disk.guidsUsed = 0;
+  disk.identity = {false, L"S-1-5-21-1-2-3-1001"};
   EXPECT_EQ(workspace.GetWorkspaceFolder(), kWorkspace);
   EXPECT_EQ(workspace.GetWorkspaceFolder(), kWorkspace);
   EXPECT_TRUE(disk.IsFolder(kWorkspace));
-  EXPECT_EQ(disk.granted, std::vector<std::wstring>{kWorkspace});
+  EXPECT_EQ(disk.secured, (std::map<std::wstring, std::wstring>{
+                              {kWorkspace, WorkspaceSecurityDescriptor({false, L"S-1-5-21-1-2-3-1001"})}}));
   const std::wstring text = Log();
   EXPECT_EQ(text.find(L"Set the temp folder to be"), text.rfind(L"Set the temp folder to be")) << "logged once";
+}
+
+class PlantedWorkspaceTest : public PayloadTest {
+ protected:
+  PlantedWorkspaceTest() {
+    workspace.ProbeTempFolder(L"C:\\Temp");
+    workspace.SetZeroGuid();
+    disk.folders.insert(L"D:\\Precious");
+    disk.files[L"D:\\Precious\\keep.txt"] = "mine";
+  }
+  const std::wstring planted = L"C:\\Temp\\{00000000-0000-0000-0000-000000000000}";
+};
+
+TEST_F(PlantedWorkspaceTest, AWorkspaceThatIsALinkIsRefusedAndLeftAlone) {
+  disk.folders.insert(planted);
+  disk.folderLinks[planted] = L"D:\\Precious";
+  EXPECT_EQ(workspace.GetWorkspaceFolder(), L"");
+  EXPECT_EQ(workspace.GetWorkspaceFolder(), L"") << "refused for good";
+  EXPECT_NE(Log().find(L"Existing workspace '" + planted + L"' is a link or not a folder: refused\n"),
+            std::wstring::npos);
+  EXPECT_TRUE(disk.folderLinks.count(planted));
+  EXPECT_TRUE(disk.secured.empty());
+  workspace.RemoveWorkspace({});
+  EXPECT_EQ(disk.files.at(L"D:\\Precious\\keep.txt"), "mine");
+}
+
+TEST_F(PlantedWorkspaceTest, AnExistingFolderLosesItsLinksAndGetsTheProtectedAccessList) {
+  disk.folders.insert(planted);
+  disk.folders.insert(planted + L"\\sub");
+  disk.files[planted + L"\\old.txt"] = "left by an earlier run";
+  for (const std::wstring& link : {planted + L"\\link", planted + L"\\sub\\deeper"}) {
+    disk.folders.insert(link);
+    disk.folderLinks[link] = L"D:\\Precious";
+  }
+  EXPECT_EQ(workspace.GetWorkspaceFolder(), planted);
+  EXPECT_TRUE(disk.folderLinks.empty());
+  EXPECT_EQ(disk.secured.at(planted), WorkspaceSecurityDescriptor(disk.identity));
+  EXPECT_TRUE(disk.files.count(planted + L"\\old.txt"));
+  EXPECT_NE(Log().find(L"Existing workspace '" + planted + L"' made safe\n"), std::wstring::npos);
+}
+
+TEST_F(PlantedWorkspaceTest, ALinkThatCannotBeRemovedRefusesTheWorkspace) {
+  disk.folders.insert(planted);
+  disk.folders.insert(planted + L"\\link");
+  disk.folderLinks[planted + L"\\link"] = L"D:\\Precious";
+  disk.linksThatStay.insert(planted + L"\\link");
+  EXPECT_EQ(workspace.GetWorkspaceFolder(), L"");
+  EXPECT_NE(Log().find(L"Failed to remove link '" + planted + L"\\link' 5: workspace refused\n"), std::wstring::npos)
+      << testing::Narrow(Log());
+}
+
+TEST_F(PlantedWorkspaceTest, AFileUnderThePredictableNameRefusesTheWorkspace) {
+  disk.files[planted] = "not a folder";
+  EXPECT_EQ(workspace.GetWorkspaceFolder(), L"");
+  EXPECT_EQ(disk.files.at(planted), "not a folder");
+}
+
+TEST_F(PayloadTest, WithoutItsOwnIdentityTheInstallerMakesNoWorkspace) {
+  disk.identityFails = true;
+  ASSERT_EQ(workspace.ProbeTempFolder(L"C:\\Temp"), kOk);
+  EXPECT_EQ(workspace.GetWorkspaceFolder(), L"");
+  EXPECT_NE(Log().find(L"Failed to read the installer's own identity 520\n"), std::wstring::npos);
+}
+
+TEST_F(PayloadTest, PayloadFoldersAreMadeLevelByLevelAndNeverThroughALink) {
+  ASSERT_EQ(workspace.ProbeTempFolder(L"C:\\Temp"), kOk);
+  const std::wstring root = workspace.GetWorkspaceFolder();
+  CResource deep;
+  deep.m_strFileName = L"a\\b\\c.txt";
+  EXPECT_EQ(workspace.MakeFoldersFor(deep), kOk);
+  EXPECT_TRUE(disk.IsFolder(root + L"\\a\\b"));
+
+  disk.folders.insert(root + L"\\x");
+  disk.folderLinks[root + L"\\x"] = L"D:\\Elsewhere";
+  CResource throughLink;
+  throughLink.m_strFileName = L"x\\y\\z.txt";
+  EXPECT_EQ(workspace.MakeFoldersFor(throughLink), kFail);
+  EXPECT_FALSE(disk.IsFolder(root + L"\\x\\y"));
+  CResource isLink;
+  isLink.m_strFileName = L"x";
+  EXPECT_EQ(workspace.MakeFoldersFor(isLink), kFail);
+  EXPECT_NE(Log().find(L"Refusing to write through '" + root + L"\\x'\n"), std::wstring::npos);
+
+  disk.files[root + L"\\f"] = "a file";
+  CResource underFile;
+  underFile.m_strFileName = L"f\\g.txt";
+  EXPECT_EQ(workspace.MakeFoldersFor(underFile), kFail);
 }
 
 TEST_F(PayloadTest, WorkspaceNamesForZeroGuidAndForNoGuid) {
@@ -160,6 +257,31 @@ TEST_F(ExtractionTest, ManifestsThatCouldLeaveTheWorkspaceAreRefusedBeforeWritin
     EXPECT_TRUE(disk.files.empty()) << manifest;
   }
   EXPECT_NE(Log().find(L"Invalid file name in manifest record 103 '..\\..\\evil.exe'\n"), std::wstring::npos);
+}
+
+// What extraction may write, removal must reach: one limit for both,
+// applied when the manifest is read.
+TEST_F(ExtractionTest, EveryFileExtractionWritesIsRemovedAgain) {
+  const std::wstring longest(payload::kMaxPayloadNameLength - 4, L'n');
+  const std::wstring name = std::wstring(L"d\\") + longest.substr(2) + L".txt";
+  resources.toolkit = {{101, "102*" + std::string(name.begin(), name.end()) + "*3"}, {102, "AAA"}};
+  ASSERT_EQ(Extract(), kOk) << testing::Narrow(Log());
+  EXPECT_TRUE(disk.files.count(kWorkspace + L"\\" + name));
+  workspace.RemoveWorkspace(catalogue);
+  EXPECT_FALSE(disk.IsFolder(kWorkspace)) << testing::Narrow(Log());
+  EXPECT_TRUE(disk.files.empty());
+}
+
+TEST_F(ExtractionTest, ANameTooLongForThisWorkspaceRefusesTheManifest) {
+  const std::wstring deepTemp = L"C:\\" + std::wstring(150, L't');
+  disk.folders.insert(deepTemp);
+  Workspace deep(disk, log);
+  ASSERT_EQ(deep.ProbeTempFolder(deepTemp), kOk);
+  PayloadExtractor deepExtractor{resources, disk, codec, deep, log};
+  resources.toolkit = {{101, "102*" + std::string(100, 'n') + "*3"}, {102, "AAA"}};
+  EXPECT_EQ(deepExtractor.EnumerateResources(resources.Module(), catalogue, program), kFail);
+  EXPECT_NE(Log().find(L"File name too long for the workspace in manifest record 102"), std::wstring::npos);
+  EXPECT_TRUE(disk.files.empty());
 }
 
 TEST_F(ExtractionTest, ResourceFailuresAndMissingResources) {

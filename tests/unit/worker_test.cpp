@@ -54,11 +54,14 @@ TEST_F(WorkerTest, ANormalRunExtractsRunsAndRemoves) {
   EXPECT_NE(Log().find(L"Remove folder 'Yes'\n"), std::wstring::npos);
 }
 
-TEST_F(WorkerTest, DontRunExtractsWithoutStartingAndKeepKeepsTheFiles) {
+TEST_F(WorkerTest, DontRunExtractsWithoutStarting) {
   EXPECT_EQ(Run(L"/IAgreeToTheEULA /dontrun"), 0);
   EXPECT_TRUE(launcher.started.empty());
   EXPECT_EQ(WorkspaceFolders(), 0u);
+  EXPECT_NE(Log().find(L"Remove folder 'Yes'\n"), std::wstring::npos);
+}
 
+TEST_F(WorkerTest, KeepKeepsTheFiles) {
   EXPECT_EQ(Run(L"/IAgreeToTheEULA /dontrun /keep"), 0);
   EXPECT_EQ(WorkspaceFolders(), 1u);
   EXPECT_NE(Log().find(L"Remove folder 'No'\n"), std::wstring::npos);
@@ -101,6 +104,18 @@ TEST_F(WorkerTest, ThePromptCountsAsOpenWhileItIsUpAndTheNewFolderIsKept) {
   EXPECT_EQ(context.m_nModalCount.load(), 0);
   EXPECT_EQ(settings.m_strTempFolder, L"D:");
   EXPECT_EQ(exitCode, 0);
+}
+
+TEST_F(WorkerTest, AWorkspaceThatCannotBeMadeSafeStopsTheRunBeforeAnythingIsWritten) {
+  const std::wstring planted = L"C:\\Temp\\{00000000-0000-0000-0000-000000000000}";
+  disk.folders.insert(L"D:\\Precious");
+  disk.files[L"D:\\Precious\\keep.txt"] = "mine";
+  disk.folders.insert(planted);
+  disk.folderLinks[planted] = L"D:\\Precious";
+  EXPECT_EQ(Run(L"/IAgreeToTheEULA /zeroguid"), kFail);
+  EXPECT_TRUE(launcher.started.empty());
+  EXPECT_EQ(disk.files, (std::map<std::wstring, std::string>{{L"D:\\Precious\\keep.txt", "mine"}}));
+  EXPECT_TRUE(disk.folderLinks.count(planted)) << "the planted link is left as it is";
 }
 
 TEST_F(WorkerTest, ACatalogueWithoutAProgramFailsTheLaunch) {
