@@ -31,6 +31,8 @@ ResultCode CVarnoxInstallerApp::RunStartupStages() {
   m_services.log.LogPrintf(L"Started %ld\n", m_services.process.TickCount());
 
   checks::IStartupChecks& checks = m_services.checks;
+  // The installer runs elevated: DLLs redirected from beside it would run so.
+  if (checks.IsDllRedirected()) return kDllRedirection;
   code = checks.SignatureGate(m_settings);
   if (code != kOk) return code;
   checks.LogSignerDetails();

@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/installer_work.h"
 #include "checks/startup_checks.h"
+#include "platform/win32/system_library.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_machine_facts.h"
 #include "platform/win32/win32_process_environment.h"
@@ -37,7 +38,7 @@ cmdline::BuildConfiguration g_config(g_strings);
 platform::Win32Registry g_registry;
 platform::Win32MachineFacts g_machine;
 platform::Win32TrustProvider g_trust;
-checks::StartupChecks g_checks({g_process, g_registry, g_machine, g_trust, g_userInterface, g_threading, g_config, g_log});
+checks::StartupChecks g_checks({g_process, g_files, g_registry, g_machine, g_trust, g_userInterface, g_threading, g_config, g_log});
 platform::Win32ResourceSource g_resources;
 platform::Win32WorkspaceServices g_workspaceFiles;
 platform::Win32ProcessLauncher g_launcher;
@@ -53,4 +54,7 @@ app::CVarnoxInstallerApp theApp({g_process, g_files, g_strings, g_threading, g_s
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return toolkit::RunApplication(theApp); }
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  platform::RestrictDllSearchToSystemFolder();
+  return toolkit::RunApplication(theApp);
+}

@@ -7,6 +7,13 @@
 
 namespace varnox::checks {
 
+bool StartupChecks::IsDllRedirected() {
+  const std::wstring redirection = services_.process.ModulePath() + L".local";
+  if (!services_.files.Exists(redirection)) return false;
+  services_.log.LogPrintf(L"DLL redirection '%s' found beside the installer: refusing to run\n", redirection);
+  return true;
+}
+
 ResultCode StartupChecks::SignatureGate(const cmdline::RunSettings& settings) {
   return checks::SignatureGate({services_.process, services_.trust, services_.ui, services_.threading,
                                 services_.config, services_.log},

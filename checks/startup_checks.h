@@ -9,6 +9,7 @@
 #include "cmdline/build_configuration.h"
 #include "cmdline/run_settings.h"
 #include "log/diagnostic_log.h"
+#include "platform/file_system.h"
 #include "platform/machine_facts.h"
 #include "platform/process_environment.h"
 #include "platform/registry.h"
@@ -22,6 +23,9 @@ namespace varnox::checks {
 class IStartupChecks {
  public:
   virtual ~IStartupChecks() = default;
+  // Whether a "<installer>.local" file or folder sits beside the installer:
+  // Windows would load the installer's DLLs from there. Logs what it finds.
+  virtual bool IsDllRedirected() = 0;
   // Verifies the executable's own signature and applies the policy for a bad
   // one (which may ask the user). kOk goes on; kNoSignature stops the run.
   virtual ResultCode SignatureGate(const cmdline::RunSettings& settings) = 0;
@@ -37,6 +41,7 @@ class IStartupChecks {
 
 struct CheckServices {
   const platform::IProcessEnvironment& process;
+  const platform::IFileSystem& files;
   const platform::IRegistry& registry;
   const platform::IMachineFacts& machine;
   platform::ITrustProvider& trust;
@@ -50,6 +55,7 @@ class StartupChecks final : public IStartupChecks {
  public:
   explicit StartupChecks(const CheckServices& services) : services_(services) {}
 
+  bool IsDllRedirected() override;
   ResultCode SignatureGate(const cmdline::RunSettings& settings) override;
   void LogSignerDetails() override;
   bool IsAdminCheckRequired() override;

@@ -7,6 +7,8 @@ configure_file(res/build_settings.h.in ${CMAKE_CURRENT_BINARY_DIR}/build_setting
 configure_file(res/VarnoxInstaller.exe.manifest.in ${CMAKE_CURRENT_BINARY_DIR}/VarnoxInstaller.exe.manifest @ONLY)
 
 add_library(varnox_win32 STATIC
+  platform/win32/crypt_functions.cpp
+  platform/win32/system_library.cpp
   platform/win32/win32_file_system.cpp
   platform/win32/win32_machine_facts.cpp
   platform/win32/win32_process_environment.cpp
@@ -23,8 +25,10 @@ add_library(varnox_win32 STATIC
   ui/splash_dialog.cpp
   ui/user_interface.cpp
 )
-target_link_libraries(varnox_win32 PUBLIC varnox_core wintrust crypt32 version shlwapi shell32 ole32 advapi32 comctl32
-  user32 kernel32)
+# Only KnownDLLs are imported: the others (comctl32, crypt32, version,
+# wintrust) are loaded from the system folder at run time, so that a DLL of
+# the same name beside the installer is never used.
+target_link_libraries(varnox_win32 PUBLIC varnox_core shlwapi shell32 ole32 advapi32 user32 kernel32)
 
 add_executable(VarnoxInstaller WIN32 app/main.cpp res/VarnoxInstaller.rc)
 target_include_directories(VarnoxInstaller PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
@@ -41,6 +45,12 @@ target_include_directories(vxrun PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_executable(vxres tests/support/vxres.cpp)
 target_include_directories(vxres PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(vxres PRIVATE version wintrust imagehlp)
+
+# Test helper: a DLL that marks every process that loads it, planted beside
+# installers under system DLL names.
+add_library(vxplant SHARED tests/support/vxplant.cpp)
+target_include_directories(vxplant PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+set_target_properties(vxplant PROPERTIES PREFIX "")
 
 # Test helper: the payload program of the end-to-end tests.
 add_executable(vxpayload WIN32 tests/support/vxpayload.cpp)

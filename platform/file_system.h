@@ -40,6 +40,8 @@ class IFileSystem {
   virtual SystemResult<std::wstring> FullPath(std::wstring_view path) const = 0;
   // Whether |path| names an existing folder.
   virtual bool IsDirectory(std::wstring_view path) const = 0;
+  // Whether anything (file, folder or link) is at |path|.
+  virtual bool Exists(std::wstring_view path) const = 0;
   // Opens the log file at |path|, admitting no sharing while it is open.
   virtual SystemResult<std::unique_ptr<IOutputFile>> OpenLogFile(const std::wstring& path, OpenMode mode) = 0;
 };

@@ -23,6 +23,9 @@ inline constexpr ResultCode kNotAdministrator = MakeResult(0x80110413);
 inline constexpr ResultCode kDotNetMissing = MakeResult(0x80110409);
 inline constexpr ResultCode kCorruptFile = MakeResult(0x80040167);
 inline constexpr ResultCode kMsiEngineTooOld = 1613;  // ERROR_INSTALL_PACKAGE_VERSION
+// A "<installer>.local" redirection beside the installer: refused to run.
+// HRESULT_FROM_WIN32(ERROR_ACCESS_DISABLED_BY_POLICY).
+inline constexpr ResultCode kDllRedirection = MakeResult(0x800704EC);
 
 // HRESULT_FROM_WIN32: a Win32 error number as a failure code.
 constexpr ResultCode ResultFromWin32(std::uint32_t error) {

@@ -50,6 +50,11 @@ bool Win32FileSystem::IsDirectory(std::wstring_view path) const {
   return ::PathIsDirectoryW(text.c_str()) != FALSE;
 }
 
+bool Win32FileSystem::Exists(std::wstring_view path) const {
+  const std::wstring text(path);
+  return ::GetFileAttributesW(text.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 SystemResult<std::unique_ptr<IOutputFile>> Win32FileSystem::OpenLogFile(const std::wstring& path, OpenMode mode) {
   if (path.empty()) return SystemError{ERROR_PATH_NOT_FOUND};
   const DWORD disposition = mode == OpenMode::kTruncate ? CREATE_ALWAYS : OPEN_ALWAYS;

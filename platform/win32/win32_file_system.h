@@ -12,6 +12,7 @@ class Win32FileSystem final : public IFileSystem {
   std::wstring EnvironmentVariable(std::wstring_view name) const override;
   SystemResult<std::wstring> FullPath(std::wstring_view path) const override;
   bool IsDirectory(std::wstring_view path) const override;
+  bool Exists(std::wstring_view path) const override;
   SystemResult<std::unique_ptr<IOutputFile>> OpenLogFile(const std::wstring& path, OpenMode mode) override;
 };
 

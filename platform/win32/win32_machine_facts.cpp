@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/win32/system_library.h"
 #include "toolkit/win32/unique_handle.h"
 #include "toolkit/win32/windows_api.h"
 
@@ -40,14 +41,19 @@ SystemResult<std::wstring> Win32MachineFacts::SystemFolder() const {
 }
 
 SystemResult<FileVersion> Win32MachineFacts::GetFileVersion(const std::wstring& path) const {
+  static const SystemLibrary version(L"version.dll");
+  static auto* const getSize = version.Find<decltype(::GetFileVersionInfoSizeW)>("GetFileVersionInfoSizeW");
+  static auto* const getInfo = version.Find<decltype(::GetFileVersionInfoW)>("GetFileVersionInfoW");
+  static auto* const query = version.Find<decltype(::VerQueryValueW)>("VerQueryValueW");
+  if (!getSize || !getInfo || !query) return SystemError{ERROR_MOD_NOT_FOUND};
   DWORD ignored = 0;
-  const DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), &ignored);
+  const DWORD size = getSize(path.c_str(), &ignored);
   if (size == 0) return LastError();
   std::vector<std::uint8_t> block(size);
-  if (!::GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return LastError();
+  if (!getInfo(path.c_str(), 0, size, block.data())) return LastError();
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
-  if (!::VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || !fixed ||
+  if (!query(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || !fixed ||
       fixed->dwSignature != kFixedFileInfoSignature) {
     return SystemError{ERROR_RESOURCE_TYPE_NOT_FOUND};
   }

@@ -1,5 +1,6 @@
 #include "platform/win32/win32_process_environment.h"
 
+#include "platform/win32/system_library.h"
 #include "toolkit/win32/windows_api.h"
 
 // After windows.h.
@@ -37,8 +38,13 @@ std::wstring Win32ProcessEnvironment::ModulePath() const {
 std::uint32_t Win32ProcessEnvironment::TickCount() const { return ::GetTickCount(); }
 
 void Win32ProcessEnvironment::InitCommonControls() {
+  // Kept loaded for the life of the process: its window classes stay
+  // registered.
+  static const SystemLibrary commonControls(L"comctl32.dll");
+  static auto* const initialise = commonControls.Find<decltype(::InitCommonControlsEx)>("InitCommonControlsEx");
+  if (!initialise) return;
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
-  ::InitCommonControlsEx(&controls);
+  initialise(&controls);
 }
 
 std::unique_ptr<IComScope> Win32ProcessEnvironment::InitCom() { return std::make_unique<Win32ComScope>(); }

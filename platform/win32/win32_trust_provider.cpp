@@ -4,13 +4,10 @@
 #include <new>
 #include <vector>
 
-#include "toolkit/win32/unique_handle.h"
-#include "toolkit/win32/windows_api.h"
+#include "platform/win32/crypt_functions.h"
 
 // After windows.h.
 #include <softpub.h>
-#include <wincrypt.h>
-#include <wintrust.h>
 
 namespace varnox::platform {
 
@@ -50,7 +47,7 @@ std::optional<ProgramStatement> ReadStatement(const CMSG_SIGNER_INFO& signer) {
   }
   const CRYPT_ATTR_BLOB& value = found->rgValue[0];
   DWORD size = 0;
-  if (!::CryptDecodeObject(kEncoding, SPC_SP_OPUS_INFO_STRUCT, value.pbData, value.cbData, 0, nullptr, &size)) {
+  if (!Crypt().CryptDecodeObject(kEncoding, SPC_SP_OPUS_INFO_STRUCT, value.pbData, value.cbData, 0, nullptr, &size)) {
     statement.decoding = ProgramStatement::Decoding::kSizeFailed;
     return statement;
   }
@@ -59,7 +56,7 @@ std::optional<ProgramStatement> ReadStatement(const CMSG_SIGNER_INFO& signer) {
     statement.decoding = ProgramStatement::Decoding::kAllocationFailed;
     return statement;
   }
-  if (!::CryptDecodeObject(kEncoding, SPC_SP_OPUS_INFO_STRUCT, value.pbData, value.cbData, 0, block->data(), &size)) {
+  if (!Crypt().CryptDecodeObject(kEncoding, SPC_SP_OPUS_INFO_STRUCT, value.pbData, value.cbData, 0, block->data(), &size)) {
     statement.decoding = ProgramStatement::Decoding::kDecodeFailed;
     return statement;
   }
@@ -71,10 +68,10 @@ std::optional<ProgramStatement> ReadStatement(const CMSG_SIGNER_INFO& signer) {
 }
 
 std::optional<std::wstring> CertificateName(PCCERT_CONTEXT certificate, DWORD flags) {
-  const DWORD length = ::CertGetNameStringW(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, flags, nullptr, nullptr, 0);
+  const DWORD length = Crypt().CertGetNameStringW(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, flags, nullptr, nullptr, 0);
   if (length == 0) return std::nullopt;
   std::vector<wchar_t> name(length, L'\0');
-  ::CertGetNameStringW(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, flags, nullptr, name.data(), length);
+  Crypt().CertGetNameStringW(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, flags, nullptr, name.data(), length);
   return std::wstring(name.data());
 }
 
@@ -82,8 +79,8 @@ std::optional<SignerCertificate> ReadCertificate(HCERTSTORE store, const CMSG_SI
   CERT_INFO wanted{};
   wanted.Issuer = signer.Issuer;
   wanted.SerialNumber = signer.SerialNumber;
-  const toolkit::UniqueCertificate certificate(
-      ::CertFindCertificateInStore(store, kEncoding, 0, CERT_FIND_SUBJECT_CERT, &wanted, nullptr));
+  const UniqueCertificate certificate(
+      Crypt().CertFindCertificateInStore(store, kEncoding, 0, CERT_FIND_SUBJECT_CERT, &wanted, nullptr));
   if (!certificate) return std::nullopt;
   const CRYPT_INTEGER_BLOB& serial = certificate.get()->pCertInfo->SerialNumber;
   SignerCertificate read;
@@ -96,6 +93,8 @@ std::optional<SignerCertificate> ReadCertificate(HCERTSTORE store, const CMSG_SI
 }  // namespace
 
 TrustVerdict Win32TrustProvider::VerifyFile(const std::wstring& path) {
+  // Without the system's trust provider nothing can be verified.
+  if (!Crypt().complete()) return {static_cast<std::int32_t>(TRUST_E_PROVIDER_UNKNOWN), ERROR_MOD_NOT_FOUND};
   WINTRUST_FILE_INFO file{};
   file.cbStruct = sizeof(file);
   file.pcwszFilePath = path.c_str();
@@ -108,25 +107,29 @@ TrustVerdict Win32TrustProvider::VerifyFile(const std::wstring& path) {
   request.dwStateAction = 0;
   request.dwProvFlags = WTD_SAFER_FLAG;
   GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
-  const LONG result = ::WinVerifyTrust(nullptr, &action, &request);
+  const LONG result = Crypt().WinVerifyTrust(nullptr, &action, &request);
   return {static_cast<std::int32_t>(result), ::GetLastError()};
 }
 
 EmbeddedSignature Win32TrustProvider::ReadEmbeddedSignature(const std::wstring& path) {
   EmbeddedSignature signature;
+  if (!Crypt().complete()) {
+    signature.reading = EmbeddedSignature::Reading::kNoSignature;
+    return signature;
+  }
   HCERTSTORE rawStore = nullptr;
   HCRYPTMSG rawMessage = nullptr;
-  const BOOL queried = ::CryptQueryObject(CERT_QUERY_OBJECT_FILE, path.c_str(),
+  const BOOL queried = Crypt().CryptQueryObject(CERT_QUERY_OBJECT_FILE, path.c_str(),
                                           CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED, CERT_QUERY_FORMAT_FLAG_BINARY, 0,
                                           nullptr, nullptr, nullptr, &rawStore, &rawMessage, nullptr);
-  const toolkit::UniqueCertificateStore store(rawStore);
-  const toolkit::UniqueCryptMessage message(rawMessage);
+  const UniqueCertificateStore store(rawStore);
+  const UniqueCryptMessage message(rawMessage);
   if (!queried) {
     signature.reading = EmbeddedSignature::Reading::kNoSignature;
     return signature;
   }
   DWORD size = 0;
-  if (!::CryptMsgGetParam(message.get(), CMSG_SIGNER_INFO_PARAM, 0, nullptr, &size)) {
+  if (!Crypt().CryptMsgGetParam(message.get(), CMSG_SIGNER_INFO_PARAM, 0, nullptr, &size)) {
     signature.reading = EmbeddedSignature::Reading::kSignerInfoSizeFailed;
     return signature;
   }
@@ -135,7 +138,7 @@ EmbeddedSignature Win32TrustProvider::ReadEmbeddedSignature(const std::wstring& 
     signature.reading = EmbeddedSignature::Reading::kSignerInfoAllocationFailed;
     return signature;
   }
-  if (!::CryptMsgGetParam(message.get(), CMSG_SIGNER_INFO_PARAM, 0, block->data(), &size)) {
+  if (!Crypt().CryptMsgGetParam(message.get(), CMSG_SIGNER_INFO_PARAM, 0, block->data(), &size)) {
     signature.reading = EmbeddedSignature::Reading::kSignerInfoReadFailed;
     return signature;
   }

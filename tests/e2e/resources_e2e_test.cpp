@@ -2,6 +2,7 @@
 // escape-sensitive texts and its entries, the manifest and the version.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -82,6 +83,28 @@ TEST_P(BuiltResourcesTest, ProductVersionIsTheInstallersOwn) {
   const ProgramOutput run = RunWindowsProgram(Win64Dir() / "vxres.exe", {"version", WindowsPath(Executable())});
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output, ExpectedVersion() + "\n");
+}
+
+// A DLL that is not a KnownDLL would be looked for beside the installer
+// first: the installer imports only KnownDLLs and loads the others from the
+// system folder itself.
+TEST_P(BuiltResourcesTest, TheInstallerImportsOnlyKnownDlls) {
+  const std::string objdump = std::string(GetParam()) == "win32" ? "i686-w64-mingw32-objdump" : "x86_64-w64-mingw32-objdump";
+  const ProgramOutput headers = RunHostProgram(HostTool(objdump), {"-p", Executable().string()});
+  ASSERT_EQ(headers.status, 0) << headers.output;
+  const std::set<std::string> knownDlls = {"advapi32.dll", "kernel32.dll", "msvcrt.dll", "ole32.dll",
+                                           "shell32.dll",  "shlwapi.dll",  "user32.dll", "gdi32.dll"};
+  std::istringstream lines(headers.output);
+  std::size_t imports = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const auto at = line.find("DLL Name: ");
+    if (at == std::string::npos) continue;
+    std::string name = line.substr(at + 10);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(knownDlls.count(name)) << name << " is imported";
+    ++imports;
+  }
+  EXPECT_GT(imports, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, BuiltResourcesTest, ::testing::Values("win64", "win32"));

@@ -10,6 +10,8 @@
 //   vxres windows [PID]       the desktop's top-level windows: "pid visible title";
 //                             with PID, only those of that process and the
 //                             processes it started, and theirs
+//   vxres load NAME           LoadLibraryW(NAME) with the default search: "loaded"
+//                             or "not loaded" (a control for planting tests)
 //   vxres toolkit FILE DIR    every TOOLKIT resource, as read through
 //                             FindResourceW/LoadResource, to DIR\<id> or DIR\<NAME>
 #include <fcntl.h>
@@ -194,6 +196,10 @@ int wmain(int argc, wchar_t** argv) {
       const std::set<DWORD> tree = ProcessTree(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)));
       ::EnumWindows(&PrintWindow, reinterpret_cast<LPARAM>(&tree));
     }
+    return 0;
+  }
+  if (argc == 3 && std::wstring(argv[1]) == L"load") {
+    std::puts(::LoadLibraryW(argv[2]) ? "loaded" : "not loaded");
     return 0;
   }
   if (argc < 3) {

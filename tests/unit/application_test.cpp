@@ -14,6 +14,7 @@ namespace {
 // Checks that fail on request.
 class ScriptedChecks final : public checks::IStartupChecks {
  public:
+  bool IsDllRedirected() override { return redirected; }
   ResultCode SignatureGate(const cmdline::RunSettings&) override { return signature; }
   void LogSignerDetails() override { ++signerDetailsLogged; }
   bool IsAdminCheckRequired() override { return adminRequired; }
@@ -30,7 +31,7 @@ class ScriptedChecks final : public checks::IStartupChecks {
 
   ResultCode signature = kOk;
   int signerDetailsLogged = 0;
-  bool adminRequired = true, administrator = true, dotNet = true, msi = true, disk = true;
+  bool adminRequired = true, administrator = true, dotNet = true, msi = true, disk = true, redirected = false;
 };
 
 class ScriptedWork final : public IInstallerWork {
@@ -108,6 +109,7 @@ TEST_F(ApplicationTest, AFailingStageStopsTheRunAndBecomesTheExitCode) {
     ResultCode expected;
   };
   const Case cases[] = {
+      {"DLL redirection", [](ScriptedChecks& c) { c.redirected = true; }, kDllRedirection},
       {"signature", [](ScriptedChecks& c) { c.signature = kNoSignature; }, kNoSignature},
       {"administrator", [](ScriptedChecks& c) { c.administrator = false; }, kNotAdministrator},
       {".NET", [](ScriptedChecks& c) { c.dotNet = false; }, kDotNetMissing},

@@ -64,6 +64,9 @@ class FakeFileSystem final : public platform::IFileSystem {
   std::wstring EnvironmentVariable(std::wstring_view name) const override;
   platform::SystemResult<std::wstring> FullPath(std::wstring_view path) const override;
   bool IsDirectory(std::wstring_view path) const override;
+  bool Exists(std::wstring_view path) const override {
+    return IsDirectory(path) || files.count(std::wstring(path)) != 0;
+  }
   platform::SystemResult<std::unique_ptr<platform::IOutputFile>> OpenLogFile(const std::wstring& path,
                                                                              platform::OpenMode mode) override;
 
@@ -161,6 +164,7 @@ class FakeUserInterface final : public platform::IUserInterface {
 // Every machine passes: for tests of what comes after the checks.
 class PassingChecks final : public checks::IStartupChecks {
  public:
+  bool IsDllRedirected() override { return false; }
   ResultCode SignatureGate(const cmdline::RunSettings&) override { return kOk; }
   void LogSignerDetails() override {}
   bool IsAdminCheckRequired() override { return true; }

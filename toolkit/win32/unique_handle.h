@@ -1,5 +1,7 @@
 // Owners for Win32 handles and allocations: move-only, released when the
-// owner goes. One generic owner, then one line per kind of handle.
+// owner goes. One generic owner, then one line per kind of handle (the
+// handles of CryptoAPI, whose DLL is loaded at run time, have theirs in
+// platform/win32/crypt_functions.h).
 // "Empty is null" and "empty is INVALID_HANDLE_VALUE" are different types,
 // because Win32 functions disagree on which one means failure.
 #pragma once
@@ -10,7 +12,6 @@
 
 // After windows.h.
 #include <objbase.h>
-#include <wincrypt.h>
 
 namespace varnox::toolkit {
 
@@ -83,12 +84,5 @@ using UniqueRegistryKey = UniqueResource<NullIsEmpty<HKEY, ::RegCloseKey>>;
 template <typename Pointer>
 using UniqueCoTaskMemory = UniqueResource<NullIsEmpty<Pointer, ::CoTaskMemFree>>;
 
-// Certificate stores, closed without forcing other holders' contexts.
-inline void CloseCertificateStore(HCERTSTORE store) { ::CertCloseStore(store, 0); }
-using UniqueCertificateStore = UniqueResource<NullIsEmpty<HCERTSTORE, CloseCertificateStore>>;
-// Cryptographic messages of CryptQueryObject.
-using UniqueCryptMessage = UniqueResource<NullIsEmpty<HCRYPTMSG, ::CryptMsgClose>>;
-// Certificates found in a store.
-using UniqueCertificate = UniqueResource<NullIsEmpty<PCCERT_CONTEXT, ::CertFreeCertificateContext>>;
 
 }  // namespace varnox::toolkit
