@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "payload/embedded_info.h"
 #include "payload/manifest.h"
@@ -169,7 +170,10 @@ TEST(TextTest, Utf8AndUtf16BothWays) {
   for (const char* malformed : {"\xC3", "\xFF", "\xE2\x84", "\xC3\x28", "\xED\xA0\x80"}) {
     EXPECT_THROW(Utf8ToUtf16(malformed), PackError) << malformed;
   }
+  // A string table may hold a lone surrogate; what is printed stays UTF-8.
+  EXPECT_EQ(Utf16ToUtf8(u"a\xD800" u"b\xDC00"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
 }
+
 
 TEST(ManifestTest, WriterAndTheBootstrappersParserAgree) {
   const std::vector<payload::CResourceFile> records = {
@@ -270,6 +274,10 @@ TEST_F(PackTest, PayloadPlanRefusesWhatTheInstallerCouldNotUse) {
       {"non-ASCII", {"a.exe", "caf\xC3\xA9.txt"}, std::nullopt, "ASCII"},
       {"stream colon", {"a.exe", "bc:d.txt"}, std::nullopt, "stream"},
       {"trailing dot", {"a.exe", "b."}, std::nullopt, "trailing dot"},
+      // The installer refuses these too: the packer asks the same check.
+      {"console device", {"a.exe", "CONIN$"}, std::nullopt, "device"},
+      {"too long for a workspace", {"a.exe", std::string(100, 'd') + "/" + std::string(100, 'e')}, std::nullopt,
+       "longer than 119"},
   };
   for (const Case& c : cases) {
     const fs::path folder = dir / c.name;
@@ -385,6 +393,105 @@ TEST_F(PackTest, BadInputsEndWithAClearErrorAndNoOutputFile) {
   }
 }
 
+TEST_F(PackTest, InspectShowsTheNamesTheInstallerWouldRefuse) {
+  testing::PeLayout plain;
+  plain.resources = SampleResources();
+  testing::WritePe(dir / "stub.exe", plain);
+  MakeFile(dir / "manifest.txt", "102*setup.exe*7*103*CONIN$*1");
+  MakeFile(dir / "setup.exe", "program");
+  MakeFile(dir / "one", "1");
+  BuildOptions options;
+  options.stub = dir / "stub.exe";
+  options.output = dir / "out.exe";
+  options.rawManifest = dir / "manifest.txt";
+  options.rawResources = {{102, dir / "setup.exe"}, {103, dir / "one"}};
+  options.strings = {{150, "lone \xEF\xBF\xBD"}};
+  Build(options);
+  std::ostringstream text;
+  Inspect(dir / "out.exe", false, text);
+  EXPECT_NE(text.str().find("102\t7 bytes\tok\tsetup.exe"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("103\t1 bytes\tNAME REFUSED by the installer: the element names a device\tCONIN$"),
+            std::string::npos)
+      << text.str();
+  std::ostringstream json;
+  Inspect(dir / "out.exe", true, json);
+  EXPECT_NE(json.str().find("\"name\": \"CONIN$\", \"size\": 1, \"resourceSize\": 1, \"matches\": true, "
+                            "\"nameProblem\": \"the element names a device\"}"),
+            std::string::npos)
+      << json.str();
+}
+
+TEST_F(PackTest, OutputsThatWouldDestroyAnInputOrADeviceAreRefused) {
+  testing::PeLayout plain;
+  plain.resources = SampleResources();
+  testing::WritePe(dir / "stub.exe", plain);
+  MakeFile(dir / "payload" / "setup.exe", "program");
+  MakeFile(dir / "manifest.txt", "102*setup.exe*7");
+  const Bytes stub = FileBytes(dir / "stub.exe");
+  struct Case {
+    const char* name;
+    fs::path output;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"the stub", dir / "stub.exe", "also an input"},
+      {"a payload file", dir / "payload" / "setup.exe", "also an input"},
+      {"the raw manifest", dir / "manifest.txt", "also an input"},
+      {"a folder", dir / "payload", "not a regular file"},
+      {"a device", "/dev/null", "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    BuildOptions options;
+    options.stub = dir / "stub.exe";
+    options.output = c.output;
+    options.payload = dir / "payload";
+    options.rawManifest = dir / "manifest.txt";
+    try {
+      Build(options);
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const PackError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << c.name << ": " << error.what();
+    }
+  }
+  EXPECT_EQ(FileBytes(dir / "stub.exe"), stub);
+  EXPECT_EQ(FileBytes(dir / "payload" / "setup.exe"), Text("program"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(PackTest, AnInformationBlockIsReadNoFurtherThanTheLargestOneThatCanBeFound) {
+  testing::PeLayout plain;
+  plain.resources = SampleResources();
+  testing::WritePe(dir / "stub.exe", plain);
+  MakeFile(dir / "payload" / "setup.exe", "program");
+  BuildOptions options;
+  options.stub = dir / "stub.exe";
+  options.output = dir / "out.exe";
+  options.payload = dir / "payload";
+  options.info = "/dev/zero";  // never ends
+  try {
+    Build(options);
+    ADD_FAILURE() << "accepted";
+  } catch (const PackError& error) {
+    EXPECT_NE(std::string(error.what()).find("larger than 4106 bytes"), std::string::npos) << error.what();
+  }
+}
+
+// The size taken when the payload was planned is the one the manifest
+// records, so the file must still have it when it is streamed.
+TEST_F(PackTest, AFileThatChangesAfterPlanningFailsTheBuild) {
+  MakeFile(dir / "grew.bin", "12345");
+  MakeFile(dir / "shrank.bin", "12");
+  for (const char* name : {"grew.bin", "shrank.bin"}) {
+    TypeMap types;
+    types[ResourceKey::Id(10)][ResourceKey::Id(102)][0x409] = ResourceData::FromFile(dir / name, 3);
+    const ResourceSectionLayout layout = LayoutResourceSection(types, 0x3000);
+    struct Discard final : ByteSink {
+      void Write(const void*, std::size_t) override {}
+    } sink;
+    EXPECT_THROW(WriteResourceSection(sink, layout), PackError) << name;
+  }
+}
+
 TEST_F(PackTest, ASignedStubIsPackedOnlyWithItsSignatureStripped) {
   testing::PeLayout layout;
   layout.resources = SampleResources();
@@ -439,6 +546,20 @@ TEST_F(PackTest, TaggingGrowsTheLastCertificateAndTheBlockIsFound) {
   unsignedLayout.resources = SampleResources();
   testing::WritePe(dir / "plain.exe", unsignedLayout);
   EXPECT_THROW(Tag(dir / "plain.exe", dir / "info.xml", dir / "x.exe"), PackError);
+  EXPECT_FALSE(fs::exists(dir / "x.exe"));
+
+  // A certificate table of four bytes has no room for an entry's header.
+  Bytes cut = FileBytes(dir / "signed.exe");
+  const PeImage signedImage(dir / "signed.exe");
+  WriteU32(&cut[signedImage.directoryOffset(kDirectorySecurity) + 4], 4);
+  cut.resize(signedImage.directory(kDirectorySecurity).rva + 4);
+  WriteBytes(dir / "cut.exe", cut);
+  try {
+    Tag(dir / "cut.exe", dir / "info.xml", dir / "x.exe");
+    ADD_FAILURE() << "accepted";
+  } catch (const PackError& error) {
+    EXPECT_NE(std::string(error.what()).find("shorter than a certificate's header"), std::string::npos) << error.what();
+  }
   EXPECT_FALSE(fs::exists(dir / "x.exe"));
 }
 

@@ -1,6 +1,7 @@
 #include <set>
 
 #include "payload/manifest.h"
+#include "payload/embedded_info.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/payload_plan.h"
@@ -8,13 +9,29 @@
 #include "tools/pack/pe_writer.h"
 #include "tools/pack/resource_tree.h"
 #include "tools/pack/string_table.h"
+#include "tools/pack/output_file.h"
 #include "tools/pack/text.h"
 
 namespace varnox::pack {
 
 namespace {
 
+// A manifest names at most 65,535 files of at most a few hundred bytes each.
+constexpr std::size_t kMaxManifestBytes = 64 << 20;
+
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::vector<std::filesystem::path> Inputs(const BuildOptions& options, const std::optional<PayloadPlan>& plan) {
+  std::vector<std::filesystem::path> inputs{options.stub};
+  if (plan) {
+    for (const PayloadFile& file : plan->files) inputs.push_back(file.source);
+  }
+  if (options.info) inputs.push_back(*options.info);
+  if (options.rawManifest) inputs.push_back(*options.rawManifest);
+  for (const auto& [id, file] : options.rawResources) inputs.push_back(file);
+  for (const auto& [name, file] : options.namedResources) inputs.push_back(file);
+  return inputs;
+}
 
 }  // namespace
 
@@ -29,17 +46,19 @@ void Build(const BuildOptions& options) {
 
   std::optional<PayloadPlan> plan;
   if (options.payload) plan = PlanPayload(*options.payload, options.program);
+  CheckOutputPath(options.output, Inputs(options, plan));
   std::set<std::uint32_t> usedIds;
   auto add = [&](ResourceKey name, ResourceData data) { resources[toolkit][name][language] = std::move(data); };
 
   if (plan) {
     for (const PayloadFile& file : plan->files) {
-      add(ResourceKey::Id(static_cast<std::uint16_t>(file.id)), ResourceData::FromFile(file.source));
+      add(ResourceKey::Id(static_cast<std::uint16_t>(file.id)), ResourceData::FromFile(file.source, file.size));
       usedIds.insert(file.id);
     }
   }
   if (options.rawManifest) {
-    add(ResourceKey::Id(payload::kManifestResourceId), ResourceData::FromBytes(ReadSmallFile(*options.rawManifest)));
+    add(ResourceKey::Id(payload::kManifestResourceId),
+        ResourceData::FromBytes(ReadSmallFile(*options.rawManifest, kMaxManifestBytes)));
   } else if (plan) {
     add(ResourceKey::Id(payload::kManifestResourceId), ResourceData::FromBytes(Bytes(plan->manifest)));
   }
@@ -61,7 +80,7 @@ void Build(const BuildOptions& options) {
 
   RewriteOptions rewrite;
   rewrite.stripSignature = options.stripSignature;
-  if (options.info) rewrite.trailer = MakeInfoTrailer(ReadSmallFile(*options.info));
+  if (options.info) rewrite.trailer = MakeInfoTrailer(ReadSmallFile(*options.info, payload::kInfoMaxBlock));
   WriteWithResources(stub, resources, options.output, rewrite);
 }
 

@@ -1,6 +1,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "payload/manifest.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/configuration_entries.h"
 #include "tools/pack/packed_installer.h"
@@ -59,6 +60,8 @@ struct RecordView {
   const payload::CResourceFile* record;
   const ResourceData* resource;
   bool matches() const { return resource && resource->size == static_cast<std::uint64_t>(record->m_lSize); }
+  // Why the installer would refuse the record's name, if it would.
+  std::optional<std::wstring> nameProblem() const { return payload::PayloadNameProblem(record->m_strFileName); }
 };
 
 }  // namespace
@@ -109,7 +112,8 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
         out << (first ? "\n" : ",\n") << "    {\"id\": " << view.record->m_dwID
             << ", \"name\": " << Json(WideToUtf8(view.record->m_strFileName)) << ", \"size\": " << view.record->m_lSize
             << ", \"resourceSize\": " << (view.resource ? std::to_string(view.resource->size) : "null")
-            << ", \"matches\": " << (view.matches() ? "true" : "false") << "}";
+            << ", \"matches\": " << (view.matches() ? "true" : "false") << ", \"nameProblem\": "
+            << (view.nameProblem() ? Json(WideToUtf8(*view.nameProblem())) : "null") << "}";
         first = false;
       }
       out << "\n  ]}";
@@ -163,7 +167,9 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
         << (installer.manifestValid() ? "" : " (INVALID: it ends after a file name)") << "\n";
     for (const RecordView& view : records) {
       out << "  " << view.record->m_dwID << "\t" << view.record->m_lSize << " bytes\t";
-      if (!view.resource) {
+      if (const auto problem = view.nameProblem()) {
+        out << "NAME REFUSED by the installer: " << WideToUtf8(*problem);
+      } else if (!view.resource) {
         out << "no such resource";
       } else if (view.matches()) {
         out << "ok";

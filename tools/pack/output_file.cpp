@@ -9,6 +9,20 @@
 
 namespace varnox::pack {
 
+void CheckOutputPath(const std::filesystem::path& output, const std::vector<std::filesystem::path>& inputs) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(output, error);
+  if (!std::filesystem::exists(status)) return;
+  if (!std::filesystem::is_regular_file(status)) {
+    throw PackError(output.string() + ": is not a regular file; choose another output");
+  }
+  for (const std::filesystem::path& input : inputs) {
+    if (std::filesystem::equivalent(output, input, error) && !error) {
+      throw PackError(output.string() + ": is also an input (" + input.string() + "); choose another output");
+    }
+  }
+}
+
 OutputFile::OutputFile(const std::filesystem::path& destination) : destination_(destination) {
   std::random_device random;
   temporary_ = destination;

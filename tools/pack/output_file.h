@@ -6,10 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <vector>
 
 #include "tools/pack/resource_tree.h"
 
 namespace varnox::pack {
+
+// Throws PackError when |output| may not be written: it is one of |inputs|
+// (the same file, however named), or something other than a regular file
+// is there (a device, a folder), which replacing would destroy.
+void CheckOutputPath(const std::filesystem::path& output, const std::vector<std::filesystem::path>& inputs);
 
 class OutputFile {
  public:

@@ -124,11 +124,17 @@ std::vector<std::uint8_t> MakeInfoTrailer(const std::vector<std::uint8_t>& block
   return trailer;
 }
 
-std::vector<std::uint8_t> ReadSmallFile(const std::filesystem::path& path) {
+std::vector<std::uint8_t> ReadSmallFile(const std::filesystem::path& path, std::size_t limit) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw PackError(path.string() + ": cannot be read");
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // One byte more than allowed tells a file that is too large, whatever it
+  // is (a device never ends).
+  std::vector<std::uint8_t> bytes(limit + 1);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (in.bad()) throw PackError(path.string() + ": cannot be read");
+  const auto read = static_cast<std::size_t>(in.gcount());
+  if (read > limit) throw PackError(path.string() + ": larger than " + std::to_string(limit) + " bytes");
+  bytes.resize(read);
   return bytes;
 }
 

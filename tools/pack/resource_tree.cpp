@@ -106,6 +106,13 @@ ResourceData ResourceData::FromFile(const std::filesystem::path& file) {
   return data;
 }
 
+ResourceData ResourceData::FromFile(const std::filesystem::path& file, std::uint64_t size) {
+  ResourceData data;
+  data.file = file;
+  data.size = size;
+  return data;
+}
+
 std::vector<std::uint8_t> ResourceData::Load() const {
   if (!file) return bytes;
   std::ifstream in(*file, std::ios::binary);

@@ -36,6 +36,10 @@ struct ResourceData {
   static ResourceData FromBytes(std::vector<std::uint8_t> bytes);
   // Throws PackError when the file cannot be read.
   static ResourceData FromFile(const std::filesystem::path& file);
+  // A file whose size was taken already: the writer holds it to that size,
+  // so a file that changes meanwhile fails the build instead of slipping
+  // past the manifest's record of it.
+  static ResourceData FromFile(const std::filesystem::path& file, std::uint64_t size);
   // The whole data in memory (reads the file when needed).
   std::vector<std::uint8_t> Load() const;
 };

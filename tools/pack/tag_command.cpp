@@ -23,6 +23,8 @@ void Tag(const std::filesystem::path& signedFile, const std::filesystem::path& i
   if (std::uint64_t{security.rva} + security.size != image.fileSize()) {
     throw PackError(name + ": its certificate table is not at the end of the file");
   }
+  if (security.size < 8) throw PackError(name + ": its certificate table is shorter than a certificate's header");
+  CheckOutputPath(output, {signedFile, info});
 
   // Find the last WIN_CERTIFICATE entry; entries are 8-byte aligned.
   const auto table = image.ReadAt(security.rva, security.size);
@@ -34,7 +36,7 @@ void Tag(const std::filesystem::path& signedFile, const std::filesystem::path& i
     offset += AlignUp(length, 8);
   }
 
-  const std::vector<std::uint8_t> block = ReadSmallFile(info);
+  const std::vector<std::uint8_t> block = ReadSmallFile(info, payload::kInfoMaxBlock);
   const std::size_t tailSize = 4 + block.size() + 6;
   const std::size_t padding = AlignUp(tailSize, 8) - tailSize;  // keeps the table 8-byte aligned
   const std::vector<std::uint8_t> trailer = MakeInfoTrailer(block, padding);

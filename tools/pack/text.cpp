@@ -67,7 +67,9 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char32_t code = CodePointAt(text, i);
+    char32_t code = CodePointAt(text, i);
+    // A lone surrogate has no UTF-8 form: the replacement character says so.
+    if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
     if (code < 0x80) {
       out += static_cast<char>(code);
     } else if (code < 0x800) {
