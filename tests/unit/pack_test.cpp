@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "payload/embedded_info.h"
@@ -419,6 +420,97 @@ TEST_F(PackTest, InspectShowsTheNamesTheInstallerWouldRefuse) {
                             "\"nameProblem\": \"the element names a device\"}"),
             std::string::npos)
       << json.str();
+}
+
+// A stub's headers are checked before anything is read through them, and
+// the message names the field.
+TEST_F(PackTest, HostileStubHeadersAreRefusedByName) {
+  testing::PeLayout plain;
+  plain.resources = SampleResources();
+  testing::WritePe(dir / "stub.exe", plain);
+  const Bytes good = FileBytes(dir / "stub.exe");
+  const PeImage image(dir / "stub.exe");
+  const std::size_t optional = static_cast<std::size_t>(image.checksumOffset() - 64);
+  const std::size_t table = static_cast<std::size_t>(image.sectionTableOffset());
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&)> damage;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a 1 GiB file alignment", [&](Bytes& b) { WriteU32(&b[optional + 36], 1u << 30); }, "FileAlignment"},
+      {"a file alignment that is no power of two", [&](Bytes& b) { WriteU32(&b[optional + 36], 0x300); },
+       "FileAlignment"},
+      {"a section alignment below the file alignment", [&](Bytes& b) { WriteU32(&b[optional + 32], 0x100); },
+       "SectionAlignment"},
+      {"no header size", [&](Bytes& b) { WriteU32(&b[optional + 60], 0); }, "SizeOfHeaders"},
+      {"sections out of address order",
+       [&](Bytes& b) { std::swap_ranges(b.begin() + static_cast<std::ptrdiff_t>(table),
+                                        b.begin() + static_cast<std::ptrdiff_t>(table + 40),
+                                        b.begin() + static_cast<std::ptrdiff_t>(table + 40)); },
+       "starts below the end of the section before it"},
+      {"raw data beyond the file", [&](Bytes& b) { WriteU32(&b[table + 16], 0x7FFFFFF0); }, "outside the file"},
+  };
+  for (const Case& c : cases) {
+    Bytes bytes = good;
+    c.damage(bytes);
+    WriteBytes(dir / "hostile.exe", bytes);
+    try {
+      const PeImage hostile(dir / "hostile.exe");
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const PackError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << c.name << ": " << error.what();
+    }
+  }
+}
+
+// A 17 KB tree whose two thousand entries per level all lead to one shared
+// directory took hours to walk; one whose entries all name the same large
+// data took the memory. Every directory is read once, and all data together
+// fits the section.
+TEST_F(PackTest, ResourceTreesNoCompilerWritesAreRefusedAtOnce) {
+  constexpr std::uint32_t kEntries = 2000;
+  constexpr std::uint32_t kSubdirectory = 0x80000000u;
+  auto directory = [](Bytes& out, std::uint32_t entries, std::uint32_t target) {
+    for (int i = 0; i < 12; ++i) out.push_back(0);
+    AppendU16(out, 0);
+    AppendU16(out, static_cast<std::uint16_t>(entries));
+    for (std::uint32_t i = 0; i < entries; ++i) {
+      AppendU32(out, i + 1);
+      AppendU32(out, target);
+    }
+  };
+  const std::uint32_t level = 16 + 8 * kEntries;
+  Bytes shared;
+  directory(shared, kEntries, kSubdirectory | level);      // types -> one name directory
+  directory(shared, kEntries, kSubdirectory | 2 * level);  // names -> one language directory
+  directory(shared, kEntries, 3 * level);                  // languages -> one data entry
+  AppendU32(shared, testing::kResourceRva);
+  AppendU32(shared, 4);
+  AppendU32(shared, 0);
+  AppendU32(shared, 0);
+
+  Bytes greedy;  // distinct directories, every data entry naming the whole section
+  directory(greedy, 1, kSubdirectory | 24);
+  directory(greedy, 1, kSubdirectory | 48);
+  directory(greedy, 64, 72 + 8 * 64);
+  greedy.resize(72 + 8 * 64 + 16 * 64, 0);
+  for (std::uint32_t i = 0; i < 64; ++i) {
+    WriteU32(&greedy[72 + 8 * 64 + 16 * i], testing::kResourceRva);
+    WriteU32(&greedy[72 + 8 * 64 + 16 * i + 4], static_cast<std::uint32_t>(greedy.size()));
+  }
+  for (const Bytes& section : {shared, greedy}) {
+    testing::PeLayout layout;
+    layout.rawResources = section;
+    testing::WritePe(dir / "hostile.exe", layout);
+    const PeImage image(dir / "hostile.exe");
+    try {
+      ReadResourceTree(image);
+      ADD_FAILURE() << "accepted";
+    } catch (const PackError& error) {
+      EXPECT_NE(std::string(error.what()).find("malformed"), std::string::npos) << error.what();
+    }
+  }
 }
 
 TEST_F(PackTest, OutputsThatWouldDestroyAnInputOrADeviceAreRefused) {

@@ -74,7 +74,9 @@ void WritePe(const std::filesystem::path& path, const PeLayout& layout) {
   constexpr std::uint32_t kHeaders = 0x400;
 
   std::vector<std::uint8_t> resources;
-  if (layout.withResources) {
+  if (layout.rawResources) {
+    resources = *layout.rawResources;
+  } else if (layout.withResources) {
     const auto sectionLayout = pack::LayoutResourceSection(layout.resources, kResourceRva);
     std::ostringstream out;
     pack::StreamSink sink(out);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "tools/pack/resource_tree.h"
@@ -16,6 +17,9 @@ struct PeLayout {
   bool withResources = true;
   bool withRelocations = true;
   pack::TypeMap resources;
+  // The resource section's bytes as they are, instead of |resources| laid
+  // out: for trees no resource compiler would write.
+  std::optional<std::vector<std::uint8_t>> rawResources;
   std::vector<std::uint8_t> certificate;  // a WIN_CERTIFICATE entry's content, when signed
 };
 

@@ -10,6 +10,7 @@ namespace varnox::pack {
 namespace {
 
 constexpr std::uint16_t kPe32Magic = 0x10B;
+constexpr std::uint32_t kMaxFileAlignment = 0x10000;
 constexpr std::uint16_t kPe32PlusMagic = 0x20B;
 
 }  // namespace
@@ -55,8 +56,20 @@ PeImage::PeImage(const std::filesystem::path& path) : path_(path) {
     const std::uint8_t* entry = &optional[countField + 4 + 8 * i];
     directories_.push_back({ReadU32(entry), ReadU32(entry + 4)});
   }
-  if (fileAlignment_ == 0 || sectionAlignment_ == 0) throw PackError(name + ": not a PE file (zero alignment)");
+  auto isPowerOfTwo = [](std::uint32_t value) { return value != 0 && (value & (value - 1)) == 0; };
+  if (!isPowerOfTwo(fileAlignment_) || fileAlignment_ > kMaxFileAlignment) {
+    throw PackError(name + ": bad header: FileAlignment " + std::to_string(fileAlignment_) +
+                    " is not a power of two up to 65536");
+  }
+  if (!isPowerOfTwo(sectionAlignment_) || sectionAlignment_ < fileAlignment_) {
+    throw PackError(name + ": bad header: SectionAlignment " + std::to_string(sectionAlignment_) +
+                    " is not a power of two of at least FileAlignment");
+  }
   sectionTable_ = optionalHeader_ + optionalSize;
+  if (sizeOfHeaders_ < sectionTable_ + 40u * sectionCount || sizeOfHeaders_ > fileSize_) {
+    throw PackError(name + ": bad header: SizeOfHeaders " + std::to_string(sizeOfHeaders_) +
+                    " does not cover the headers or is beyond the end of the file");
+  }
   const auto table = ReadAt(sectionTable_, 40u * sectionCount);
   for (std::uint16_t i = 0; i < sectionCount; ++i) {
     const std::uint8_t* header = &table[40u * i];
@@ -68,6 +81,20 @@ PeImage::PeImage(const std::filesystem::path& path) : path_(path) {
     section.rawSize = ReadU32(header + 16);
     section.rawOffset = ReadU32(header + 20);
     section.characteristics = ReadU32(header + 36);
+    if (section.rawSize != 0 && (section.rawOffset < sizeOfHeaders_ || section.rawOffset > fileSize_ ||
+                                 fileSize_ - section.rawOffset < section.rawSize)) {
+      throw PackError(name + ": bad section header: the raw data of section " + std::to_string(i) + " (\"" +
+                      section.name + "\") lies outside the file or inside the headers");
+    }
+    if (!sections_.empty()) {
+      const Section& previous = sections_.back();
+      const std::uint64_t previousEnd =
+          std::uint64_t{previous.virtualAddress} + std::max(previous.virtualSize, previous.rawSize);
+      if (section.virtualAddress < previousEnd) {
+        throw PackError(name + ": bad section header: section " + std::to_string(i) + " (\"" + section.name +
+                        "\") starts below the end of the section before it");
+      }
+    }
     sections_.push_back(section);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 
 #include "toolkit/ascii.h"
 #include "tools/pack/binary_layout.h"
@@ -44,19 +45,27 @@ class SectionReader {
   }
 
   // Calls visit(key, field) for each entry of the directory at |offset|.
+  // Each directory is read once: a tree whose entries share a directory
+  // (which no resource compiler writes) would otherwise be walked
+  // exponentially often.
   template <typename Visit>
-  void ForEachEntry(std::uint32_t offset, Visit&& visit) const {
+  void ForEachEntry(std::uint32_t offset, Visit&& visit) {
+    if (!visited_.insert(offset).second) Malformed();
     const std::uint8_t* header = At(offset, 16);
     const std::uint32_t count = ReadU16(header + 12) + ReadU16(header + 14);
     const std::uint8_t* entries = At(offset + 16, 8 * count);
     for (std::uint32_t i = 0; i < count; ++i) visit(ReadU32(entries + 8 * i), ReadU32(entries + 8 * i + 4));
   }
 
-  ResourceData DataAt(std::uint32_t offset) const {
+  ResourceData DataAt(std::uint32_t offset) {
     const std::uint8_t* entry = At(offset, 16);
     const std::uint32_t rva = ReadU32(entry);
     const std::uint32_t size = ReadU32(entry + 4);
     if (rva < section_.virtualAddress) Malformed();
+    // Data entries do not overlap in a real tree: all of them together fit
+    // the section, which bounds what is copied.
+    dataBytes_ += size;
+    if (dataBytes_ > bytes_.size()) Malformed();
     ResourceData data = ResourceData::FromBytes({});
     const std::uint8_t* bytes = At(rva - section_.virtualAddress, size);
     data.bytes.assign(bytes, bytes + size);
@@ -73,6 +82,8 @@ class SectionReader {
   const PeImage& image_;
   const Section& section_;
   std::vector<std::uint8_t> bytes_;
+  std::set<std::uint32_t> visited_;
+  std::uint64_t dataBytes_ = 0;
 };
 
 }  // namespace
@@ -130,7 +141,7 @@ TypeMap ReadResourceTree(const PeImage& image) {
   if (!section || directory.rva != section->virtualAddress) {
     throw PackError(image.path().string() + ": the resource directory does not start its section");
   }
-  const SectionReader reader(image, *section);
+  SectionReader reader(image, *section);
   reader.ForEachEntry(0, [&](std::uint32_t typeField, std::uint32_t typeTarget) {
     if (!(typeTarget & kSubdirectoryFlag)) reader.Malformed();
     NameMap& names = types[reader.KeyOf(typeField)];
