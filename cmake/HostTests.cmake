@@ -25,6 +25,11 @@ add_executable(unit_tests
 target_link_libraries(unit_tests PRIVATE varnox_core varnox_pack GTest::gtest_main)
 gtest_discover_tests(unit_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 30)
 
+# Writes the fuzzers' seed corpora (tests/fuzz/corpus); run by hand when the
+# formats change.
+add_executable(make_seeds tests/fuzz/make_seeds.cpp tests/unit/pe_fixture.cpp)
+target_link_libraries(make_seeds PRIVATE varnox_pack)
+
 # End-to-end suites: the real Windows builds under Wine. The fixture starts
 # one Wine session (prefix, X display, wineserver) for the whole test run.
 set(VARNOX_WIN64_DIR "${CMAKE_SOURCE_DIR}/build/win64" CACHE PATH "Build directory of the win64 preset")

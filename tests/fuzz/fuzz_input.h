@@ -1,0 +1,25 @@
+// Turning a fuzzer's bytes into the inputs the installer's code reads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace varnox::fuzz {
+
+// Pairs of bytes as UTF-16 code units, little-endian; an odd last byte is
+// dropped.
+inline std::wstring Utf16(const std::uint8_t* data, std::size_t size) {
+  std::wstring text;
+  for (std::size_t i = 0; i + 1 < size; i += 2) text += static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
+  return text;
+}
+
+// Bytes as a single-byte code page (Latin-1), as the manifest is read.
+inline std::wstring Latin1(const std::uint8_t* data, std::size_t size) {
+  std::wstring text;
+  for (std::size_t i = 0; i < size; ++i) text += static_cast<wchar_t>(data[i]);
+  return text;
+}
+
+}  // namespace varnox::fuzz

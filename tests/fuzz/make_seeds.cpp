@@ -1,0 +1,128 @@
+// Writes the fuzzers' seed corpora into tests/fuzz/corpus/: real inputs of
+// each kind, and the crafted inputs that once broke the code (regression
+// seeds). Run once when the formats change; its output is checked in.
+//   make_seeds CORPUS_DIR
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "payload/embedded_info.h"
+#include "tests/unit/pe_fixture.h"
+#include "tools/pack/binary_layout.h"
+#include "tools/pack/commands.h"
+#include "tools/pack/payload_plan.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using namespace varnox;
+
+void Write(const fs::path& path, const Bytes& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes Text(const std::string& text) { return {text.begin(), text.end()}; }
+
+Bytes Concat(Bytes first, const Bytes& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+Bytes Utf16(const std::wstring& text) {
+  Bytes bytes;
+  for (wchar_t c : text) pack::AppendU16(bytes, static_cast<std::uint16_t>(c));
+  return bytes;
+}
+
+pack::TypeMap Resources() {
+  pack::TypeMap types;
+  types[pack::ResourceKey::Id(6)][pack::ResourceKey::Id(1)][0x409] =
+      pack::ResourceData::FromBytes(Utf16(std::wstring(L"\x0003x86\x0006Quelby")));
+  types[pack::ResourceKey::Name(u"TOOLKIT")][pack::ResourceKey::Id(101)][0x409] =
+      pack::ResourceData::FromBytes(Text("102*setup.exe*7"));
+  types[pack::ResourceKey::Name(u"TOOLKIT")][pack::ResourceKey::Id(102)][0x409] =
+      pack::ResourceData::FromBytes(Text("program"));
+  return types;
+}
+
+// A resource section whose directories all lead to one shared directory.
+Bytes SharedDirectories() {
+  Bytes out;
+  auto directory = [&out](std::uint32_t entries, std::uint32_t target) {
+    for (int i = 0; i < 12; ++i) out.push_back(0);
+    pack::AppendU16(out, 0);
+    pack::AppendU16(out, static_cast<std::uint16_t>(entries));
+    for (std::uint32_t i = 0; i < entries; ++i) {
+      pack::AppendU32(out, i + 1);
+      pack::AppendU32(out, target);
+    }
+  };
+  constexpr std::uint32_t kEntries = 600;
+  const std::uint32_t level = 16 + 8 * kEntries;
+  directory(kEntries, 0x80000000u | level);
+  directory(kEntries, 0x80000000u | 2 * level);
+  directory(kEntries, 3 * level);
+  pack::AppendU32(out, testing::kResourceRva);
+  pack::AppendU32(out, 4);
+  pack::AppendU32(out, 0);
+  pack::AppendU32(out, 0);
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: make_seeds CORPUS_DIR\n";
+    return 2;
+  }
+  const fs::path corpus = argv[1];
+  const fs::path scratch = fs::temp_directory_path() / "varnox-make-seeds";
+  fs::remove_all(scratch);
+  fs::create_directories(scratch);
+
+  Write(corpus / "command_line" / "typical", Utf16(L"\"C:\\dist\\setup.exe\" log C:\\l.txt /IAgreeToTheEULA temp D:"));
+  Write(corpus / "command_line" / "quotes",
+        Utf16(L"x.exe CFU=\\\"Check For\\\" \"temp\" \"C:\\Temp Dir\\\\\" /keep -? a\"\"b"));
+  Write(corpus / "manifest" / "typical", Text("102*Setup.exe*70000*103*data\\table.bin*4099*104*empty.txt*0"));
+  Write(corpus / "manifest" / "hostile", Text("102*..\\evil.exe*3**103*CONIN$*1*104*COM\xB9*2*105*a.dll"));
+  Bytes tail(payload::kInfoTailBytes, 'x');
+  const Bytes block = Text("MRDC<info build=\"7\"/>");
+  std::copy(block.begin(), block.end(), tail.end() - 6 - static_cast<std::ptrdiff_t>(block.size()));
+  std::fill(tail.end() - 6, tail.end(), 0);
+  Write(corpus / "info_block" / "block", tail);
+  Write(corpus / "format" / "messages",
+        Concat(Text(std::string(8, '\0')), Utf16(L"Insufficient disk space on drive '%s'. %.1f %s, 0x%08x %I64d %p %%")));
+
+  for (const bool is64 : {false, true}) {
+    testing::PeLayout layout;
+    layout.is64 = is64;
+    layout.resources = Resources();
+    const std::string name = is64 ? "stub64" : "stub32";
+    testing::WritePe(scratch / name, layout);
+    const Bytes stub = testing::FileBytes(scratch / name);
+    Write(corpus / "pe_reader" / name, stub);
+    Write(corpus / "pack_build" / name, stub);
+    layout.certificate = Text(std::string(64, 'c'));
+    testing::WritePe(scratch / (name + "-signed"), layout);
+    Write(corpus / "pe_reader" / (name + "-signed"), testing::FileBytes(scratch / (name + "-signed")));
+  }
+  // Regression seeds: a tree with shared directories, a huge file alignment.
+  testing::PeLayout shared;
+  shared.rawResources = SharedDirectories();
+  testing::WritePe(scratch / "shared", shared);
+  Write(corpus / "pe_reader" / "shared-directories", testing::FileBytes(scratch / "shared"));
+  Write(corpus / "pack_build" / "shared-directories", testing::FileBytes(scratch / "shared"));
+  Bytes aligned = testing::FileBytes(scratch / "stub32");
+  pack::WriteU32(&aligned[0x44 + 20 + 36], 1u << 30);
+  Write(corpus / "pe_reader" / "gigabyte-alignment", aligned);
+  Write(corpus / "pack_build" / "gigabyte-alignment", aligned);
+  fs::remove_all(scratch);
+  return 0;
+}
