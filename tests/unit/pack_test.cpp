@@ -513,6 +513,52 @@ TEST_F(PackTest, ResourceTreesNoCompilerWritesAreRefusedAtOnce) {
   }
 }
 
+TEST_F(PackTest, LinksInThePayloadArePackedAsWhatTheyPointToUnderTheirOwnNames) {
+  MakeFile(dir / "payload" / "setup.exe", "program");
+  MakeFile(dir / "outside" / "target.txt", "target");
+  MakeFile(dir / "outside" / "folder" / "inner.txt", "inner");
+  fs::create_symlink(dir / "outside" / "target.txt", dir / "payload" / "linked.txt");
+  fs::create_directory_symlink(dir / "outside" / "folder", dir / "payload" / "sub");
+  const PayloadPlan plan = PlanPayload(dir / "payload", std::nullopt);
+  std::map<std::wstring, std::uint64_t> sizes;
+  for (const PayloadFile& file : plan.files) sizes[file.name] = file.size;
+  EXPECT_EQ(sizes, (std::map<std::wstring, std::uint64_t>{{L"setup.exe", 7}, {L"linked.txt", 6}, {L"sub\\inner.txt", 5}}));
+
+  fs::create_directory_symlink(dir / "payload", dir / "payload" / "loop");
+  try {
+    PlanPayload(dir / "payload", std::nullopt);
+    ADD_FAILURE() << "a loop was accepted";
+  } catch (const PackError& error) {
+    EXPECT_NE(std::string(error.what()).find("link loop"), std::string::npos) << error.what();
+  }
+  fs::remove(dir / "payload" / "loop");
+  fs::create_symlink(dir / "nowhere", dir / "payload" / "dangling.txt");
+  EXPECT_THROW(PlanPayload(dir / "payload", std::nullopt), PackError);
+}
+
+TEST_F(PackTest, ExtractWritesAsTheInstallerDoesAndLeavesNoPartialFiles) {
+  testing::PeLayout plain;
+  plain.resources = SampleResources();
+  testing::WritePe(dir / "stub.exe", plain);
+  MakeFile(dir / "payload" / "setup.exe", "program");
+  MakeFile(dir / "payload" / "info.xml", "the payload's own");
+  MakeFile(dir / "payload" / "data" / "d.bin", std::string(5000, 'd'));  // big enough to carry a block
+  MakeFile(dir / "block.xml", "<block/>");
+  BuildOptions options;
+  options.stub = dir / "stub.exe";
+  options.output = dir / "out.exe";
+  options.payload = dir / "payload";
+  options.info = dir / "block.xml";
+  Build(options);
+  Extract(dir / "out.exe", dir / "extracted");
+  // The information block is written first, so the payload's file wins.
+  EXPECT_EQ(FileBytes(dir / "extracted" / "info.xml"), Text("the payload's own"));
+  EXPECT_EQ(FileBytes(dir / "extracted" / "data" / "d.bin"), Text(std::string(5000, 'd')));
+  for (const auto& entry : fs::recursive_directory_iterator(dir / "extracted")) {
+    EXPECT_NE(entry.path().extension(), ".partial") << entry.path();
+  }
+}
+
 TEST_F(PackTest, OutputsThatWouldDestroyAnInputOrADeviceAreRefused) {
   testing::PeLayout plain;
   plain.resources = SampleResources();

@@ -23,11 +23,29 @@ std::filesystem::path Target(const std::filesystem::path& folder, const std::wst
   return path;
 }
 
+// Written beside its place and renamed into it only when complete, so that
+// a full disk leaves no truncated file behind.
 void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw PackError(path.string() + ": cannot be written");
+  std::filesystem::path partial = path;
+  partial += ".partial";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      std::error_code ignored;
+      std::filesystem::remove(partial, ignored);
+      throw PackError(path.string() + ": cannot be written (disk full?)");
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(partial, path, error);
+  if (error) {
+    std::filesystem::remove(partial, error);
+    throw PackError(path.string() + ": cannot be written");
+  }
 }
 
 }  // namespace
@@ -51,12 +69,14 @@ void Extract(const std::filesystem::path& executable, const std::filesystem::pat
                       " (the installer would report a corrupt file)");
     }
   }
-  for (const auto& [id, record] : installer.records()) {
-    if (const ResourceData* resource = installer.ToolkitResource(id)) {
-      WriteFile(Target(folder, record.m_strFileName), resource->Load());
+  // In the installer's order: the information block first, so that a payload
+  // file of the same name wins; then the payload, highest id first.
+  if (installer.infoBlock()) WriteFile(folder / "info.xml", *installer.infoBlock());
+  for (auto record = installer.records().rbegin(); record != installer.records().rend(); ++record) {
+    if (const ResourceData* resource = installer.ToolkitResource(record->first)) {
+      WriteFile(Target(folder, record->second.m_strFileName), resource->Load());
     }
   }
-  if (installer.infoBlock()) WriteFile(folder / "info.xml", *installer.infoBlock());
 }
 
 }  // namespace varnox::pack

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <set>
 
 #include "payload/embedded_info.h"
 #include "payload/manifest.h"
@@ -38,12 +39,24 @@ PayloadPlan PlanPayload(const std::filesystem::path& folder, const std::optional
   if (!std::filesystem::is_directory(folder, error)) throw PackError(folder.string() + ": no such payload folder");
 
   std::vector<PayloadFile> files;
-  std::filesystem::recursive_directory_iterator it(folder, error);
+  // A link is packed as what it points to, under its own name; a folder
+  // reached twice (a link loop) is refused.
+  std::set<std::filesystem::path> folders{std::filesystem::canonical(folder, error)};
+  std::filesystem::recursive_directory_iterator it(folder, std::filesystem::directory_options::follow_directory_symlink,
+                                                  error);
   if (error) throw PackError(folder.string() + ": cannot be read (" + error.message() + ")");
   for (; it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
     if (error) throw PackError(folder.string() + ": cannot be read (" + error.message() + ")");
-    if (it->is_directory(error)) continue;
-    const std::string relative = std::filesystem::relative(it->path(), folder).generic_string();
+    const std::string relative = it->path().lexically_relative(folder).generic_string();
+    if (it->is_directory(error)) {
+      if (!folders.insert(std::filesystem::canonical(it->path(), error)).second) {
+        throw PackError("payload folder \"" + relative + "\": reaches a folder packed already (a link loop?)");
+      }
+      continue;
+    }
+    if (it->is_symlink(error) && !it->exists(error)) {
+      throw PackError("payload file \"" + relative + "\": a link to nothing");
+    }
     if (!it->is_regular_file(error)) throw PackError("payload file \"" + relative + "\": not a regular file");
     PayloadFile file;
     file.source = it->path();
