@@ -58,6 +58,17 @@ void ExpectSameTree(const TypeMap& actual, const TypeMap& expected) {
   }
 }
 
+// Runs |action|, which must fail with a PackError whose message holds
+// |reason|; |context| names the case in a failure.
+void ExpectRefusal(const std::function<void()>& action, const std::string& reason, const std::string& context = "") {
+  try {
+    action();
+    ADD_FAILURE() << context << ": accepted";
+  } catch (const PackError& error) {
+    EXPECT_NE(std::string(error.what()).find(reason), std::string::npos) << context << ": " << error.what();
+  }
+}
+
 class PackTest : public ::testing::Test {
  protected:
   fs::path dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -283,12 +294,7 @@ TEST_F(PackTest, PayloadPlanRefusesWhatTheInstallerCouldNotUse) {
   for (const Case& c : cases) {
     const fs::path folder = dir / c.name;
     for (const std::string& file : c.files) MakeFile(folder / file);
-    try {
-      PlanPayload(folder, c.program);
-      ADD_FAILURE() << c.name << ": accepted";
-    } catch (const PackError& error) {
-      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << c.name << ": " << error.what();
-    }
+    ExpectRefusal([&] { PlanPayload(folder, c.program); }, c.reason, c.name);
   }
   EXPECT_THROW(PlanPayload(dir / "missing", std::nullopt), PackError);
 }
@@ -381,12 +387,7 @@ TEST_F(PackTest, BadInputsEndWithAClearErrorAndNoOutputFile) {
     options.output = dir / "out.exe";
     options.payload = c.payload;
     options.info = c.info;
-    try {
-      Build(options);
-      ADD_FAILURE() << c.name << ": accepted";
-    } catch (const PackError& error) {
-      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << c.name << ": " << error.what();
-    }
+    ExpectRefusal([&] { Build(options); }, c.reason, c.name);
     for (const auto& entry : fs::directory_iterator(dir)) {
       EXPECT_EQ(entry.path().filename().string().rfind("out.exe", 0), std::string::npos)
           << c.name << " left " << entry.path();
@@ -455,12 +456,7 @@ TEST_F(PackTest, HostileStubHeadersAreRefusedByName) {
     Bytes bytes = good;
     c.damage(bytes);
     WriteBytes(dir / "hostile.exe", bytes);
-    try {
-      const PeImage hostile(dir / "hostile.exe");
-      ADD_FAILURE() << c.name << ": accepted";
-    } catch (const PackError& error) {
-      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << c.name << ": " << error.what();
-    }
+    ExpectRefusal([&] { const PeImage hostile(dir / "hostile.exe"); }, c.reason, c.name);
   }
 }
 
@@ -504,12 +500,7 @@ TEST_F(PackTest, ResourceTreesNoCompilerWritesAreRefusedAtOnce) {
     layout.rawResources = section;
     testing::WritePe(dir / "hostile.exe", layout);
     const PeImage image(dir / "hostile.exe");
-    try {
-      ReadResourceTree(image);
-      ADD_FAILURE() << "accepted";
-    } catch (const PackError& error) {
-      EXPECT_NE(std::string(error.what()).find("malformed"), std::string::npos) << error.what();
-    }
+    ExpectRefusal([&] { ReadResourceTree(image); }, "malformed");
   }
 }
 
@@ -525,12 +516,7 @@ TEST_F(PackTest, LinksInThePayloadArePackedAsWhatTheyPointToUnderTheirOwnNames) 
   EXPECT_EQ(sizes, (std::map<std::wstring, std::uint64_t>{{L"setup.exe", 7}, {L"linked.txt", 6}, {L"sub\\inner.txt", 5}}));
 
   fs::create_directory_symlink(dir / "payload", dir / "payload" / "loop");
-  try {
-    PlanPayload(dir / "payload", std::nullopt);
-    ADD_FAILURE() << "a loop was accepted";
-  } catch (const PackError& error) {
-    EXPECT_NE(std::string(error.what()).find("link loop"), std::string::npos) << error.what();
-  }
+  ExpectRefusal([&] { PlanPayload(dir / "payload", std::nullopt); }, "link loop");
   fs::remove(dir / "payload" / "loop");
   fs::create_symlink(dir / "nowhere", dir / "payload" / "dangling.txt");
   EXPECT_THROW(PlanPayload(dir / "payload", std::nullopt), PackError);
@@ -584,12 +570,7 @@ TEST_F(PackTest, OutputsThatWouldDestroyAnInputOrADeviceAreRefused) {
     options.output = c.output;
     options.payload = dir / "payload";
     options.rawManifest = dir / "manifest.txt";
-    try {
-      Build(options);
-      ADD_FAILURE() << c.name << ": accepted";
-    } catch (const PackError& error) {
-      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << c.name << ": " << error.what();
-    }
+    ExpectRefusal([&] { Build(options); }, c.reason, c.name);
   }
   EXPECT_EQ(FileBytes(dir / "stub.exe"), stub);
   EXPECT_EQ(FileBytes(dir / "payload" / "setup.exe"), Text("program"));
@@ -606,12 +587,7 @@ TEST_F(PackTest, AnInformationBlockIsReadNoFurtherThanTheLargestOneThatCanBeFoun
   options.output = dir / "out.exe";
   options.payload = dir / "payload";
   options.info = "/dev/zero";  // never ends
-  try {
-    Build(options);
-    ADD_FAILURE() << "accepted";
-  } catch (const PackError& error) {
-    EXPECT_NE(std::string(error.what()).find("larger than 4106 bytes"), std::string::npos) << error.what();
-  }
+  ExpectRefusal([&] { Build(options); }, "larger than 4106 bytes");
 }
 
 // The size taken when the payload was planned is the one the manifest
@@ -692,12 +668,7 @@ TEST_F(PackTest, TaggingGrowsTheLastCertificateAndTheBlockIsFound) {
   WriteU32(&cut[signedImage.directoryOffset(kDirectorySecurity) + 4], 4);
   cut.resize(signedImage.directory(kDirectorySecurity).rva + 4);
   WriteBytes(dir / "cut.exe", cut);
-  try {
-    Tag(dir / "cut.exe", dir / "info.xml", dir / "x.exe");
-    ADD_FAILURE() << "accepted";
-  } catch (const PackError& error) {
-    EXPECT_NE(std::string(error.what()).find("shorter than a certificate's header"), std::string::npos) << error.what();
-  }
+  ExpectRefusal([&] { Tag(dir / "cut.exe", dir / "info.xml", dir / "x.exe"); }, "shorter than a certificate's header");
   EXPECT_FALSE(fs::exists(dir / "x.exe"));
 }
 
