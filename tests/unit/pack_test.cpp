@@ -71,6 +71,10 @@ void ExpectRefusal(const std::function<void()>& action, const std::string& reaso
 
 class PackTest : public ::testing::Test {
  protected:
+  // A plain stub and a one-program payload in the test's folder, and the
+  // options that pack them into out.exe.
+  BuildOptions PlainBuild();
+
   fs::path dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
 };
 
@@ -255,6 +259,18 @@ TEST(ManifestTest, ProgramFilesAndNamesThatStayInTheWorkspace) {
 void MakeFile(const fs::path& path, const std::string& content = "x") {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << content;
+}
+
+BuildOptions PackTest::PlainBuild() {
+  testing::PeLayout plain;
+  plain.resources = SampleResources();
+  testing::WritePe(dir / "stub.exe", plain);
+  MakeFile(dir / "payload" / "setup.exe", "program");
+  BuildOptions options;
+  options.stub = dir / "stub.exe";
+  options.output = dir / "out.exe";
+  options.payload = dir / "payload";
+  return options;
 }
 
 TEST_F(PackTest, PayloadPlanPutsTheProgramFirstAndNamesEveryFile) {
@@ -523,17 +539,10 @@ TEST_F(PackTest, LinksInThePayloadArePackedAsWhatTheyPointToUnderTheirOwnNames) 
 }
 
 TEST_F(PackTest, ExtractWritesAsTheInstallerDoesAndLeavesNoPartialFiles) {
-  testing::PeLayout plain;
-  plain.resources = SampleResources();
-  testing::WritePe(dir / "stub.exe", plain);
-  MakeFile(dir / "payload" / "setup.exe", "program");
+  BuildOptions options = PlainBuild();
   MakeFile(dir / "payload" / "info.xml", "the payload's own");
   MakeFile(dir / "payload" / "data" / "d.bin", std::string(5000, 'd'));  // big enough to carry a block
   MakeFile(dir / "block.xml", "<block/>");
-  BuildOptions options;
-  options.stub = dir / "stub.exe";
-  options.output = dir / "out.exe";
-  options.payload = dir / "payload";
   options.info = dir / "block.xml";
   Build(options);
   Extract(dir / "out.exe", dir / "extracted");
@@ -578,14 +587,7 @@ TEST_F(PackTest, OutputsThatWouldDestroyAnInputOrADeviceAreRefused) {
 }
 
 TEST_F(PackTest, AnInformationBlockIsReadNoFurtherThanTheLargestOneThatCanBeFound) {
-  testing::PeLayout plain;
-  plain.resources = SampleResources();
-  testing::WritePe(dir / "stub.exe", plain);
-  MakeFile(dir / "payload" / "setup.exe", "program");
-  BuildOptions options;
-  options.stub = dir / "stub.exe";
-  options.output = dir / "out.exe";
-  options.payload = dir / "payload";
+  BuildOptions options = PlainBuild();
   options.info = "/dev/zero";  // never ends
   ExpectRefusal([&] { Build(options); }, "larger than 4106 bytes");
 }
