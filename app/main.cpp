@@ -32,7 +32,7 @@ platform::Win32ProcessEnvironment g_process;
 platform::Win32StringResources g_strings;
 platform::Win32Threading g_threading;
 platform::Win32Shell g_shell;
-ui::Win32UserInterface g_userInterface;
+ui::Win32UserInterface g_userInterface(g_strings, g_shell);
 log::DiagnosticLog g_log(g_files, g_codec);
 cmdline::BuildConfiguration g_config(g_strings);
 platform::Win32Registry g_registry;
@@ -47,7 +47,7 @@ payload::Workspace g_workspace(g_workspaceFiles, g_log);
 payload::PayloadExtractor g_extractor(g_resources, g_workspaceFiles, g_codec, g_workspace, g_log);
 app::InstallerWork g_work({g_process, g_resources, g_workspaceFiles, g_launcher, g_wow64, g_userInterface, g_config,
                            g_log, g_workspace, g_extractor});
-ui::NoFailureReport g_reporter;
+ui::FailureReporter g_reporter(g_config, g_log, g_userInterface);
 
 app::CVarnoxInstallerApp theApp({g_process, g_files, g_strings, g_threading, g_shell, g_userInterface, g_log, g_checks,
                                  g_work, g_reporter});

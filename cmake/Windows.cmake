@@ -22,13 +22,20 @@ add_library(varnox_win32 STATIC
   platform/win32/win32_trust_provider.cpp
   platform/win32/win32_workspace_services.cpp
   toolkit/win32/dialog.cpp
+  toolkit/win32/window.cpp
+  ui/about_dialog.cpp
+  ui/message_dialog.cpp
   ui/splash_dialog.cpp
+  ui/static_ex.cpp
+  ui/static_link.cpp
+  ui/temp_folder_dialog.cpp
   ui/user_interface.cpp
 )
+target_include_directories(varnox_win32 PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
 # Only KnownDLLs are imported: the others (comctl32, crypt32, version,
 # wintrust) are loaded from the system folder at run time, so that a DLL of
 # the same name beside the installer is never used.
-target_link_libraries(varnox_win32 PUBLIC varnox_core shlwapi shell32 ole32 advapi32 user32 kernel32)
+target_link_libraries(varnox_win32 PUBLIC varnox_core shlwapi shell32 ole32 advapi32 gdi32 user32 kernel32)
 
 add_executable(VarnoxInstaller WIN32 app/main.cpp res/VarnoxInstaller.rc)
 target_include_directories(VarnoxInstaller PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
@@ -45,6 +52,11 @@ target_include_directories(vxrun PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_executable(vxres tests/support/vxres.cpp)
 target_include_directories(vxres PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(vxres PRIVATE version wintrust imagehlp)
+
+# Test helper: drives the installer's windows for the GUI tests.
+add_executable(vxgui tests/support/vxgui.cpp)
+target_include_directories(vxgui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(vxgui PRIVATE gdi32 user32)
 
 # Test helper: a DLL that marks every process that loads it, planted beside
 # installers under system DLL names.

@@ -30,6 +30,9 @@ class IUserInterface {
   // Asks a Yes/No question modally: |question| is its bold first line,
   // |details| the text below it. True only for "Yes".
   virtual bool AskYesNo(const std::wstring& question, const std::wstring& details) = 0;
+  // Shows why the run stopped, modally, under the bold line "Error", with
+  // |link| as a clickable line below it (none when empty).
+  virtual void ShowError(const std::wstring& text, const std::wstring& link) = 0;
 };
 
 }  // namespace varnox::platform

@@ -6,8 +6,11 @@
 #include <string_view>
 
 #include "checks/requirements.h"
+#include "cmdline/build_configuration.h"
 #include "cmdline/run_settings.h"
+#include "log/diagnostic_log.h"
 #include "platform/result_codes.h"
+#include "platform/user_interface.h"
 
 namespace varnox::ui {
 
@@ -27,11 +30,18 @@ class IFailureReporter {
   virtual void ReportFailure(const FailureFacts& facts, ResultCode code) = 0;
 };
 
-// Stands in until the message texts and their dialog exist: the exit code
-// alone tells of the failure.
-class NoFailureReport final : public IFailureReporter {
+// Logs the failure's message and, unless the run is unattended, shows it in
+// the message dialog with its download link.
+class FailureReporter final : public IFailureReporter {
  public:
-  void ReportFailure(const FailureFacts&, ResultCode) override {}
+  FailureReporter(const cmdline::BuildConfiguration& config, log::DiagnosticLog& log, platform::IUserInterface& ui)
+      : config_(config), log_(log), ui_(ui) {}
+  void ReportFailure(const FailureFacts& facts, ResultCode code) override;
+
+ private:
+  const cmdline::BuildConfiguration& config_;
+  log::DiagnosticLog& log_;
+  platform::IUserInterface& ui_;
 };
 
 }  // namespace varnox::ui

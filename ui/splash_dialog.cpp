@@ -12,7 +12,31 @@ BOOL SplashDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   ::SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   ::SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+  FitToPicture();
   return TRUE;
+}
+
+void SplashDlg::FitToPicture() {
+  const HWND picture = ::GetWindow(hwnd(), GW_CHILD);
+  const auto bitmap = reinterpret_cast<HBITMAP>(::SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
+  BITMAP size{};
+  if (!bitmap || !::GetObjectW(bitmap, sizeof(size), &size)) return;
+
+  // The picture control shows the bitmap in its client area, inside its
+  // edge; the window wraps the control in its border.
+  RECT outer{};
+  RECT inner{};
+  ::GetWindowRect(picture, &outer);
+  ::GetClientRect(picture, &inner);
+  const int pictureWidth = size.bmWidth + (outer.right - outer.left) - inner.right;
+  const int pictureHeight = size.bmHeight + (outer.bottom - outer.top) - inner.bottom;
+  ::SetWindowPos(picture, nullptr, 0, 0, pictureWidth, pictureHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+
+  RECT window{0, 0, pictureWidth, pictureHeight};
+  ::AdjustWindowRectEx(&window, static_cast<DWORD>(::GetWindowLongW(hwnd(), GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(::GetWindowLongW(hwnd(), GWL_EXSTYLE)));
+  ::SetWindowPos(hwnd(), nullptr, 0, 0, window.right - window.left, window.bottom - window.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace varnox::ui

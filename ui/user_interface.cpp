@@ -1,6 +1,8 @@
 #include "ui/user_interface.h"
 
+#include "ui/message_dialog.h"
 #include "ui/splash_dialog.h"
+#include "ui/temp_folder_dialog.h"
 
 namespace varnox::ui {
 
@@ -23,6 +25,28 @@ std::unique_ptr<platform::ISplashScreen> Win32UserInterface::CreateSplashScreen(
   auto splash = std::make_unique<SplashScreen>();
   if (!splash->Create()) return nullptr;
   return splash;
+}
+
+std::optional<std::wstring> Win32UserInterface::PromptForTempFolder(const std::wstring& caption,
+                                                                   const std::wstring& current) {
+  CTempFolderDialog dialog(caption);
+  dialog.m_strFolder = current;
+  if (dialog.DoModal() != IDOK) return std::nullopt;
+  return dialog.m_strFolder;
+}
+
+bool Win32UserInterface::AskYesNo(const std::wstring& question, const std::wstring& details) {
+  CVarnoxInstallerDlg dialog(CVarnoxInstallerDlg::Mode::kQuestion, strings_, shell_);
+  dialog.m_strTitle = question;
+  dialog.m_strText = details;
+  return dialog.DoModal() == IDOK;
+}
+
+void Win32UserInterface::ShowError(const std::wstring& text, const std::wstring& link) {
+  CVarnoxInstallerDlg dialog(CVarnoxInstallerDlg::Mode::kError, strings_, shell_);
+  dialog.m_strText = text;
+  dialog.m_strLink = link;
+  dialog.DoModal();
 }
 
 }  // namespace varnox::ui

@@ -1,21 +1,25 @@
 // The start-up sequence's windows, made from the dialog templates.
 #pragma once
 
+#include "platform/shell.h"
+#include "platform/string_resources.h"
 #include "platform/user_interface.h"
 
 namespace varnox::ui {
 
 class Win32UserInterface final : public platform::IUserInterface {
  public:
+  Win32UserInterface(const platform::IStringResources& strings, platform::IShell& shell)
+      : strings_(strings), shell_(shell) {}
+
   std::unique_ptr<platform::ISplashScreen> CreateSplashScreen() override;
-  // The temporary-folder dialog is not built yet: the prompt declines, as it
-  // does in an unattended run.
-  std::optional<std::wstring> PromptForTempFolder(const std::wstring&, const std::wstring&) override {
-    return std::nullopt;
-  }
-  // The message dialog is not built yet: every question is answered "No",
-  // so an interactive run never goes on past a bad signature unasked.
-  bool AskYesNo(const std::wstring&, const std::wstring&) override { return false; }
+  std::optional<std::wstring> PromptForTempFolder(const std::wstring& caption, const std::wstring& current) override;
+  bool AskYesNo(const std::wstring& question, const std::wstring& details) override;
+  void ShowError(const std::wstring& text, const std::wstring& link) override;
+
+ private:
+  const platform::IStringResources& strings_;
+  platform::IShell& shell_;
 };
 
 }  // namespace varnox::ui

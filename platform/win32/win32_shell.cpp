@@ -16,4 +16,11 @@ bool Win32Shell::OpenAddress(std::wstring_view address) {
   return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
+bool Win32Shell::OpenLink(std::wstring_view target) {
+  if (target.empty()) return false;
+  const std::wstring text(target);
+  const HINSTANCE result = ::ShellExecuteW(nullptr, L"open", text.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
 }  // namespace varnox::platform

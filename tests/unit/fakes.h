@@ -136,6 +136,10 @@ class FakeShell final : public platform::IShell {
     opened.emplace_back(address);
     return true;
   }
+  bool OpenLink(std::wstring_view target) override {
+    opened.emplace_back(target);
+    return true;
+  }
   std::vector<std::wstring> opened;
 };
 
@@ -155,8 +159,10 @@ class FakeUserInterface final : public platform::IUserInterface {
     questions.push_back(question + L"|" + details);
     return answerYes;
   }
+  void ShowError(const std::wstring& text, const std::wstring& link) override { errors.push_back(text + L"|" + link); }
   std::vector<std::wstring> prompts;
   std::function<void()> duringPrompt;
+  std::vector<std::wstring> errors;
   std::vector<std::wstring> questions;
   bool answerYes = false;
 };

@@ -17,6 +17,11 @@ void DataExchange::Text(int controlId, std::wstring& value) const {
   value.assign(buffer.data(), copied > 0 ? static_cast<size_t>(copied) : 0);
 }
 
+void DataExchange::Control(int controlId, CWnd& control) const {
+  if (saving_ || control.hwnd()) return;
+  control.SubclassWindow(::GetDlgItem(dialog_, controlId));
+}
+
 CDialog::~CDialog() {
   if (hwnd_ && !modal_) {
     ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
@@ -57,26 +62,58 @@ bool CDialog::UpdateData(bool saving) {
   return true;
 }
 
+void CDialog::Center() {
+  RECT window{};
+  RECT area{};
+  if (!::GetWindowRect(hwnd_, &window) || !::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return;
+  RECT over = area;
+  if (parent_) ::GetWindowRect(parent_, &over);
+  const LONG width = window.right - window.left;
+  const LONG height = window.bottom - window.top;
+  LONG x = over.left + (over.right - over.left - width) / 2;
+  LONG y = over.top + (over.bottom - over.top - height) / 2;
+  // Never past the work area's top-left corner, where the caption would be
+  // out of reach.
+  if (x < area.left) x = area.left;
+  if (y < area.top) y = area.top;
+  ::SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     auto* dialog = reinterpret_cast<CDialog*>(lParam);
     ::SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
     dialog->hwnd_ = window;
-    return dialog->OnInitDialog();
+    const BOOL defaultFocus = dialog->OnInitDialog();
+    // After the handler, which may have resized the window.
+    dialog->Center();
+    return defaultFocus;
   }
   auto* dialog = reinterpret_cast<CDialog*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!dialog) return FALSE;
+  return dialog->HandleMessage(message, wParam, lParam);
+}
+
+INT_PTR CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
     if (LOWORD(wParam) == IDOK) {
-      dialog->OnOK();
+      OnOK();
       return TRUE;
     }
     if (LOWORD(wParam) == IDCANCEL) {
-      dialog->OnCancel();
+      OnCancel();
       return TRUE;
     }
   }
-  return dialog->OnMessage(message, wParam, lParam);
+  if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) {
+    // Handed back to the control that asks, when it has an object that
+    // decides its colours.
+    CWnd* control = CWnd::FromHandle(reinterpret_cast<HWND>(lParam));
+    LRESULT brush = 0;
+    if (control && control->OnChildNotify(message, wParam, lParam, brush)) return static_cast<INT_PTR>(brush);
+  }
+  if (message == WM_NCDESTROY) hwnd_ = nullptr;
+  return OnMessage(message, wParam, lParam);
 }
 
 }  // namespace varnox::toolkit

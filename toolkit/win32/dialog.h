@@ -4,14 +4,12 @@
 // The object is stored in the window's GWLP_USERDATA at WM_INITDIALOG, so
 // the one dialog procedure can reach the virtual handlers. The window never
 // outlives the object: the destructor destroys a modeless window still up.
-//
-// Today only the splash screen uses it, modeless. The modal side and the
-// data exchange are there for the message dialog, the temporary-folder
-// prompt and the About box (templates 102, 146 and 100).
+// A dialog opens centred over its parent, or on the screen without one.
 #pragma once
 
 #include <string>
 
+#include "toolkit/win32/window.h"
 #include "toolkit/win32/windows_api.h"
 
 namespace varnox::toolkit {
@@ -23,6 +21,9 @@ class DataExchange {
   DataExchange(HWND dialog, bool saving) : dialog_(dialog), saving_(saving) {}
   bool saving() const { return saving_; }
   void Text(int controlId, std::wstring& value) const;
+  // Binds |control| to the dialog's control |controlId| (once, when the
+  // dialog is filled).
+  void Control(int controlId, CWnd& control) const;
 
  private:
   HWND dialog_;
@@ -43,6 +44,7 @@ class CDialog {
   bool Create();
   void EndDialog(INT_PTR result);
   HWND hwnd() const { return hwnd_; }
+  HWND Item(int controlId) const { return ::GetDlgItem(hwnd_, controlId); }
 
  protected:
   // Runs the data exchange into the controls; return TRUE for the default
@@ -51,12 +53,16 @@ class CDialog {
   virtual void DoDataExchange(const DataExchange&) {}
   virtual void OnOK();
   virtual void OnCancel() { EndDialog(IDCANCEL); }
-  // Messages not handled above; return TRUE when handled.
+  // Messages not handled above: FALSE for the system's own handling, else
+  // what a dialog procedure returns for the message.
   virtual INT_PTR OnMessage(UINT, WPARAM, LPARAM) { return FALSE; }
   bool UpdateData(bool saving);
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // Over the parent, or in the middle of the screen without one.
+  void Center();
 
   int templateId_;
   HWND parent_;

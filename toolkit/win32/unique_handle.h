@@ -80,9 +80,10 @@ using UniqueLocal = UniqueResource<NullIsEmpty<Pointer, ::LocalFree>>;
 using UniqueSid = UniqueResource<NullIsEmpty<PSID, ::FreeSid>>;
 // Registry keys of RegOpenKeyExW.
 using UniqueRegistryKey = UniqueResource<NullIsEmpty<HKEY, ::RegCloseKey>>;
+// Fonts of CreateFontIndirectW.
+using UniqueFont = UniqueResource<NullIsEmpty<HFONT, ::DeleteObject>>;
 // Memory of the COM task allocator, shell item lists among it.
 template <typename Pointer>
 using UniqueCoTaskMemory = UniqueResource<NullIsEmpty<Pointer, ::CoTaskMemFree>>;
-
 
 }  // namespace varnox::toolkit

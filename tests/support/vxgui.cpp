@@ -1,0 +1,323 @@
+// vxgui: the GUI tests' hands and eyes on the Windows side. It finds an
+// installer's windows by process id, reads their captions and controls,
+// clicks, types and sends commands as a user would, and takes screenshots.
+// Everything it sends is posted, so a button that opens another modal
+// window never blocks the driver.
+//   vxgui wait PID TITLE [MS]   waits for a visible top-level window of the
+//                               process PID (or a process it started) whose
+//                               caption is TITLE ("*": any); prints its
+//                               handle; exit 1 when none came within MS
+//                               (default 30000)
+//   vxgui gone HWND [MS]        waits until the window is gone or hidden
+//   vxgui visible PID           the visible top-level windows of PID alone,
+//                               one caption a line
+//   vxgui describe HWND         "caption=", "class=", "client=W H", then one
+//                               line per control: "control ID CLASS VISIBLE
+//                               TEXT" (an edit adds "selection=FROM TO")
+//   vxgui click HWND ID         a button's click, or a mouse click on any
+//                               other control
+//   vxgui type HWND ID TEXT     the characters of TEXT, typed into ID
+//   vxgui key HWND VK           a key (decimal virtual-key code) pressed
+//                               where the window's focus is
+//   vxgui syscommand HWND N     a system-menu command (SC_CLOSE is 61536)
+//   vxgui menu HWND             the items of the window's system menu
+//   vxgui pixels HWND ID RRGGBB how many pixels of the control, as on the
+//                               screen, have that colour
+//   vxgui shot HWND FILE        the window, as on the screen, as a BMP
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/utf8.h"
+#include "toolkit/win32/unique_handle.h"
+#include "toolkit/win32/windows_api.h"
+
+// After windows.h.
+#include <tlhelp32.h>
+
+namespace {
+
+using varnox::testing::Utf8;
+
+HWND HandleFrom(const wchar_t* text) { return reinterpret_cast<HWND>(std::wcstoull(text, nullptr, 16)); }
+
+std::string Escaped(const std::wstring& text) {
+  std::wstring out;
+  for (wchar_t c : text) {
+    switch (c) {
+      case L'\n': out += L"\\n"; break;
+      case L'\r': out += L"\\r"; break;
+      case L'\t': out += L"\\t"; break;
+      case L'\\': out += L"\\\\"; break;
+      default: out += c;
+    }
+  }
+  return Utf8(out);
+}
+
+// WM_GETTEXT reaches into another process's controls (an edit keeps its
+// text where GetWindowTextW cannot see it).
+std::wstring TextOf(HWND window) {
+  std::vector<wchar_t> buffer(4096, L'\0');
+  DWORD_PTR copied = 0;
+  if (!::SendMessageTimeoutW(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
+                             SMTO_ABORTIFHUNG, 5000, &copied)) {
+    return {};
+  }
+  return std::wstring(buffer.data(), copied);
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[256] = {};
+  ::GetClassNameW(window, name, 256);
+  return name;
+}
+
+bool IsVisible(HWND window) { return (::GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+std::set<DWORD> ProcessTree(DWORD root) {
+  std::map<DWORD, DWORD> parents;
+  const varnox::toolkit::UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = snapshot && ::Process32FirstW(snapshot.get(), &entry); more;
+       more = ::Process32NextW(snapshot.get(), &entry)) {
+    parents[entry.th32ProcessID] = entry.th32ParentProcessID;
+  }
+  std::set<DWORD> tree{root};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& [process, parent] : parents) {
+      if (tree.count(parent) && tree.insert(process).second) grew = true;
+    }
+  }
+  return tree;
+}
+
+struct Search {
+  std::set<DWORD> processes;
+  std::wstring title;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindWindowOf(HWND window, LPARAM parameter) {
+  auto* search = reinterpret_cast<Search*>(parameter);
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  if (!search->processes.count(process) || !IsVisible(window)) return TRUE;
+  if (search->title != L"*" && TextOf(window) != search->title) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+int Wait(DWORD processId, const std::wstring& title, DWORD milliseconds) {
+  const DWORD end = ::GetTickCount() + milliseconds;
+  do {
+    Search search{ProcessTree(processId), title};
+    ::EnumWindows(&FindWindowOf, reinterpret_cast<LPARAM>(&search));
+    if (search.found) {
+      std::printf("%p\n", static_cast<void*>(search.found));
+      return 0;
+    }
+    ::Sleep(50);
+  } while (::GetTickCount() < end);
+  std::fprintf(stderr, "vxgui: no window \"%s\" in time\n", Utf8(title).c_str());
+  return 1;
+}
+
+int Gone(HWND window, DWORD milliseconds) {
+  const DWORD end = ::GetTickCount() + milliseconds;
+  while (::IsWindow(window) && IsVisible(window)) {
+    if (::GetTickCount() >= end) return 1;
+    ::Sleep(50);
+  }
+  return 0;
+}
+
+BOOL CALLBACK PrintVisible(HWND window, LPARAM parameter) {
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  if (process == static_cast<DWORD>(parameter) && IsVisible(window)) std::printf("%s\n", Escaped(TextOf(window)).c_str());
+  return TRUE;
+}
+
+BOOL CALLBACK PrintControl(HWND control, LPARAM) {
+  const std::wstring kind = ClassOf(control);
+  std::printf("control %d %s %d %s", ::GetDlgCtrlID(control), Utf8(kind).c_str(), IsVisible(control) ? 1 : 0,
+              Escaped(TextOf(control)).c_str());
+  if (_wcsicmp(kind.c_str(), L"Edit") == 0) {
+    DWORD_PTR selection = 0;
+    ::SendMessageTimeoutW(control, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &selection);
+    std::printf(" selection=%u %u", LOWORD(selection), HIWORD(selection));
+  }
+  std::printf("\n");
+  return TRUE;
+}
+
+int Describe(HWND window) {
+  if (!::IsWindow(window)) return 1;
+  RECT client{};
+  ::GetClientRect(window, &client);
+  std::printf("caption=%s\nclass=%s\nclient=%ld %ld\n", Escaped(TextOf(window)).c_str(), Utf8(ClassOf(window)).c_str(),
+              client.right, client.bottom);
+  ::EnumChildWindows(window, &PrintControl, 0);
+  return 0;
+}
+
+int Click(HWND dialog, int id) {
+  const HWND control = ::GetDlgItem(dialog, id);
+  if (!control) return 1;
+  if (_wcsicmp(ClassOf(control).c_str(), L"Button") == 0) {
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+  } else {
+    ::PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    ::PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  }
+  return 0;
+}
+
+int Type(HWND dialog, int id, const std::wstring& text) {
+  const HWND control = ::GetDlgItem(dialog, id);
+  if (!control) return 1;
+  for (wchar_t c : text) ::PostMessageW(control, WM_CHAR, c, 1);
+  return 0;
+}
+
+int Key(HWND window, UINT key) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof(info);
+  const DWORD thread = ::GetWindowThreadProcessId(window, nullptr);
+  const HWND target = ::GetGUIThreadInfo(thread, &info) && info.hwndFocus ? info.hwndFocus : window;
+  ::PostMessageW(target, WM_KEYDOWN, key, 1);
+  ::PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+  return 0;
+}
+
+int Menu(HWND window) {
+  const HMENU menu = ::GetSystemMenu(window, FALSE);
+  if (!menu) return 1;
+  for (int i = 0, count = ::GetMenuItemCount(menu); i < count; ++i) {
+    wchar_t text[256] = {};
+    ::GetMenuStringW(menu, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
+    std::printf("%u %s\n", ::GetMenuItemID(menu, i), Escaped(text).c_str());
+  }
+  return 0;
+}
+
+// The screen's pixels under |area|, top row first, as 0xRRGGBB.
+std::vector<COLORREF> ScreenPixels(HWND window, const RECT& area) {
+  ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  ::Sleep(300);
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  const HDC screen = ::GetDC(nullptr);
+  const HDC memory = ::CreateCompatibleDC(screen);
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof(format.bmiHeader);
+  format.bmiHeader.biWidth = width;
+  format.bmiHeader.biHeight = -height;
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  const HBITMAP bitmap = ::CreateDIBSection(screen, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ previous = ::SelectObject(memory, bitmap);
+  ::BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+  ::GdiFlush();
+  std::vector<COLORREF> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  const auto* source = static_cast<const DWORD*>(bits);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = source[i] & 0xFFFFFF;
+  ::SelectObject(memory, previous);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
+  ::SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  return pixels;
+}
+
+int Pixels(HWND dialog, int id, const std::wstring& colour) {
+  const HWND control = ::GetDlgItem(dialog, id);
+  RECT area{};
+  if (!control || !::GetWindowRect(control, &area)) return 1;
+  const COLORREF wanted = std::wcstoul(colour.c_str(), nullptr, 16);
+  size_t count = 0;
+  for (COLORREF pixel : ScreenPixels(dialog, area)) count += pixel == wanted ? 1 : 0;
+  std::printf("%zu\n", count);
+  return 0;
+}
+
+int Shot(HWND window, const wchar_t* file) {
+  RECT area{};
+  if (!::GetWindowRect(window, &area)) return 1;
+  const std::vector<COLORREF> pixels = ScreenPixels(window, area);
+  const auto width = static_cast<size_t>(area.right - area.left);
+  const auto height = static_cast<size_t>(area.bottom - area.top);
+  const size_t stride = (width * 3 + 3) & ~size_t{3};
+  std::vector<unsigned char> rows(stride * height, 0);
+  for (size_t y = 0; y < height; ++y) {
+    unsigned char* row = rows.data() + (height - 1 - y) * stride;  // bottom-up
+    for (size_t x = 0; x < width; ++x) {
+      const COLORREF pixel = pixels[y * width + x];
+      row[x * 3] = static_cast<unsigned char>(pixel & 0xFF);  // blue: DIB order is B, G, R
+      row[x * 3 + 1] = static_cast<unsigned char>((pixel >> 8) & 0xFF);
+      row[x * 3 + 2] = static_cast<unsigned char>((pixel >> 16) & 0xFF);
+    }
+  }
+  BITMAPINFOHEADER info{};
+  info.biSize = sizeof(info);
+  info.biWidth = static_cast<LONG>(width);
+  info.biHeight = static_cast<LONG>(height);
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biSizeImage = static_cast<DWORD>(rows.size());
+  BITMAPFILEHEADER header{};
+  header.bfType = 0x4D42;
+  header.bfOffBits = sizeof(header) + sizeof(info);
+  header.bfSize = header.bfOffBits + info.biSizeImage;
+  const varnox::toolkit::UniqueFile out(::CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  if (!out) return 1;
+  DWORD written = 0;
+  ::WriteFile(out.get(), &header, sizeof(header), &written, nullptr);
+  ::WriteFile(out.get(), &info, sizeof(info), &written, nullptr);
+  ::WriteFile(out.get(), rows.data(), static_cast<DWORD>(rows.size()), &written, nullptr);
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  _setmode(_fileno(stdout), _O_BINARY);
+  const std::wstring what = argc >= 2 ? argv[1] : L"";
+  auto number = [&](int index, unsigned long fallback) {
+    return argc > index ? std::wcstoul(argv[index], nullptr, 10) : fallback;
+  };
+  if (what == L"wait" && argc >= 4) return Wait(number(2, 0), argv[3], number(4, 30000));
+  if (what == L"visible" && argc == 3) {
+    ::EnumWindows(&PrintVisible, static_cast<LPARAM>(number(2, 0)));
+    return 0;
+  }
+  if (argc < 3) {
+    std::fputs("usage: see the comment at the top of vxgui.cpp\n", stderr);
+    return 2;
+  }
+  const HWND window = HandleFrom(argv[2]);
+  if (what == L"gone") return Gone(window, number(3, 30000));
+  if (what == L"describe") return Describe(window);
+  if (what == L"menu") return Menu(window);
+  if (what == L"click" && argc == 4) return Click(window, static_cast<int>(number(3, 0)));
+  if (what == L"type" && argc == 5) return Type(window, static_cast<int>(number(3, 0)), argv[4]);
+  if (what == L"key" && argc == 4) return Key(window, static_cast<UINT>(number(3, 0)));
+  if (what == L"syscommand" && argc == 4) {
+    ::PostMessageW(window, WM_SYSCOMMAND, number(3, 0), 0);
+    return 0;
+  }
+  if (what == L"pixels" && argc == 5) return Pixels(window, static_cast<int>(number(3, 0)), argv[4]);
+  if (what == L"shot" && argc == 4) return Shot(window, argv[3]);
+  return 2;
+}

@@ -1,0 +1,59 @@
+#include "toolkit/win32/window.h"
+
+namespace varnox::toolkit {
+
+namespace {
+
+// The window property that leads from a control to its object.
+constexpr wchar_t kObjectProperty[] = L"Varnox.CWnd";
+
+}  // namespace
+
+CWnd::~CWnd() { Unsubclass(); }
+
+bool CWnd::SubclassWindow(HWND window) {
+  if (hwnd_ || !window || FromHandle(window)) return false;
+  if (!::SetPropW(window, kObjectProperty, this)) return false;
+  hwnd_ = window;
+  classProc_ = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::SubclassProc)));
+  if (!classProc_) {
+    ::RemovePropW(window, kObjectProperty);
+    hwnd_ = nullptr;
+    return false;
+  }
+  PreSubclassWindow();
+  return true;
+}
+
+void CWnd::Unsubclass() {
+  if (!hwnd_) return;
+  ::SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(classProc_));
+  ::RemovePropW(hwnd_, kObjectProperty);
+  hwnd_ = nullptr;
+}
+
+CWnd* CWnd::FromHandle(HWND window) { return static_cast<CWnd*>(::GetPropW(window, kObjectProperty)); }
+
+bool CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) { return Default(message, wParam, lParam); }
+
+LRESULT CWnd::Default(UINT message, WPARAM wParam, LPARAM lParam) {
+  return ::CallWindowProcW(classProc_, hwnd_, message, wParam, lParam);
+}
+
+LRESULT CALLBACK CWnd::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  CWnd* object = FromHandle(window);
+  if (!object) return ::DefWindowProcW(window, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    // The window goes before the object (a dialog member): let the control
+    // finish, then unbind so the object never touches a dead handle.
+    const WNDPROC classProc = object->classProc_;
+    object->Unsubclass();
+    return ::CallWindowProcW(classProc, window, message, wParam, lParam);
+  }
+  return object->WindowProc(message, wParam, lParam);
+}
+
+}  // namespace varnox::toolkit

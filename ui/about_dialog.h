@@ -1,0 +1,21 @@
+// CAboutDlg: the product's name, the installer's version and a notice line
+// (template 100), reached from the message dialog's system menu.
+#pragma once
+
+#include "platform/string_resources.h"
+#include "toolkit/win32/dialog.h"
+
+namespace varnox::ui {
+
+class CAboutDlg final : public toolkit::CDialog {
+ public:
+  CAboutDlg(const platform::IStringResources& strings, HWND owner);
+
+ protected:
+  BOOL OnInitDialog() override;
+
+ private:
+  const platform::IStringResources& strings_;
+};
+
+}  // namespace varnox::ui

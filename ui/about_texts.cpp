@@ -1,0 +1,21 @@
+#include "ui/about_texts.h"
+
+#include "res/string_table.h"
+#include "toolkit/format.h"
+
+namespace varnox::ui {
+
+std::wstring AboutMenuItem(const cmdline::BuildConfiguration& config) {
+  return toolkit::Format(config.Load(IDS_MSG_ABOUT_MENU), config.ProductName());
+}
+
+std::wstring AboutCaption(const cmdline::BuildConfiguration& config) {
+  return toolkit::Format(config.Load(IDS_MSG_ABOUT_TITLE), config.ProductName());
+}
+
+std::wstring VersionLine(const cmdline::BuildConfiguration& config, const ProductVersion& version) {
+  return toolkit::Format(config.Load(IDS_MSG_VERSION_LINE), config.ProductName(), version.major, version.minor,
+                         version.patch, version.build);
+}
+
+}  // namespace varnox::ui

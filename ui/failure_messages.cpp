@@ -1,0 +1,95 @@
+#include "ui/failure_messages.h"
+
+#include "res/string_table.h"
+#include "toolkit/format.h"
+
+namespace varnox::ui {
+
+namespace {
+
+using toolkit::Format;
+
+std::wstring DiskSpaceText(const cmdline::BuildConfiguration& config, const checks::DiskSpaceFigures& disk) {
+  double amount = static_cast<double>(disk.m_nRequiredDiskMB);
+  const wchar_t* unit = L"MB";
+  if (disk.m_nRequiredDiskMB > 1000) {
+    amount /= 1000.0;
+    unit = L"GB";
+  }
+  return Format(config.Load(IDS_MSG_DISK_SPACE), disk.m_strDiskDrive, amount, unit);
+}
+
+std::wstring DotNetRequiredText(const cmdline::BuildConfiguration& config, const std::wstring& product,
+                                const checks::DotNetRequirement& dotNet) {
+  if (dotNet.m_nDotNetSP == 0) return Format(config.Load(IDS_MSG_DOTNET_REQUIRED), product, dotNet.m_strDotNetName);
+  return Format(config.Load(IDS_MSG_DOTNET_SP_REQUIRED), product, dotNet.m_strDotNetName, dotNet.m_nDotNetSP);
+}
+
+// The payload could not be started by the .NET runtime although the checks
+// found a framework.
+FailureMessage DotNetRuntimeFailure(const cmdline::BuildConfiguration& config, const std::wstring& product,
+                                    const checks::DotNetRequirement& dotNet) {
+  FailureMessage message;
+  if (dotNet.m_nDotNetSP >= 4) {
+    message.text = Format(
+        L".NET 4 run time has failed to run %s.\r\n(Perhaps you have a Pre-release .NET Version).\r\n"
+        L"Please download from the Microsoft Download Center and retry.",
+        product);
+  } else {
+    message.text = DotNetRequiredText(config, product, dotNet) + L"\r\n(.NET 4 was detected.)";
+  }
+  message.link = GetDotNetDownloadLink(config, dotNet);
+  return message;
+}
+
+}  // namespace
+
+FailureMessage ComposeFailureMessage(const cmdline::BuildConfiguration& config, const FailureFacts& facts,
+                                     ResultCode code) {
+  const std::wstring product = config.ProductName();
+  auto text = [&](std::uint32_t id) { return FailureMessage{Format(config.Load(id), product), {}}; };
+
+  switch (code) {
+    case kFail:
+      return text(IDS_MSG_INCORRECT_BUILD);
+    case kAbort:
+      return {Format(config.Load(IDS_MSG_PROCESSOR_MODE), product, config.ProgramType()), {}};
+    case kInvalidParameter:
+      return {Format(config.Load(IDS_MSG_USAGE), facts.rawCommandLine), {}};
+    case kMediumFull:
+      return {DiskSpaceText(config, facts.disk), {}};
+    case kCorruptFile:
+      return text(IDS_MSG_CORRUPT_FILE);
+    case kDotNetMissing:
+      return {DotNetRequiredText(config, product, facts.dotNet), GetDotNetDownloadLink(config, facts.dotNet)};
+    case kNotAdministrator:
+      return text(IDS_MSG_NOT_ADMIN);
+    case kMsiEngineTooOld:
+      return text(IDS_MSG_MSI_ENGINE);
+    case kOk:
+      if (facts.payloadExitCode == kDotNetRuntimeFailed) return DotNetRuntimeFailure(config, product, facts.dotNet);
+      return {Format(config.Load(IDS_MSG_PAYLOAD_EXIT_CODE), product, static_cast<std::uint32_t>(facts.payloadExitCode)),
+              {}};
+    default:
+      return {Format(config.Load(IDS_MSG_FAILED_TO_RUN), product, static_cast<std::uint32_t>(code)), {}};
+  }
+}
+
+std::wstring GetDotNetDownloadLink(const cmdline::BuildConfiguration& config,
+                                   const checks::DotNetRequirement& requirement) {
+  switch (requirement.m_nDotNetMajor) {
+    case 2:
+      return config.Load(IDS_LINK_DOTNET_20);
+    case 3:
+      return config.Load(IDS_LINK_DOTNET_3);
+    case 4:
+      if (requirement.m_nDotNetMinor == 5) return config.Load(IDS_LINK_DOTNET_45);
+      if (requirement.m_nDotNetMinor == 6) return config.Load(IDS_LINK_DOTNET_46);
+      if (requirement.m_nDotNetMinor == 7 && requirement.m_nDotNetBuild == 2) return config.Load(IDS_LINK_DOTNET_472);
+      return {};
+    default:
+      return {};
+  }
+}
+
+}  // namespace varnox::ui

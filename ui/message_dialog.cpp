@@ -1,0 +1,88 @@
+#include "ui/message_dialog.h"
+
+#include "res/resource.h"
+#include "ui/about_dialog.h"
+#include "ui/about_texts.h"
+
+namespace varnox::ui {
+
+CVarnoxInstallerDlg::CVarnoxInstallerDlg(Mode mode, const platform::IStringResources& strings,
+                                         platform::IShell& shell)
+    : CDialog(IDD_MESSAGE_DIALOG),
+      strings_(strings),
+      config_(strings),
+      m_hIcon(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPLICATION_ICON))),
+      m_ctlLink(shell, strings),
+      m_bQuestion(mode == Mode::kQuestion) {}
+
+void CVarnoxInstallerDlg::DoDataExchange(const toolkit::DataExchange& exchange) {
+  exchange.Control(IDC_TITLE, m_ctlTitle);
+  exchange.Text(IDC_MESSAGE_TEXT, m_strText);
+  exchange.Text(IDC_TITLE, m_strTitle);
+  exchange.Control(IDC_LINK, m_ctlLink);
+  exchange.Text(IDC_LINK, m_strLink);
+  exchange.Control(IDOK, m_btnOK);
+  exchange.Control(IDCANCEL, m_btnCancel);
+}
+
+BOOL CVarnoxInstallerDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+
+  if (::GetWindowLongW(hwnd(), GWL_STYLE) & WS_SYSMENU) {
+    const std::wstring aboutItem = AboutMenuItem(config_);
+    const HMENU menu = ::GetSystemMenu(hwnd(), FALSE);
+    if (menu && !aboutItem.empty()) {
+      ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+      ::AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, aboutItem.c_str());
+    }
+  }
+  ::SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+  ::SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+  ::SetWindowTextW(hwnd(), config_.ProductName().c_str());
+
+  if (m_bQuestion) {
+    ::SetWindowTextW(m_btnOK.hwnd(), L"Yes");
+    ::SetWindowTextW(m_btnCancel.hwnd(), L"No");
+    // The first tab stop would be "Yes", and a focused button is the one
+    // Enter presses: a question about a file that failed verification
+    // starts on the template's default answer, "No".
+    ::SetFocus(m_btnCancel.hwnd());
+    return FALSE;
+  }
+  ::ShowWindow(m_btnOK.hwnd(), SW_HIDE);
+  return TRUE;
+}
+
+INT_PTR CVarnoxInstallerDlg::OnMessage(UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) != IDM_ABOUTBOX) return FALSE;
+      {
+        CAboutDlg about(strings_, hwnd());
+        about.DoModal();
+      }
+      return TRUE;
+    case WM_PAINT:
+      if (!::IsIconic(hwnd())) return FALSE;
+      OnPaintMinimized();
+      return TRUE;
+    case WM_QUERYDRAGICON:
+      return reinterpret_cast<INT_PTR>(m_hIcon);
+    default:
+      return FALSE;
+  }
+}
+
+void CVarnoxInstallerDlg::OnPaintMinimized() {
+  PAINTSTRUCT paint{};
+  const HDC dc = ::BeginPaint(hwnd(), &paint);
+  ::SendMessageW(hwnd(), WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  RECT client{};
+  ::GetClientRect(hwnd(), &client);
+  const int x = (client.right - client.left - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
+  const int y = (client.bottom - client.top - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
+  ::DrawIcon(dc, x, y, m_hIcon);
+  ::EndPaint(hwnd(), &paint);
+}
+
+}  // namespace varnox::ui

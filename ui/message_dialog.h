@@ -1,0 +1,47 @@
+// CVarnoxInstallerDlg: the installer's one message window (template 102): a
+// banner, a bold first line, a body text, an optional link line, and either
+// "Yes"/"No" (question mode) or only "Cancel" (error mode).
+#pragma once
+
+#include <string>
+
+#include "cmdline/build_configuration.h"
+#include "platform/shell.h"
+#include "platform/string_resources.h"
+#include "toolkit/win32/dialog.h"
+#include "ui/static_ex.h"
+#include "ui/static_link.h"
+
+namespace varnox::ui {
+
+class CVarnoxInstallerDlg final : public toolkit::CDialog {
+ public:
+  enum class Mode { kQuestion, kError };
+
+  // The dialog's result: IDOK only for "Yes"; IDCANCEL for "No", "Cancel",
+  // Esc and the close box; -1 when it could not be shown.
+  CVarnoxInstallerDlg(Mode mode, const platform::IStringResources& strings, platform::IShell& shell);
+
+  std::wstring m_strText;
+  std::wstring m_strTitle = L"Error";
+  std::wstring m_strLink;
+
+ protected:
+  void DoDataExchange(const toolkit::DataExchange& exchange) override;
+  BOOL OnInitDialog() override;
+  INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void OnPaintMinimized();
+
+  const platform::IStringResources& strings_;
+  cmdline::BuildConfiguration config_;
+  HICON m_hIcon;  // shared resource icon: never destroyed
+  CStaticEx m_ctlTitle;
+  CStaticLink m_ctlLink;
+  toolkit::CButton m_btnOK;
+  toolkit::CButton m_btnCancel;
+  bool m_bQuestion;
+};
+
+}  // namespace varnox::ui

@@ -1,0 +1,49 @@
+// CStaticLink: a static text that works as a hyperlink. It opens its target
+// with the shell when clicked or when the space bar is pressed on it, shows
+// the hand pointer over its whole rectangle, and turns from blue to purple
+// once a link has been opened; a link that cannot be opened only beeps.
+#pragma once
+
+#include <string>
+
+#include "platform/shell.h"
+#include "platform/string_resources.h"
+#include "toolkit/win32/unique_handle.h"
+#include "toolkit/win32/window.h"
+
+namespace varnox::ui {
+
+inline constexpr COLORREF kLinkBlue = RGB(0, 0, 255);
+inline constexpr COLORREF kLinkVisitedPurple = RGB(128, 0, 128);
+
+class CStaticLink final : public toolkit::CStatic {
+ public:
+  CStaticLink(platform::IShell& shell, const platform::IStringResources& strings)
+      : shell_(shell), strings_(strings) {}
+
+  bool OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+  // Opens the link: |m_link|, else the string-table entry with the
+  // control's id, else the control's text. False (and a beep) when none
+  // opens.
+  bool Navigate();
+
+  std::wstring m_link;  // empty: looked up when clicked
+  COLORREF m_color = kLinkBlue;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  bool TryOpen();
+  // Inverts a rectangle around the text on the parent: the same call draws
+  // and removes it.
+  void DrawFocus();
+
+  platform::IShell& shell_;
+  const platform::IStringResources& strings_;
+  toolkit::UniqueFont m_font;  // the control's font, underlined; made on first paint
+  static HCURSOR s_hHandCursor;
+};
+
+}  // namespace varnox::ui
