@@ -13,6 +13,7 @@ add_executable(unit_tests
   tests/unit/signature_test.cpp
   tests/unit/command_line_test.cpp
   tests/unit/diagnostic_log_test.cpp
+  tests/unit/failure_messages_test.cpp
   tests/unit/format_test.cpp
   tests/unit/pack_test.cpp
   tests/unit/payload_fakes.cpp
@@ -59,6 +60,7 @@ target_compile_definitions(wine_harness PRIVATE
   "VARNOX_WIN32_DIR=\"${VARNOX_WIN32_DIR}\""
   "VARNOX_PACK=\"$<TARGET_FILE:varnox-pack>\""
   "VARNOX_SOURCE_DIR=\"${CMAKE_SOURCE_DIR}\""
+  "VARNOX_SCREENSHOT_DIR=\"${CMAKE_CURRENT_BINARY_DIR}/screenshots\""
   "VARNOX_VERSION=\"${PROJECT_VERSION}\"")
 
 add_executable(e2e_tests tests/e2e/checks_e2e_test.cpp tests/e2e/installer_fixture.cpp tests/e2e/pack_e2e_test.cpp
@@ -68,6 +70,14 @@ add_dependencies(e2e_tests varnox-pack)
 target_link_libraries(e2e_tests PRIVATE wine_harness GTest::gtest_main)
 gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 30 PROPERTIES
   LABELS e2e FIXTURES_REQUIRED wine TIMEOUT 300)
+
+# The GUI tests drive the installer's windows and photograph them: one at a
+# time, so that no other test's window lies over the one being photographed.
+add_executable(gui_tests tests/e2e/gui_e2e_test.cpp tests/e2e/gui_fixture.cpp tests/e2e/installer_fixture.cpp)
+add_dependencies(gui_tests varnox-pack)
+target_link_libraries(gui_tests PRIVATE wine_harness GTest::gtest_main)
+gtest_discover_tests(gui_tests DISCOVERY_TIMEOUT 30 PROPERTIES
+  LABELS e2e FIXTURES_REQUIRED wine TIMEOUT 300 RESOURCE_LOCK desktop)
 
 add_executable(win32_smoke tests/win32/smoke_test.cpp)
 target_link_libraries(win32_smoke PRIVATE wine_harness GTest::gtest_main)

@@ -153,18 +153,6 @@ TEST_F(ChecksTest, AnUnsignedInstallerThatIsToRunStopsBeforeExtracting) {
   EXPECT_FALSE(fs::exists(record));
 }
 
-TEST_F(ChecksTest, AnInteractiveRunOfAnUnsignedInstallerIsAskedAndGoesNoFurther) {
-  // Until the message dialog exists, the question answers "No" by itself.
-  PackUnsigned();
-  const RunResult run = Run("");
-  ASSERT_TRUE(run.exitCode.has_value()) << run.runnerOutput;
-  EXPECT_EQ(Hex(*run.exitCode), "0x800B0100");
-  EXPECT_NE(Log().find("Certificate error 800b0100\r\nNot signed correctly 800b0100\r\n"), std::string::npos)
-      << Log();
-  EXPECT_EQ(EntriesIn(temp), 0u);
-  EXPECT_FALSE(fs::exists(record));
-}
-
 TEST_F(ChecksTest, AnUnsignedInstallerThatOnlyExtractsGoesOn) {
   PackUnsigned();
   const RunResult run = Run("/IAgreeToTheEULA /dontrun /keep");

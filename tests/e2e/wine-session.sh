@@ -86,6 +86,8 @@ case $action in
     # the prefix up, so the first test does not pay for it.
     machine=$here/machines/dotnet48.reg
     WINEPREFIX=$prefix DISPLAY=:$display "$loader64" regedit /S "Z:${machine//\//\\}" >"$state/warmup.log" 2>&1 </dev/null
+    desktop=$here/machines/desktop.reg
+    WINEPREFIX=$prefix DISPLAY=:$display "$loader64" regedit /S "Z:${desktop//\//\\}" >>"$state/warmup.log" 2>&1 </dev/null
     "$here/make-signing-certificate.sh" "$state/signing"
     echo "Wine session ready: prefix $prefix, display :$display"
     ;;

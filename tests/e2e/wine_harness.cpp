@@ -61,6 +61,8 @@ std::string ExpectedVersion() { return VARNOX_VERSION; }
 
 std::filesystem::path HostPacker() { return Setting("VARNOX_PACK", VARNOX_PACK); }
 
+std::filesystem::path ScreenshotDir() { return Setting("VARNOX_SCREENSHOTS", VARNOX_SCREENSHOT_DIR); }
+
 std::filesystem::path Win64Dir() { return Setting("VARNOX_WIN64_DIR", VARNOX_WIN64_DIR); }
 std::filesystem::path Win32Dir() { return Setting("VARNOX_WIN32_DIR", VARNOX_WIN32_DIR); }
 

@@ -96,6 +96,9 @@ std::string ExpectedVersion();
 // The host build's varnox-pack.
 std::filesystem::path HostPacker();
 
+// Where the GUI tests leave their screenshots.
+std::filesystem::path ScreenshotDir();
+
 // The Windows build directories.
 std::filesystem::path Win64Dir();
 std::filesystem::path Win32Dir();

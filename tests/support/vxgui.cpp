@@ -13,7 +13,8 @@
 //                               one caption a line
 //   vxgui describe HWND         "caption=", "class=", "client=W H", then one
 //                               line per control: "control ID CLASS VISIBLE
-//                               TEXT" (an edit adds "selection=FROM TO")
+//                               CLIENT_W CLIENT_H OUTER_W OUTER_H TEXT" (an
+//                               edit adds " selection=FROM TO")
 //   vxgui click HWND ID         a button's click, or a mouse click on any
 //                               other control
 //   vxgui type HWND ID TEXT     the characters of TEXT, typed into ID
@@ -149,8 +150,13 @@ BOOL CALLBACK PrintVisible(HWND window, LPARAM parameter) {
 
 BOOL CALLBACK PrintControl(HWND control, LPARAM) {
   const std::wstring kind = ClassOf(control);
-  std::printf("control %d %s %d %s", ::GetDlgCtrlID(control), Utf8(kind).c_str(), IsVisible(control) ? 1 : 0,
-              Escaped(TextOf(control)).c_str());
+  RECT client{};
+  RECT outer{};
+  ::GetClientRect(control, &client);
+  ::GetWindowRect(control, &outer);
+  std::printf("control %d %s %d %ld %ld %ld %ld %s", ::GetDlgCtrlID(control), Utf8(kind).c_str(),
+              IsVisible(control) ? 1 : 0, client.right, client.bottom, outer.right - outer.left,
+              outer.bottom - outer.top, Escaped(TextOf(control)).c_str());
   if (_wcsicmp(kind.c_str(), L"Edit") == 0) {
     DWORD_PTR selection = 0;
     ::SendMessageTimeoutW(control, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &selection);

@@ -73,6 +73,9 @@ TEST_F(WorkerTest, AnUnusableTempFolderIsNeverPromptedForInASilentRun) {
   EXPECT_NE(Log().find(L"Not Prompting the user as silent installation\n"), std::wstring::npos);
   EXPECT_TRUE(ui.prompts.empty());
   EXPECT_TRUE(launcher.started.empty());
+  // The failure's message is logged; nothing is shown.
+  EXPECT_NE(Log().find(L"Contact Technical Support. Incorrect Quelby build."), std::wstring::npos);
+  EXPECT_TRUE(ui.errors.empty());
 }
 
 TEST_F(WorkerTest, AnInteractiveRunAsksOnceAndGoesOnFromTheNewFolder) {
@@ -87,6 +90,8 @@ TEST_F(WorkerTest, AnInteractiveRunAsksOnceAndGoesOnFromTheNewFolder) {
   disk.files.clear();
   EXPECT_EQ(Run(L""), kFail);
   EXPECT_TRUE(disk.files.empty());
+  EXPECT_EQ(ui.errors, std::vector<std::wstring>{L"Contact Technical Support. Incorrect Quelby build. (Try setting "
+                                                  L"the temp folder from the command line.)|"});
 }
 
 TEST_F(WorkerTest, ThePromptCountsAsOpenWhileItIsUpAndTheNewFolderIsKept) {

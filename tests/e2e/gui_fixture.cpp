@@ -1,0 +1,138 @@
+#include "tests/e2e/gui_fixture.h"
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+namespace varnox::e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Undoes vxgui's escapes of \n, \r, \t and the backslash.
+std::string Unescaped(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char next = text[++i];
+    out += next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : next;
+  }
+  return out;
+}
+
+}  // namespace
+
+GuiTest::~GuiTest() {
+  // A test that failed half-way leaves the installer up: its runner ends it
+  // after the run's time-out; wait for that rather than leave a thread.
+  if (running_.valid()) running_.wait();
+}
+
+void GuiTest::Start(const std::string& arguments, std::map<std::string, std::string> environment) {
+  fs::remove(pidFile);  // a run before this one left its own
+  running_ = std::async(std::launch::async, [this, arguments, environment] { return Run(arguments, environment); });
+}
+
+RunResult GuiTest::Finish() { return running_.get(); }
+
+std::string GuiTest::Pid() {
+  std::string pid;
+  for (int i = 0; i < 300 && (pid = ReadFile(pidFile)).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_FALSE(pid.empty()) << "the runner never named the installer's process";
+  return pid.substr(0, pid.find('\n'));
+}
+
+std::string GuiTest::Gui(const std::vector<std::string>& arguments, int* status, int timeoutSeconds) {
+  const ProgramOutput result = RunWindowsProgram(Win64Dir() / "vxgui.exe", arguments, timeoutSeconds);
+  if (status) *status = result.status;
+  // Wine's diagnostics share the output; the driver's own lines never
+  // start with a hexadecimal thread id and a colon.
+  std::istringstream lines(result.output);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() > 5 && line[4] == ':' && line.find(":fixme:") != std::string::npos) continue;
+    if (line.find(":err:") != std::string::npos || line.find(":warn:") != std::string::npos) continue;
+    kept += line + "\n";
+  }
+  return kept;
+}
+
+std::string GuiTest::WaitForWindow(const std::string& title, int seconds) {
+  int status = -1;
+  std::string handle = Gui({"wait", Pid(), title, std::to_string(seconds * 1000)}, &status, seconds + 30);
+  handle = handle.substr(0, handle.find('\n'));
+  EXPECT_EQ(status, 0) << "no window \"" << title << "\" appeared";
+  return status == 0 ? handle : std::string();
+}
+
+bool GuiTest::WaitUntilGone(const std::string& window, int seconds) {
+  int status = -1;
+  Gui({"gone", window, std::to_string(seconds * 1000)}, &status, seconds + 30);
+  return status == 0;
+}
+
+std::vector<std::string> GuiTest::OwnVisibleWindows() {
+  std::istringstream lines(Gui({"visible", Pid()}));
+  std::vector<std::string> captions;
+  for (std::string line; std::getline(lines, line);) captions.push_back(line);
+  return captions;
+}
+
+WindowContents GuiTest::Describe(const std::string& window) {
+  WindowContents contents;
+  std::istringstream lines(Gui({"describe", window}));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("caption=")) contents.caption = Unescaped(line.substr(8));
+    if (line.starts_with("client=")) std::istringstream(line.substr(7)) >> contents.clientWidth >> contents.clientHeight;
+    if (!line.starts_with("control ")) continue;
+    std::istringstream fields(line.substr(8));
+    int id = 0;
+    int visible = 0;
+    Control control;
+    fields >> id >> control.className >> visible >> control.clientWidth >> control.clientHeight >>
+        control.outerWidth >> control.outerHeight;
+    control.visible = visible != 0;
+    std::getline(fields, control.text);
+    if (!control.text.empty()) control.text.erase(0, 1);
+    if (const auto at = control.text.rfind(" selection="); control.className == "Edit" && at != std::string::npos) {
+      std::pair<int, int> range;
+      std::istringstream(control.text.substr(at + 11)) >> range.first >> range.second;
+      control.selection = range;
+      control.text.erase(at);
+    }
+    control.text = Unescaped(control.text);
+    contents.controls[id] = control;
+  }
+  return contents;
+}
+
+void GuiTest::Click(const std::string& window, int controlId) { Gui({"click", window, std::to_string(controlId)}); }
+
+void GuiTest::Type(const std::string& window, int controlId, const std::string& text) {
+  Gui({"type", window, std::to_string(controlId), text});
+}
+
+void GuiTest::SysCommand(const std::string& window, unsigned command) {
+  Gui({"syscommand", window, std::to_string(command)});
+}
+
+long GuiTest::Pixels(const std::string& window, int controlId, const std::string& colour) {
+  return std::stol("0" + Gui({"pixels", window, std::to_string(controlId), colour}));
+}
+
+void GuiTest::Screenshot(const std::string& window, const std::string& name) {
+  const fs::path folder = ScreenshotDir();
+  fs::create_directories(folder);
+  const fs::path bitmap = work / (name + ".bmp");
+  Gui({"shot", window, WindowsPath(bitmap)});
+  const ProgramOutput converted = RunHostProgram(HostTool("convert"), {bitmap.string(), (folder / (name + ".png")).string()});
+  EXPECT_EQ(converted.status, 0) << "no screenshot " << name << ": " << converted.output;
+}
+
+}  // namespace varnox::e2e

@@ -1,0 +1,77 @@
+// A GUI test's installer, run in the background while the test drives its
+// windows through vxgui as a user would: wait for a window, read its
+// controls, click, type, and save a screenshot of it.
+#pragma once
+
+#include <future>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "tests/e2e/installer_fixture.h"
+
+namespace varnox::e2e {
+
+struct Control {
+  std::string className;
+  bool visible = false;
+  int clientWidth = 0;
+  int clientHeight = 0;
+  int outerWidth = 0;
+  int outerHeight = 0;
+  std::string text;
+  std::optional<std::pair<int, int>> selection;  // edits only
+};
+
+struct WindowContents {
+  std::string caption;
+  int clientWidth = 0;
+  int clientHeight = 0;
+  std::map<int, Control> controls;  // by id; the last of several unnamed (-1) ones
+
+  // The control with |id|; an empty, invisible one when there is none.
+  Control Of(int id) const {
+    const auto found = controls.find(id);
+    return found == controls.end() ? Control{} : found->second;
+  }
+};
+
+// Colours as vxgui counts them: 0xRRGGBB.
+inline constexpr char kLinkBlue[] = "0000FF";
+inline constexpr char kLinkPurple[] = "800080";
+
+class GuiTest : public InstallerTest {
+ protected:
+  ~GuiTest() override;
+
+  // Starts the installer as Run would, without waiting for it.
+  void Start(const std::string& arguments, std::map<std::string, std::string> environment = {});
+  // Waits for the run that Start began.
+  RunResult Finish();
+
+  // The handle of the installer's visible window with |title| ("" for the
+  // splash screen, "*" for any); empty, with a test failure, when none
+  // comes within |seconds|.
+  std::string WaitForWindow(const std::string& title, int seconds = 30);
+  // Whether the window is gone or hidden within |seconds|.
+  bool WaitUntilGone(const std::string& window, int seconds = 15);
+  // Captions of the installer process's own visible windows.
+  std::vector<std::string> OwnVisibleWindows();
+
+  WindowContents Describe(const std::string& window);
+  void Click(const std::string& window, int controlId);
+  void Type(const std::string& window, int controlId, const std::string& text);
+  void SysCommand(const std::string& window, unsigned command);
+  // How many of the control's pixels on the screen have |colour|.
+  long Pixels(const std::string& window, int controlId, const std::string& colour);
+  // Saves the window as <screenshot folder>/<name>.png, a test artifact.
+  void Screenshot(const std::string& window, const std::string& name);
+
+ private:
+  std::string Pid();
+  std::string Gui(const std::vector<std::string>& arguments, int* status = nullptr, int timeoutSeconds = 60);
+
+  std::future<RunResult> running_;
+};
+
+}  // namespace varnox::e2e
