@@ -5,6 +5,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 add_executable(unit_tests
+  tests/unit/branding_test.cpp
   tests/unit/check_fakes.cpp
   tests/unit/fakes.cpp
   tests/unit/application_test.cpp

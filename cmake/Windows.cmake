@@ -51,7 +51,7 @@ target_include_directories(vxrun PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 # Test helper: prints the string table, manifest or version of an executable.
 add_executable(vxres tests/support/vxres.cpp)
 target_include_directories(vxres PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(vxres PRIVATE version wintrust imagehlp)
+target_link_libraries(vxres PRIVATE version wintrust imagehlp gdi32)
 
 # Test helper: drives the installer's windows for the GUI tests.
 add_executable(vxgui tests/support/vxgui.cpp)

@@ -219,6 +219,46 @@ TEST_F(GuiE2eTest, TheTempFolderPromptOffersTheFolderSelectedAndTakesAnother) {
   }
 }
 
+TEST_F(GuiE2eTest, AnAuthorsOwnPicturesAreTheOnesShown) {
+  // Plain colours, so the screen shows whose picture it is.
+  const fs::path banner = work / "banner.bmp";
+  const fs::path splashPicture = work / "splash.bmp";
+  const fs::path icon = work / "icon.ico";
+  const fs::path convert = HostTool("convert");
+  for (const auto& [picture, arguments] : std::vector<std::pair<fs::path, std::vector<std::string>>>{
+           {banner, {"-size", "634x78", "xc:#CC2020", "-type", "TrueColor", "BMP3:" + banner.string()}},
+           {splashPicture, {"-size", "425x208", "xc:#20CC20", "-type", "TrueColor", "BMP3:" + splashPicture.string()}},
+           {icon, {"-size", "48x48", "xc:#E07000", "(", "+clone", "-resize", "32x32", ")", "(", "+clone", "-resize",
+                   "16x16", ")", icon.string()}}}) {
+    const ProgramOutput made = RunHostProgram(convert, arguments);
+    ASSERT_EQ(made.status, 0) << picture << ": " << made.output;
+  }
+  const std::vector<std::string> pictures = {"--banner", banner.string(), "--splash", splashPicture.string(),
+                                             "--icon",   icon.string()};
+
+  Pack(With(kNeedsDotNet35, pictures));
+  const ProgramOutput icons = RunWindowsProgram(Win64Dir() / "vxres.exe", {"icon", WindowsPath(installer)});
+  EXPECT_NE(icons.output.find("16 16x16 E07000\n32 32x32 E07000\n48 48x48 E07000\n"), std::string::npos)
+      << icons.output;
+  Start("");
+  const std::string dialog = WaitForWindow("Quelby");
+  ASSERT_FALSE(dialog.empty());
+  constexpr int kBanner = -1;  // the first unnamed control
+  EXPECT_GT(Pixels(dialog, kBanner, "CC2020"), 600 * 70) << "the author's banner fills the top";
+  Screenshot(dialog, "branded-error-dialog");
+  Click(dialog, kCancelButton);
+  EXPECT_EQ(Finish().exitCode, 0x80110409u);
+
+  Pack(pictures);
+  const fs::path go = work / "go";
+  Start("", {{"VXPAYLOAD_WAIT_FOR", WindowsPath(go)}});
+  const std::string splash = WaitForWindow("");
+  ASSERT_FALSE(splash.empty());
+  EXPECT_EQ(Pixels(splash, kBanner, "20CC20"), 425 * 208) << "the author's splash, whole";
+  MakeFile(go, "");
+  EXPECT_EQ(Finish().exitCode, 0u);
+}
+
 TEST_F(GuiE2eTest, ASilentRunShowsNoWindowAtAll) {
   Pack();
   const fs::path go = work / "go";

@@ -12,6 +12,9 @@
 //                             processes it started, and theirs
 //   vxres load NAME           LoadLibraryW(NAME) with the default search: "loaded"
 //                             or "not loaded" (a control for planting tests)
+//   vxres icon FILE           icon group 5 as the loader picks it for 16, 32
+//                             and 48 pixels: "SIZE WxH RRGGBB" with the
+//                             colour of the picture's centre
 //   vxres toolkit FILE DIR    every TOOLKIT resource, as read through
 //                             FindResourceW/LoadResource, to DIR\<id> or DIR\<NAME>
 #include <fcntl.h>
@@ -144,6 +147,33 @@ BOOL CALLBACK PrintWindow(HWND window, LPARAM parameter) {
   return TRUE;
 }
 
+int Icon(HMODULE module) {
+  for (int size : {16, 32, 48}) {
+    const auto icon = static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(5), IMAGE_ICON, size, size, 0));
+    if (!icon) {
+      std::printf("%d none\n", size);
+      continue;
+    }
+    ICONINFO info{};
+    ::GetIconInfo(icon, &info);
+    BITMAP colour{};
+    ::GetObjectW(info.hbmColor, sizeof(colour), &colour);
+    const HDC screen = ::GetDC(nullptr);
+    const HDC memory = ::CreateCompatibleDC(screen);
+    const HGDIOBJ previous = ::SelectObject(memory, info.hbmColor);
+    const COLORREF centre = ::GetPixel(memory, colour.bmWidth / 2, colour.bmHeight / 2);
+    ::SelectObject(memory, previous);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    ::DeleteObject(info.hbmColor);
+    ::DeleteObject(info.hbmMask);
+    ::DestroyIcon(icon);
+    std::printf("%d %ldx%ld %02X%02X%02X\n", size, colour.bmWidth, colour.bmHeight, GetRValue(centre), GetGValue(centre),
+                GetBValue(centre));
+  }
+  return 0;
+}
+
 int Checksum(const wchar_t* file) {
   DWORD header = 0;
   DWORD computed = 0;
@@ -219,6 +249,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (what == L"strings") return Strings(module.get());
   if (what == L"manifest") return Manifest(module.get());
+  if (what == L"icon") return Icon(module.get());
   if (what == L"toolkit" && argc == 4) return Toolkit(module.get(), argv[3]);
   return 2;
 }

@@ -30,6 +30,9 @@ std::vector<std::filesystem::path> Inputs(const BuildOptions& options, const std
   if (options.rawManifest) inputs.push_back(*options.rawManifest);
   for (const auto& [id, file] : options.rawResources) inputs.push_back(file);
   for (const auto& [name, file] : options.namedResources) inputs.push_back(file);
+  for (const auto& picture : {options.branding.banner, options.branding.splash, options.branding.icon}) {
+    if (picture) inputs.push_back(*picture);
+  }
   return inputs;
 }
 
@@ -77,6 +80,7 @@ void Build(const BuildOptions& options) {
   }
 
   for (const auto& [id, text] : options.strings) SetString(resources, id, Utf8ToUtf16(text), language);
+  ApplyBranding(resources, options.branding, language);
 
   RewriteOptions rewrite;
   rewrite.stripSignature = options.stripSignature;

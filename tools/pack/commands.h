@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/pack/branding.h"
+
 namespace varnox::pack {
 
 struct BuildOptions {
@@ -22,6 +24,7 @@ struct BuildOptions {
   std::map<std::uint32_t, std::filesystem::path> rawResources;
   std::optional<std::filesystem::path> rawManifest;
   std::map<std::string, std::filesystem::path> namedResources;
+  Branding branding;
   bool stripSignature = false;
 };
 

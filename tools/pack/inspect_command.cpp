@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <ostream>
 #include <sstream>
 
 #include "payload/manifest.h"
+#include "tools/pack/branding.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/configuration_entries.h"
 #include "tools/pack/packed_installer.h"
@@ -54,6 +56,26 @@ std::string BlockText(const std::vector<std::uint8_t>& block) {
     text += static_cast<char>(byte);
   }
   return text;
+}
+
+struct Picture {
+  const char* name;
+  const char* what;
+  std::uint16_t type;
+  std::uint16_t id;
+};
+constexpr Picture kPictures[] = {
+    {"banner", "bitmap 130", kTypeBitmap, kBannerBitmapId},
+    {"splash", "bitmap 133", kTypeBitmap, kSplashBitmapId},
+    {"icon", "icon group 5", kTypeGroupIcon, kApplicationIconGroup},
+};
+
+// "stub", "replaced" or "missing".
+std::string PictureOrigin(const TypeMap& resources, const Picture& picture) {
+  const auto type = resources.find(ResourceKey::Id(picture.type));
+  if (type == resources.end() || !type->second.count(ResourceKey::Id(picture.id))) return "missing";
+  const std::vector<std::string> replaced = ReplacedPictures(resources);
+  return std::find(replaced.begin(), replaced.end(), picture.name) != replaced.end() ? "replaced" : "stub";
 }
 
 struct RecordView {
@@ -138,6 +160,13 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
     } else {
       out << "null";
     }
+    out << ",\n  \"pictures\": {";
+    first = true;
+    for (const Picture& picture : kPictures) {
+      out << (first ? "" : ", ") << "\"" << picture.name << "\": " << Json(PictureOrigin(installer.resources(), picture));
+      first = false;
+    }
+    out << "}";
     out << ",\n  \"certificateTable\": ";
     if (installer.certificateTableSize()) {
       out << "{\"size\": " << installer.certificateTableSize() << "}";
@@ -185,6 +214,12 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
   out << "\nResources the manifest does not name:" << (unlisted.empty() ? " none" : "") << "\n";
   for (const CatalogueEntry& entry : unlisted) {
     out << "  TOOLKIT " << entry.name.ToString() << "\t" << entry.data->size << " bytes\n";
+  }
+  out << "\nPictures:\n";
+  for (const Picture& picture : kPictures) {
+    const std::string origin = PictureOrigin(installer.resources(), picture);
+    out << "  " << picture.name << " (" << picture.what << ")\t"
+        << (origin == "stub" ? "the stub's own" : origin == "replaced" ? "replaced by the build" : "MISSING") << "\n";
   }
   out << "\nInformation block: ";
   if (installer.infoBlock()) {

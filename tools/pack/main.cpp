@@ -35,6 +35,10 @@ build settings (written into the string table):
   --help-url URL                   the help page
   --dotnet-link VERSION=URL        download page; VERSION is 2.0, 3, 4.5, 4.6 or 4.7.2
   --set ID=TEXT                    any string-table entry (message texts too)
+pictures (the dialogs are laid out for these sizes; anything else is refused):
+  --banner FILE.bmp                the message dialog's banner: 634 x 78, 24 bits per pixel
+  --splash FILE.bmp                the splash screen: 425 x 208, 24 bits per pixel
+  --icon FILE.ico                  the application icon: 16, 32 and 48 pixels at 4, 8 or 32 bits
 build options:
   --strip-signature                pack a signed stub (its signature goes; sign the output)
   --raw-resource ID=FILE           a TOOLKIT resource without a manifest record
@@ -142,6 +146,12 @@ void RunBuild(Arguments args) {
     } else if (option == "--named-resource") {
       const auto [name, file] = SplitPair(option, args.Value(option));
       options.namedResources[name] = PathFromUtf8(file);
+    } else if (option == "--banner") {
+      options.branding.banner = PathFromUtf8(args.Value(option));
+    } else if (option == "--splash") {
+      options.branding.splash = PathFromUtf8(args.Value(option));
+    } else if (option == "--icon") {
+      options.branding.icon = PathFromUtf8(args.Value(option));
     } else if (option == "--strip-signature") {
       options.stripSignature = true;
     } else {

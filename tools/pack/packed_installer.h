@@ -37,6 +37,7 @@ class PackedInstaller {
   // The record whose file the bootstrapper starts, or null.
   const payload::CResourceFile* Program() const;
 
+  const TypeMap& resources() const { return resources_; }
   const std::optional<std::vector<std::uint8_t>>& infoBlock() const { return infoBlock_; }
   std::uint32_t certificateTableSize() const { return image_.directory(kDirectorySecurity).size; }
 

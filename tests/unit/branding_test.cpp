@@ -1,0 +1,233 @@
+// The packer's pictures: an author's banner, splash and icon replace the
+// stub's exactly, anything the dialogs are not laid out for is refused by
+// name, and inspect tells the stub's pictures from replaced ones.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/unit/pe_fixture.h"
+#include "tools/pack/binary_layout.h"
+#include "tools/pack/branding.h"
+#include "tools/pack/commands.h"
+#include "tools/pack/pack_error.h"
+#include "tools/pack/pe_image.h"
+
+namespace varnox::pack {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// A .bmp file: |rows| gives each row's first byte, so row order shows.
+Bytes Bmp(int width, int height, int bitCount = 24, bool topDown = false, std::uint32_t compression = 0) {
+  const std::size_t stride = AlignUp(static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount) / 8, 4u);
+  Bytes file(14 + 40, 0);
+  file[0] = 'B';
+  file[1] = 'M';
+  WriteU32(&file[10], 14 + 40);
+  WriteU32(&file[14], 40);
+  WriteU32(&file[18], static_cast<std::uint32_t>(width));
+  WriteU32(&file[22], static_cast<std::uint32_t>(topDown ? -height : height));
+  WriteU16(&file[26], 1);
+  WriteU16(&file[28], static_cast<std::uint16_t>(bitCount));
+  WriteU32(&file[30], compression);
+  for (int row = 0; row < height; ++row) {
+    Bytes line(stride, 0x55);
+    line[0] = static_cast<std::uint8_t>(row);  // the row as the file stores it
+    file.insert(file.end(), line.begin(), line.end());
+  }
+  WriteU32(&file[2], static_cast<std::uint32_t>(file.size()));
+  return file;
+}
+
+struct IconSpec {
+  int size;
+  int bitCount;
+  bool png = false;
+};
+
+// One icon image: header, palette, colour rows, mask rows.
+Bytes IconImage(const IconSpec& spec) {
+  if (spec.png) return {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  Bytes image(40, 0);
+  WriteU32(&image[0], 40);
+  WriteU32(&image[4], static_cast<std::uint32_t>(spec.size));
+  WriteU32(&image[8], static_cast<std::uint32_t>(spec.size * 2));
+  WriteU16(&image[12], 1);
+  WriteU16(&image[14], static_cast<std::uint16_t>(spec.bitCount));
+  const std::size_t colours = spec.bitCount <= 8 ? std::size_t{1} << spec.bitCount : 0;
+  const std::size_t xorStride = AlignUp(static_cast<std::size_t>(spec.size * spec.bitCount / 8), 4u);
+  const std::size_t andStride = AlignUp(static_cast<std::size_t>((spec.size + 7) / 8), 4u);
+  image.resize(40 + colours * 4 + (xorStride + andStride) * static_cast<std::size_t>(spec.size),
+               static_cast<std::uint8_t>(spec.size));
+  return image;
+}
+
+Bytes Ico(const std::vector<IconSpec>& specs) {
+  Bytes file(6, 0);
+  WriteU16(&file[2], 1);
+  WriteU16(&file[4], static_cast<std::uint16_t>(specs.size()));
+  Bytes images;
+  std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * specs.size());
+  for (const IconSpec& spec : specs) {
+    const Bytes image = IconImage(spec);
+    Bytes entry(16, 0);
+    entry[0] = entry[1] = static_cast<std::uint8_t>(spec.size);
+    WriteU16(&entry[4], 1);
+    WriteU16(&entry[6], static_cast<std::uint16_t>(spec.bitCount));
+    WriteU32(&entry[8], static_cast<std::uint32_t>(image.size()));
+    WriteU32(&entry[12], offset);
+    offset += static_cast<std::uint32_t>(image.size());
+    file.insert(file.end(), entry.begin(), entry.end());
+    images.insert(images.end(), image.begin(), image.end());
+  }
+  file.insert(file.end(), images.begin(), images.end());
+  return file;
+}
+
+const std::vector<IconSpec> kGoodIcon = {{48, 32}, {32, 8}, {16, 4}};
+
+class BrandingTest : public ::testing::Test {
+ protected:
+  BrandingTest() {
+    // A stub with its own pictures: icon group 5 naming RT_ICON 1 and 2,
+    // and an unrelated RT_ICON 7 that must stay.
+    testing::PeLayout stub;
+    Bytes group(6, 0);
+    WriteU16(&group[2], 1);
+    WriteU16(&group[4], 2);
+    for (const int id : {1, 2}) {
+      Bytes entry(14, 0);
+      entry[0] = entry[1] = 32;
+      WriteU16(&entry[12], static_cast<std::uint16_t>(id));
+      group.insert(group.end(), entry.begin(), entry.end());
+    }
+    stub.resources[ResourceKey::Id(kTypeGroupIcon)][ResourceKey::Id(5)][0x409] = ResourceData::FromBytes(group);
+    for (const int id : {1, 2, 7}) {
+      stub.resources[ResourceKey::Id(kTypeIcon)][ResourceKey::Id(static_cast<std::uint16_t>(id))][0x409] = ResourceData::FromBytes({1, 2, 3});
+    }
+    stub.resources[ResourceKey::Id(kTypeBitmap)][ResourceKey::Id(130)][0x409] = ResourceData::FromBytes({9});
+    stub.resources[ResourceKey::Id(kTypeBitmap)][ResourceKey::Id(133)][0x409] = ResourceData::FromBytes({9});
+    stub.resources[ResourceKey::Id(kTypeString)][ResourceKey::Id(1)][0x409] = ResourceData::FromBytes(Bytes(32, 0));
+    testing::WritePe(dir / "stub.exe", stub);
+    fs::create_directories(dir / "payload");
+    std::ofstream(dir / "payload" / "setup.exe") << "program";
+    options.stub = dir / "stub.exe";
+    options.output = dir / "out.exe";
+    options.payload = dir / "payload";
+  }
+
+  fs::path Picture(const std::string& name, const Bytes& bytes) {
+    testing::WriteBytes(dir / name, bytes);
+    return dir / name;
+  }
+  TypeMap Built() const { return ReadResourceTree(PeImage(options.output)); }
+  std::string Inspected() const {
+    std::ostringstream text;
+    Inspect(options.output, false, text);
+    return text.str();
+  }
+
+  fs::path dir = testing::TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  BuildOptions options;
+};
+
+TEST_F(BrandingTest, PicturesReplaceTheStubsAndInspectSaysSo) {
+  options.branding.banner = Picture("banner.bmp", Bmp(634, 78));
+  options.branding.splash = Picture("splash.bmp", Bmp(425, 208, 24, /*topDown=*/true));
+  options.branding.icon = Picture("icon.ico", Ico(kGoodIcon));
+  Build(options);
+  const TypeMap built = Built();
+
+  // A plain header and the rows bottom row first, whichever order the file had.
+  const Bytes banner = built.at(ResourceKey::Id(kTypeBitmap)).at(ResourceKey::Id(130)).at(0x409).Load();
+  ASSERT_EQ(banner.size(), 40u + 1904u * 78u);
+  const Bytes bannerFile = Bmp(634, 78);
+  EXPECT_EQ(Bytes(banner.begin() + 40, banner.end()), Bytes(bannerFile.begin() + 54, bannerFile.end()));
+  const Bytes splash = built.at(ResourceKey::Id(kTypeBitmap)).at(ResourceKey::Id(133)).at(0x409).Load();
+  EXPECT_EQ(static_cast<std::int32_t>(ReadU32(&splash[8])), 208);
+  EXPECT_EQ(splash[40], 207) << "the file's last row (top-down: the bottom one) comes first";
+  EXPECT_EQ(splash[40 + 1276 * 207], 0);
+
+  // Group 5 names three new icons; the stub's members went, icon 7 stayed.
+  const NameMap& icons = built.at(ResourceKey::Id(kTypeIcon));
+  const Bytes group = built.at(ResourceKey::Id(kTypeGroupIcon)).at(ResourceKey::Id(5)).at(0x409).Load();
+  ASSERT_EQ(ReadU16(&group[4]), 3u);
+  std::set<std::uint16_t> members;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::uint8_t* entry = &group[6 + 14 * i];
+    const std::uint16_t id = ReadU16(entry + 12);
+    members.insert(id);
+    EXPECT_EQ(entry[0], kGoodIcon[i].size);
+    EXPECT_EQ(ReadU16(entry + 6), kGoodIcon[i].bitCount);
+    EXPECT_EQ(icons.at(ResourceKey::Id(id)).at(0x409).Load(), IconImage(kGoodIcon[i]));
+    EXPECT_EQ(ReadU32(entry + 8), IconImage(kGoodIcon[i]).size());
+  }
+  EXPECT_EQ(members, (std::set<std::uint16_t>{1, 2, 3}));
+  EXPECT_EQ(icons.size(), 4u) << "the three new icons and icon 7";
+  EXPECT_TRUE(icons.count(ResourceKey::Id(7)));
+
+  EXPECT_NE(Inspected().find("banner (bitmap 130)\treplaced by the build"), std::string::npos) << Inspected();
+  EXPECT_NE(Inspected().find("icon (icon group 5)\treplaced by the build"), std::string::npos);
+
+  // Packed again with only a new splash: the earlier replacements are
+  // still reported.
+  options.stub = dir / "first.exe";
+  fs::rename(dir / "out.exe", options.stub);
+  options.branding = {};
+  options.branding.splash = Picture("splash2.bmp", Bmp(425, 208));
+  Build(options);
+  EXPECT_NE(Inspected().find("banner (bitmap 130)\treplaced by the build"), std::string::npos) << Inspected();
+  EXPECT_NE(Inspected().find("splash (bitmap 133)\treplaced by the build"), std::string::npos);
+}
+
+TEST_F(BrandingTest, WithoutPicturesTheStubsOwnAreKeptAndNamedSo) {
+  Build(options);
+  EXPECT_NE(Inspected().find("banner (bitmap 130)\tthe stub's own"), std::string::npos) << Inspected();
+  EXPECT_NE(Inspected().find("splash (bitmap 133)\tthe stub's own"), std::string::npos);
+  EXPECT_NE(Inspected().find("icon (icon group 5)\tthe stub's own"), std::string::npos);
+  EXPECT_EQ(Built().at(ResourceKey::Id(kTypeIcon)).size(), 3u);
+}
+
+TEST_F(BrandingTest, PicturesTheDialogsAreNotLaidOutForAreRefusedByName) {
+  Bytes truncated = Bmp(634, 78);
+  truncated.resize(truncated.size() - 10);
+  Bytes outside = Ico(kGoodIcon);
+  WriteU32(&outside[6 + 12], 1 << 30);
+  struct Case {
+    const char* name;
+    std::optional<Bytes> banner, splash, icon;
+    const char* reason;
+  } cases[] = {
+      {"banner too small", Bmp(600, 78), {}, {}, "--banner"},
+      {"splash of the banner's size", {}, Bmp(634, 78), {}, "it must be 425 x 208"},
+      {"8-bit banner", Bmp(634, 78, 8), {}, {}, "8 bits per pixel; it must be uncompressed with 24"},
+      {"compressed banner", Bmp(634, 78, 24, false, 1), {}, {}, "compressed"},
+      {"truncated banner", truncated, {}, {}, "ends before the picture does"},
+      {"not a bitmap", Bytes{'G', 'I', 'F', '8', '9', 'a'}, {}, {}, "not a .bmp file"},
+      {"icon without 48 px", {}, {}, Ico({{32, 32}, {16, 32}}), "no 48 x 48 image"},
+      {"icon with 24 bits", {}, {}, Ico({{48, 24}, {32, 32}, {16, 32}}), "24 bits per pixel"},
+      {"icon with 256 px PNG", {}, {}, Ico({{48, 32}, {32, 32}, {16, 32}, {0, 32, true}}), "PNG-compressed"},
+      {"icon with 64 px", {}, {}, Ico({{48, 32}, {32, 32}, {16, 32}, {64, 32}}), "16, 32 and 48 pixels only"},
+      {"icon image outside the file", {}, {}, outside, "outside the file"},
+      {"a bitmap as icon", {}, {}, Bmp(48, 48), "not an .ico file"},
+  };
+  for (const Case& c : cases) {
+    options.branding = {};
+    if (c.banner) options.branding.banner = Picture("banner.bmp", *c.banner);
+    if (c.splash) options.branding.splash = Picture("splash.bmp", *c.splash);
+    if (c.icon) options.branding.icon = Picture("icon.ico", *c.icon);
+    try {
+      Build(options);
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const PackError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << c.name << ": " << error.what();
+    }
+    EXPECT_FALSE(fs::exists(options.output)) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace varnox::pack
