@@ -5,6 +5,7 @@
 
 #include "toolkit/ascii.h"
 #include "toolkit/decimal.h"
+#include "toolkit/format.h"
 
 namespace varnox::payload {
 
@@ -70,7 +71,7 @@ std::wstring WriteManifest(const std::vector<CResourceFile>& records) {
   std::wstring text;
   for (const CResourceFile& record : records) {
     if (!text.empty()) text += L'*';
-    text += std::to_wstring(record.m_dwID) + L'*' + record.m_strFileName + L'*' + std::to_wstring(record.m_lSize);
+    text += toolkit::Format(L"%u*%s*%d", record.m_dwID, record.m_strFileName, record.m_lSize);
   }
   return text;
 }
@@ -84,8 +85,8 @@ bool IsProgramFile(std::wstring_view fileName) {
 std::optional<std::wstring> PayloadNameProblem(std::wstring_view name) {
   if (name.empty()) return L"the name is empty";
   if (name.size() > kMaxPayloadNameLength) {
-    return L"the name is longer than " + std::to_wstring(kMaxPayloadNameLength) +
-           L" characters, more than the installer can write in its workspace";
+    return toolkit::Format(L"the name is longer than %u characters, more than the installer can write in its workspace",
+                           kMaxPayloadNameLength);
   }
   if (name.find(L'*') != std::wstring_view::npos) return L"'*' separates the manifest's fields";
   if (name.find(L'/') != std::wstring_view::npos) return L"'/' is not a separator here: use '\\'";

@@ -1,8 +1,11 @@
 #include "toolkit/format.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <limits>
+
+#include "toolkit/fixed_notation.h"
 
 namespace varnox::toolkit {
 
@@ -122,12 +125,9 @@ std::wstring FormatInteger(const Conversion& conversion, const FormatArg& arg) {
 std::wstring FormatFloating(const Conversion& conversion, const FormatArg& arg) {
   const double value = arg.AsFloating();
   const int precision = conversion.precision >= 0 ? conversion.precision : 6;
-  char buffer[400];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value < 0 ? -value : value,
-                                    std::chars_format::fixed, precision);
-  std::wstring body = error == std::errc() ? Widen(std::string_view(buffer, static_cast<std::size_t>(end - buffer)))
-                                           : std::wstring();
-  return Pad(conversion, value < 0 ? L"-" : L"", body, true);
+  const bool negative = std::signbit(value) && !std::isnan(value);
+  const std::wstring body = Widen(FixedNotation(negative ? -value : value, precision));
+  return Pad(conversion, negative ? L"-" : L"", body, true);
 }
 
 std::wstring FormatPointer(const Conversion& conversion, const FormatArg& arg) {

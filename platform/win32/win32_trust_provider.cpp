@@ -1,7 +1,6 @@
 #include "platform/win32/win32_trust_provider.h"
 
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "platform/win32/crypt_functions.h"
@@ -15,13 +14,10 @@ namespace {
 
 constexpr DWORD kEncoding = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
 
-// A zero-filled block of |size| bytes, or nothing when it cannot be had.
-std::optional<std::vector<std::uint8_t>> Allocate(DWORD size) {
-  try {
-    return std::vector<std::uint8_t>(size, 0);
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
+// A zero-filled block of |size| bytes; empty when it cannot be had (the size
+// comes from the signature, which may ask for more than there is).
+toolkit::UniqueLocal<std::uint8_t*> Allocate(DWORD size) {
+  return toolkit::UniqueLocal<std::uint8_t*>(static_cast<std::uint8_t*>(::LocalAlloc(LPTR, size ? size : 1)));
 }
 
 std::optional<SignatureLink> ReadLink(const SPC_LINK* link) {
@@ -56,11 +52,11 @@ std::optional<ProgramStatement> ReadStatement(const CMSG_SIGNER_INFO& signer) {
     statement.decoding = ProgramStatement::Decoding::kAllocationFailed;
     return statement;
   }
-  if (!Crypt().CryptDecodeObject(kEncoding, SPC_SP_OPUS_INFO_STRUCT, value.pbData, value.cbData, 0, block->data(), &size)) {
+  if (!Crypt().CryptDecodeObject(kEncoding, SPC_SP_OPUS_INFO_STRUCT, value.pbData, value.cbData, 0, block.get(), &size)) {
     statement.decoding = ProgramStatement::Decoding::kDecodeFailed;
     return statement;
   }
-  const auto* opus = reinterpret_cast<const SPC_SP_OPUS_INFO*>(block->data());
+  const auto* opus = reinterpret_cast<const SPC_SP_OPUS_INFO*>(block.get());
   if (opus->pwszProgramName) statement.programName = opus->pwszProgramName;
   statement.publisherInfo = ReadLink(opus->pPublisherInfo);
   statement.moreInfo = ReadLink(opus->pMoreInfo);
@@ -138,11 +134,11 @@ EmbeddedSignature Win32TrustProvider::ReadEmbeddedSignature(const std::wstring& 
     signature.reading = EmbeddedSignature::Reading::kSignerInfoAllocationFailed;
     return signature;
   }
-  if (!Crypt().CryptMsgGetParam(message.get(), CMSG_SIGNER_INFO_PARAM, 0, block->data(), &size)) {
+  if (!Crypt().CryptMsgGetParam(message.get(), CMSG_SIGNER_INFO_PARAM, 0, block.get(), &size)) {
     signature.reading = EmbeddedSignature::Reading::kSignerInfoReadFailed;
     return signature;
   }
-  const auto& signer = *reinterpret_cast<const CMSG_SIGNER_INFO*>(block->data());
+  const auto& signer = *reinterpret_cast<const CMSG_SIGNER_INFO*>(block.get());
   signature.statement = ReadStatement(signer);
   signature.certificate = ReadCertificate(store.get(), signer);
   return signature;

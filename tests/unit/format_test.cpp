@@ -1,6 +1,14 @@
+#include "toolkit/fixed_notation.h"
 #include "toolkit/format.h"
 
 #include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <vector>
 
 #include <cstdint>
 #include <limits>
@@ -81,6 +89,41 @@ TEST(FormatTest, ADoubleGivenToAnIntegerConversionIsClamped) {
       {L"%x", 1e20, L"ffffffff"},
   };
   for (const DoubleCase& c : cases) EXPECT_EQ(Format(c.format, c.value), c.expected) << c.value;
+}
+
+}  // namespace
+}  // namespace varnox::toolkit
+
+namespace varnox::toolkit {
+namespace {
+
+// The C library of the test host expands doubles exactly and rounds ties to
+// even, which is what the installer's own fixed notation must give.
+std::string HostFixed(double value, int precision) {
+  std::vector<char> text(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%.*f", precision, value)) + 1);
+  std::snprintf(text.data(), text.size(), "%.*f", precision, value);
+  return text.data();
+}
+
+TEST(FixedNotationTest, AgreesWithAnExactCLibrary) {
+  const double corners[] = {0.0,    0.05, 0.25, 0.35, 1.25,   2.5,     1e-300, 4.9e-324, 123456789.125,
+                            1e15,   1e22, 1e23, 9007199254740993.0, 1.7976931348623157e308, 0.1 + 0.2};
+  for (const double value : corners) {
+    for (const int precision : {0, 1, 2, 6, 17, 30}) {
+      EXPECT_EQ(FixedNotation(value, precision), HostFixed(value, precision)) << value << " at " << precision;
+    }
+  }
+  // Random bit patterns: every exponent and mantissa the format can meet.
+  std::mt19937_64 random(20261214);
+  for (int i = 0; i < 20000; ++i) {
+    const double value = std::fabs(std::bit_cast<double>(random()));
+    if (!std::isfinite(value)) continue;
+    const int precision = static_cast<int>(random() % 24);
+    ASSERT_EQ(FixedNotation(value, precision), HostFixed(value, precision)) << value << " at " << precision;
+  }
+  EXPECT_EQ(FixedNotation(std::numeric_limits<double>::infinity(), 1), "inf");
+  EXPECT_EQ(FixedNotation(std::numeric_limits<double>::quiet_NaN(), 1), "nan");
+  EXPECT_EQ(FixedNotation(1.0, kMaxFixedPrecision + 1), "");
 }
 
 }  // namespace
