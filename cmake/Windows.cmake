@@ -62,11 +62,17 @@ set_source_files_properties(res/VarnoxInstaller.rc PROPERTIES OBJECT_DEPENDS
 # prints its full 32-bit exit code, which a Linux exit status cannot carry.
 add_executable(vxrun tests/support/vxrun.cpp)
 target_include_directories(vxrun PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(vxrun PRIVATE psapi)
 
 # Test helper: prints the string table, manifest or version of an executable.
 add_executable(vxres tests/support/vxres.cpp)
 target_include_directories(vxres PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(vxres PRIVATE version wintrust imagehlp gdi32)
+
+# Benchmark helper: copies a folder with CopyFileW, the yardstick for
+# extraction.
+add_executable(vxcopy tests/support/vxcopy.cpp)
+target_include_directories(vxcopy PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
 # Test helper: drives the installer's windows for the GUI tests.
 add_executable(vxgui tests/support/vxgui.cpp)

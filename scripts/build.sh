@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds the three presets: host (logic and tests), win32 (the
-# product) and win64 (the product for fast tests under 64-bit Wine).
+# Configures and builds the presets: host (logic and tests), win32 (the
+# product), win64 (the product for fast tests under 64-bit Wine) and release
+# (varnox-pack, optimised, as installer authors run it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-for preset in host win32 win64; do
+for preset in host win32 win64 release; do
   [[ -f build/$preset/build.ninja ]] || cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
 done

@@ -49,7 +49,7 @@ set +a
 export WINEDEBUG=-all LC_ALL=C.UTF-8
 
 installer=$out/Installer.exe
-pack=(build/host/varnox-pack build --stub build/win64/VarnoxInstaller.exe -o "$out/unsigned.exe" --payload "$payload")
+pack=(build/release/varnox-pack build --stub build/win64/VarnoxInstaller.exe -o "$out/unsigned.exe" --payload "$payload")
 [[ -n $program ]] && pack+=(--program "$program")
 "${pack[@]}"
 # Signed, as an installer is shipped: an unsigned one stops at its own

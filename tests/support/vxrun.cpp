@@ -7,6 +7,7 @@
 // full 32-bit exit code is printed as "exit=0x%08X". With VXRUN_PID_FILE
 // set, the started process's id is written to that file as soon as it
 // runs, so that a test can tell its windows from those of other tests.
+// The process's peak working set follows as "peak=BYTES".
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -15,6 +16,9 @@
 #include "tests/support/environment.h"
 #include "toolkit/win32/unique_handle.h"
 #include "toolkit/win32/windows_api.h"
+
+// After windows.h.
+#include <psapi.h>
 
 using varnox::testing::Environment;
 
@@ -51,13 +55,26 @@ int wmain() {
     }
     ::MoveFileExW(partial.c_str(), pidFile.c_str(), MOVEFILE_REPLACE_EXISTING);
   }
-  if (::WaitForSingleObject(process.get(), timeout) != WAIT_OBJECT_0) {
-    ::TerminateProcess(process.get(), 0xDEAD);
-    std::printf("timeout\n");
-    return 4;
+  // The peak working set is sampled while the process runs: an ended
+  // process has none to report under every system.
+  SIZE_T peak = 0;
+  const ULONGLONG deadline = ::GetTickCount64() + timeout;
+  for (;;) {
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof(memory);
+    if (::GetProcessMemoryInfo(process.get(), &memory, sizeof(memory)) && memory.PeakWorkingSetSize > peak) {
+      peak = memory.PeakWorkingSetSize;
+    }
+    if (::WaitForSingleObject(process.get(), 20) == WAIT_OBJECT_0) break;
+    if (::GetTickCount64() >= deadline) {
+      ::TerminateProcess(process.get(), 0xDEAD);
+      std::printf("timeout\n");
+      return 4;
+    }
   }
   DWORD exitCode = 0;
   ::GetExitCodeProcess(process.get(), &exitCode);
   std::printf("exit=0x%08lX\n", static_cast<unsigned long>(exitCode));
+  std::printf("peak=%llu\n", static_cast<unsigned long long>(peak));
   return 0;
 }

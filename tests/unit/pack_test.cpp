@@ -78,7 +78,7 @@ class PackTest : public ::testing::Test {
   fs::path dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
 };
 
-TEST_F(PackTest, RewritingKeepsEveryResourceAndTheRestOfTheImage) {
+TEST_F(PackTest, RewritingKeepsEveryResourceAndTheRestOfTheImageAndPageAlignsTheResources) {
   for (const bool is64 : {false, true}) {
     testing::PeLayout layout;
     layout.is64 = is64;
@@ -103,6 +103,11 @@ TEST_F(PackTest, RewritingKeepsEveryResourceAndTheRestOfTheImage) {
     const Section& rsrc = out.sections()[1];
     const Section& reloc = out.sections()[2];
     EXPECT_EQ(rsrc.virtualAddress, testing::kResourceRva);
+    // The stub's resources start at 0x600: the rebuilt ones start on the
+    // next page of the file, so that the loader can map them lazily.
+    EXPECT_EQ(stub.sections()[1].rawOffset, 0x600u);
+    EXPECT_EQ(rsrc.rawOffset, 0x1000u);
+    EXPECT_EQ(Bytes(outBytes.begin() + 0x600, outBytes.begin() + 0x1000), Bytes(0xA00, 0));
     EXPECT_GE(reloc.virtualAddress, rsrc.virtualAddress + rsrc.virtualSize);
     EXPECT_EQ(reloc.virtualAddress % stub.sectionAlignment(), 0u);
     EXPECT_EQ(reloc.rawOffset, rsrc.rawOffset + rsrc.rawSize);

@@ -13,6 +13,11 @@ namespace varnox::pack {
 namespace {
 
 constexpr std::size_t kCopyChunk = 1 << 20;
+// A section whose data starts on a page boundary of the file can be mapped
+// by the loader page by page, as it is touched; Wine's loader reads any
+// other section into memory whole before the program starts, which for a
+// large payload is most of an installer's start-up time.
+constexpr std::uint32_t kPageSize = 4096;
 
 void CopyRange(const PeImage& image, std::uint64_t offset, std::uint64_t size, ByteSink& out) {
   while (size > 0) {
@@ -80,10 +85,13 @@ void WriteWithResources(const PeImage& image, const TypeMap& resources, const st
     overlayEnd = security.rva;
   }
 
-  // New places: the resource section where it was, the rest behind it.
+  // New places: the resource section at its address, its data moved up to
+  // the next page boundary of the file (the sections before it stay), the
+  // rest behind it.
   const ResourceSectionLayout layout = LayoutResourceSection(resources, resourceIt->virtualAddress);
   std::vector<Section> placed(sections.begin(), sections.end());
   Section& resourceSection = placed[resourceIndex];
+  resourceSection.rawOffset = AlignUp(resourceIt->rawOffset, std::max(kPageSize, image.fileAlignment()));
   resourceSection.virtualSize = layout.size;
   resourceSection.rawSize = AlignUp(layout.size, image.fileAlignment());
   for (std::size_t i = resourceIndex + 1; i < placed.size(); ++i) {
@@ -129,6 +137,7 @@ void WriteWithResources(const PeImage& image, const TypeMap& resources, const st
   out.Write(headers.data(), headers.size());
   // Everything before the resource section, byte for byte.
   CopyRange(image, headers.size(), resourceIt->rawOffset - headers.size(), out);
+  Pad(out, resourceSection.rawOffset - resourceIt->rawOffset);
   WriteResourceSection(out, layout);
   Pad(out, resourceSection.rawSize - layout.size);
   for (std::size_t i = resourceIndex + 1; i < placed.size(); ++i) {

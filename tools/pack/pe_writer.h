@@ -16,8 +16,10 @@ struct RewriteOptions {
 };
 
 // Writes |image| with |resources| as its resource section to |destination|
-// (via a temporary file). The resource section is rebuilt where it was; only
-// a base-relocation section may follow it, and is moved behind it. Section
+// (via a temporary file). The resource section is rebuilt at its address,
+// its data starting on a page boundary of the file so that the loader can
+// map it lazily; only a base-relocation section may follow it, and is moved
+// behind it. Section
 // table, image size, data directories and checksum are updated; everything
 // else is copied unchanged. Throws PackError on anything it cannot do.
 void WriteWithResources(const PeImage& image, const TypeMap& resources, const std::filesystem::path& destination,

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The installer's speed and size as a user meets them, measured on this
+# machine: prints a table of median ratios over alternating pairs run in one
+# go, and the peak memory of the packer and of the installer. A benchmark,
+# not a test: it never fails on a number.
+#   scripts/bench.sh [PAIRS]      (5 pairs by default)
+#
+# Installers are packed with the optimised varnox-pack from the x86_64 stub
+# and run under one 64-bit Wine session of their own; the payloads (256 MB
+# in 30 files, and 200 KB) are made once in build/bench and reused.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+pairs=${1:-5}
+
+scripts/setup.sh >/dev/null
+scripts/build.sh >/dev/null
+
+bench=$(realpath -m build/bench)
+pack=build/release/varnox-pack
+stub=build/win64/VarnoxInstaller.exe
+mkdir -p "$bench"
+
+# Payloads: the program and data files of random bytes.
+make_payload() {  # FOLDER TOTAL_BYTES DATA_FILES
+  local folder=$1 total=$2 count=$3
+  [[ -f $folder/.complete ]] && return
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  cp build/win64/vxpayload.exe "$folder/setup.exe"
+  local program
+  program=$(stat -c %s "$folder/setup.exe")
+  for i in $(seq -w 1 "$count"); do
+    head -c $(((total - program) / count)) /dev/urandom >"$folder/data$i.bin"
+  done
+  touch "$folder/.complete"
+}
+make_payload "$bench/payload-large" $((256 << 20)) 29
+make_payload "$bench/payload-small" $((200 << 10)) 1
+
+"$pack" build --stub "$stub" -o "$bench/large.exe" --payload "$bench/payload-large" --program setup.exe
+"$pack" build --stub "$stub" -o "$bench/small.exe" --payload "$bench/payload-small" --program setup.exe
+
+tests/e2e/wine-session.sh start "$bench/wine" >/dev/null
+trap 'tests/e2e/wine-session.sh stop "$bench/wine" >/dev/null 2>&1 || true' EXIT
+set -a
+. "$bench/wine/env"
+set +a
+export WINEDEBUG=-all
+
+winpath() { echo "Z:${1//\//\\}"; }
+
+# Seconds a command takes, as a decimal. Earlier runs' writes are flushed
+# first, so that no run pays for another's.
+seconds() {
+  local start end
+  sync
+  start=$(date +%s%N)
+  "$@" >"$bench/last.out" 2>&1
+  end=$(date +%s%N)
+  echo "$(((end - start) / 1000000))e-3"
+}
+
+# Runs a Windows command line through vxrun; its output (exit code, peak
+# working set) is left in $bench/last.out.
+run_windows() {
+  VXRUN_COMMAND_LINE=$1 "$WINE64" build/win64/vxrun.exe
+}
+
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
+
+# Row 1: from start to the first command-line check (a usage error in an
+# unattended run ends there), large payload against small.
+row1=()
+for ((i = 0; i < pairs; i++)); do
+  large=$(seconds run_windows "\"$(winpath "$bench/large.exe")\" /IAgreeToTheEULA /log x")
+  small=$(seconds run_windows "\"$(winpath "$bench/small.exe")\" /IAgreeToTheEULA /log x")
+  row1+=("$(ratio "$large" "$small")")
+  start_times+=("$large/$small")
+done
+
+# Row 2: extraction (/dontrun /keep) against CopyFileW of the same files; the
+# ratio is the copy's time over the extraction's (speed relative to copying).
+row2=()
+installer_peak=0
+for ((i = 0; i < pairs; i++)); do
+  rm -rf "$bench/extract" "$bench/copy"
+  mkdir -p "$bench/extract"
+  extract=$(seconds run_windows "\"$(winpath "$bench/large.exe")\" /IAgreeToTheEULA /dontrun /keep temp $(winpath "$bench/extract")")
+  peak=$(sed -n 's/^peak=//p' "$bench/last.out" | tr -d '\r')
+  ((peak > installer_peak)) && installer_peak=$peak
+  grep -q "exit=0x00000000" "$bench/last.out" || { echo "extraction failed:"; cat "$bench/last.out"; exit 1; }
+  copy=$(seconds "$WINE64" build/win64/vxcopy.exe "$(winpath "$bench/payload-large")" "$(winpath "$bench/copy")")
+  row2+=("$(ratio "$copy" "$extract")")
+  extract_times+=("$extract/$copy")
+done
+rm -rf "$bench/extract" "$bench/copy"
+
+# Row 3: the i686 stub's code and data, every section but .rsrc and .reloc.
+stub_bytes=0
+while read -r hex; do
+  stub_bytes=$((stub_bytes + 16#$hex))
+done < <(i686-w64-mingw32-objdump -h build/win32/VarnoxInstaller.exe |
+  awk '$1 ~ /^[0-9]+$/ && $2 != ".rsrc" && $2 != ".reloc" {print $3}')
+
+# Row 4: varnox-pack build of the large payload against cp -r of its folder;
+# the ratio is cp's time over the packer's.
+row4=()
+packer_peak=0
+for ((i = 0; i < pairs; i++)); do
+  rm -f "$bench/packed.exe"
+  packing=$(seconds /usr/bin/time -f "%M" "$pack" build --stub "$stub" -o "$bench/packed.exe" \
+    --payload "$bench/payload-large" --program setup.exe)
+  kb=$(tail -1 "$bench/last.out")
+  ((kb > packer_peak)) && packer_peak=$kb
+  rm -rf "$bench/cp"
+  copying=$(seconds cp -r "$bench/payload-large" "$bench/cp")
+  row4+=("$(ratio "$copying" "$packing")")
+  pack_times+=("$packing/$copying")
+done
+rm -rf "$bench/cp" "$bench/packed.exe"
+
+printf '\n%-74s %10s %10s\n' "what (median over $pairs alternating pairs)" "measured" "target"
+printf '%-74s %9sx %10s\n' "start to the first command-line check, 256 MB payload / 200 KB payload" "$(median "${row1[@]}")" "<= 1.5x"
+printf '%-74s %9sx %10s\n' "/dontrun /keep extraction of 256 MB in 30 files, speed against CopyFileW" "$(median "${row2[@]}")" ">= 0.9x"
+printf '%-74s %7s KB %10s\n' "i686 stub: code and data (all sections but .rsrc and .reloc)" "$((stub_bytes / 1024))" "<= 128 KB"
+printf '%-74s %9sx %10s\n' "varnox-pack build of the 256 MB payload, speed against cp -r" "$(median "${row4[@]}")" ">= 0.5x"
+printf '\n%-74s %7s MB\n' "peak memory: varnox-pack build (maximum resident set)" "$((packer_peak / 1024))"
+printf '%-74s %7s MB\n' "peak memory: the installer extracting 256 MB (peak working set)" "$((installer_peak >> 20))"
+printf '\nseconds, each pair: start %s; extraction/copy %s; packing/cp %s\n' "${start_times[*]}" "${extract_times[*]}" \
+  "${pack_times[*]}"
