@@ -16,6 +16,7 @@ add_executable(unit_tests
   tests/unit/diagnostic_log_test.cpp
   tests/unit/failure_messages_test.cpp
   tests/unit/format_test.cpp
+  tests/unit/pack_command_line_test.cpp
   tests/unit/pack_test.cpp
   tests/unit/payload_fakes.cpp
   tests/unit/payload_test.cpp
@@ -68,7 +69,7 @@ add_executable(e2e_tests tests/e2e/checks_e2e_test.cpp tests/e2e/installer_fixtu
   tests/e2e/planting_e2e_test.cpp tests/e2e/resources_e2e_test.cpp tests/e2e/run_e2e_test.cpp
   tests/e2e/startup_e2e_test.cpp)
 add_dependencies(e2e_tests varnox-pack)
-target_link_libraries(e2e_tests PRIVATE wine_harness GTest::gtest_main)
+target_link_libraries(e2e_tests PRIVATE wine_harness GTest::gtest_main nlohmann_json::nlohmann_json)
 gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 30 PROPERTIES
   LABELS e2e FIXTURES_REQUIRED wine TIMEOUT 300)
 

@@ -3,6 +3,8 @@
 // Windows build of the packer writes the same bytes as the Linux one.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -152,10 +154,11 @@ TEST(PackE2eTest, TaggingASignedInstallerKeepsItsSignature) {
     EXPECT_EQ(trust.output, "0x00000000\n") << file;
   }
   const ProgramOutput inspect = Pack({"inspect", tagged.string(), "--json"});
-  EXPECT_NE(inspect.output.find("\"infoBlock\": {\"size\": 19, \"text\": \"<tag source=\\\"web\\\"/>\"}"),
-            std::string::npos)
-      << inspect.output;
-  EXPECT_EQ(inspect.output.find("\"certificateTable\": null"), std::string::npos) << inspect.output;
+  const auto inspected = nlohmann::json::parse(inspect.output, nullptr, false);
+  ASSERT_FALSE(inspected.is_discarded()) << inspect.output;
+  EXPECT_EQ(inspected["infoText"], "<tag source=\"web\"/>");
+  EXPECT_EQ(inspected["inspected"]["infoBlock"]["size"], 19);
+  EXPECT_TRUE(inspected["inspected"]["certificateTable"].is_object()) << inspect.output;
 
   // Packing the signed file again would break its signature: refused.
   const ProgramOutput repack = Pack({"build", "--stub", signedFile.string(), "-o", (work / "again.exe").string(),

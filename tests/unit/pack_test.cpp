@@ -6,6 +6,8 @@
 #include <functional>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "payload/embedded_info.h"
 #include "payload/manifest.h"
 #include "tests/unit/pe_fixture.h"
@@ -438,10 +440,10 @@ TEST_F(PackTest, InspectShowsTheNamesTheInstallerWouldRefuse) {
       << text.str();
   std::ostringstream json;
   Inspect(dir / "out.exe", true, json);
-  EXPECT_NE(json.str().find("\"name\": \"CONIN$\", \"size\": 1, \"resourceSize\": 1, \"matches\": true, "
-                            "\"nameProblem\": \"the element names a device\"}"),
-            std::string::npos)
-      << json.str();
+  const auto records = nlohmann::json::parse(json.str()).at("inspected").at("manifest").at("records");
+  ASSERT_EQ(records.size(), 2u) << json.str();
+  EXPECT_EQ(records[1], nlohmann::json::parse(R"({"id": 103, "name": "CONIN$", "size": 1, "resourceSize": 1,
+                                                  "matches": true, "nameProblem": "the element names a device"})"));
 }
 
 // A stub's headers are checked before anything is read through them, and

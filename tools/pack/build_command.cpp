@@ -84,7 +84,11 @@ void Build(const BuildOptions& options) {
 
   RewriteOptions rewrite;
   rewrite.stripSignature = options.stripSignature;
-  if (options.info) rewrite.trailer = MakeInfoTrailer(ReadSmallFile(*options.info, payload::kInfoMaxBlock));
+  if (options.info) {
+    rewrite.trailer = MakeInfoTrailer(ReadSmallFile(*options.info, payload::kInfoMaxBlock));
+  } else if (options.infoText) {
+    rewrite.trailer = MakeInfoTrailer(Bytes(*options.infoText));
+  }
   WriteWithResources(stub, resources, options.output, rewrite);
 }
 

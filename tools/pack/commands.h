@@ -21,6 +21,7 @@ struct BuildOptions {
   std::optional<std::string> program;
   std::map<std::uint32_t, std::string> strings;  // string-table entries to set (UTF-8)
   std::optional<std::filesystem::path> info;
+  std::optional<std::string> infoText;  // the information block itself, instead of |info|
   std::map<std::uint32_t, std::filesystem::path> rawResources;
   std::optional<std::filesystem::path> rawManifest;
   std::map<std::string, std::filesystem::path> namedResources;
@@ -33,8 +34,10 @@ void Build(const BuildOptions& options);
 // Prints what a build holds; as JSON when |json|.
 void Inspect(const std::filesystem::path& executable, bool json, std::ostream& out);
 
-// Writes the payload as the bootstrapper would lay it out in its workspace.
-void Extract(const std::filesystem::path& executable, const std::filesystem::path& folder);
+// Writes the payload as the bootstrapper would lay it out in its workspace;
+// with |payloadOnly|, without the information block's info.xml (a folder to
+// build the installer from again).
+void Extract(const std::filesystem::path& executable, const std::filesystem::path& folder, bool payloadOnly = false);
 
 // Puts an information block into a signed file without breaking its
 // signature, by growing the last entry of its certificate table.

@@ -50,7 +50,7 @@ void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t
 
 }  // namespace
 
-void Extract(const std::filesystem::path& executable, const std::filesystem::path& folder) {
+void Extract(const std::filesystem::path& executable, const std::filesystem::path& folder, bool payloadOnly) {
   const PackedInstaller installer(executable);
   const std::string name = executable.string();
   if (!installer.hasManifest()) throw PackError(name + ": has no payload manifest (resource TOOLKIT 101)");
@@ -71,7 +71,7 @@ void Extract(const std::filesystem::path& executable, const std::filesystem::pat
   }
   // In the installer's order: the information block first, so that a payload
   // file of the same name wins; then the payload, highest id first.
-  if (installer.infoBlock()) WriteFile(folder / "info.xml", *installer.infoBlock());
+  if (installer.infoBlock() && !payloadOnly) WriteFile(folder / "info.xml", *installer.infoBlock());
   for (auto record = installer.records().rbegin(); record != installer.records().rend(); ++record) {
     if (const ResourceData* resource = installer.ToolkitResource(record->first)) {
       WriteFile(Target(folder, record->second.m_strFileName), resource->Load());

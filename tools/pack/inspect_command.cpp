@@ -7,34 +7,12 @@
 #include "tools/pack/commands.h"
 #include "tools/pack/configuration_entries.h"
 #include "tools/pack/packed_installer.h"
+#include "tools/pack/project_file.h"
 #include "tools/pack/text.h"
 
 namespace varnox::pack {
 
 namespace {
-
-std::string Json(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          static const char hex[] = "0123456789abcdef";
-          out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 15];
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
 
 // Printable form of a text on one line.
 std::string OneLine(const std::string& text) {
@@ -108,72 +86,51 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
   };
 
   if (json) {
-    out << "{\n  \"file\": " << Json(executable.string()) << ",\n  \"architecture\": " << Json(architecture)
-        << ",\n  \"configuration\": [";
-    bool first = true;
+    // The settings under the project file's names, then what was found.
+    nlohmann::ordered_json document = ProjectSettingsOf(installer);
+    nlohmann::ordered_json& found = document["inspected"];
+    found["file"] = Utf16ToUtf8(WideToUtf16(executable.wstring()));
+    found["architecture"] = architecture;
+    found["configuration"] = nlohmann::ordered_json::array();
     for (const ConfigurationEntry& entry : ConfigurationEntries()) {
       const auto value = valueOf(entry.id);
-      out << (first ? "\n" : ",\n") << "    {\"id\": " << entry.id << ", \"value\": " << (value ? Json(*value) : "null")
-          << ", \"meaning\": " << Json(entry.meaning) << "}";
-      first = false;
+      found["configuration"].push_back(
+          {{"id", entry.id}, {"value", value ? nlohmann::ordered_json(*value) : nullptr}, {"meaning", entry.meaning}});
     }
-    out << "\n  ],\n  \"strings\": {";
-    first = true;
-    for (const auto& [id, text] : strings) {
-      out << (first ? "\n" : ",\n") << "    \"" << id << "\": " << Json(Utf16ToUtf8(text));
-      first = false;
-    }
-    out << "\n  },\n  \"manifest\": ";
     if (!installer.hasManifest()) {
-      out << "null";
+      found["manifest"] = nullptr;
     } else {
-      out << "{\"size\": " << installer.manifestSize() << ", \"valid\": " << (installer.manifestValid() ? "true" : "false")
-          << ", \"records\": [";
-      first = true;
+      nlohmann::ordered_json manifest = {{"size", installer.manifestSize()}, {"valid", installer.manifestValid()}};
+      manifest["records"] = nlohmann::ordered_json::array();
       for (const RecordView& view : records) {
-        out << (first ? "\n" : ",\n") << "    {\"id\": " << view.record->m_dwID
-            << ", \"name\": " << Json(WideToUtf8(view.record->m_strFileName)) << ", \"size\": " << view.record->m_lSize
-            << ", \"resourceSize\": " << (view.resource ? std::to_string(view.resource->size) : "null")
-            << ", \"matches\": " << (view.matches() ? "true" : "false") << ", \"nameProblem\": "
-            << (view.nameProblem() ? Json(WideToUtf8(*view.nameProblem())) : "null") << "}";
-        first = false;
+        const auto problem = view.nameProblem();
+        manifest["records"].push_back(
+            {{"id", view.record->m_dwID},
+             {"name", WideToUtf8(view.record->m_strFileName)},
+             {"size", view.record->m_lSize},
+             {"resourceSize", view.resource ? nlohmann::ordered_json(view.resource->size) : nullptr},
+             {"matches", view.matches()},
+             {"nameProblem", problem ? nlohmann::ordered_json(WideToUtf8(*problem)) : nullptr}});
       }
-      out << "\n  ]}";
+      found["manifest"] = manifest;
     }
-    out << ",\n  \"program\": ";
-    if (program) {
-      out << "{\"id\": " << program->m_dwID << ", \"name\": " << Json(WideToUtf8(program->m_strFileName)) << "}";
-    } else {
-      out << "null";
-    }
-    out << ",\n  \"unlisted\": [";
-    first = true;
+    found["program"] = program ? nlohmann::ordered_json({{"id", program->m_dwID},
+                                                         {"name", WideToUtf8(program->m_strFileName)}})
+                               : nlohmann::ordered_json(nullptr);
+    found["unlisted"] = nlohmann::ordered_json::array();
     for (const CatalogueEntry& entry : unlisted) {
-      out << (first ? "\n" : ",\n") << "    {\"name\": " << Json(entry.name.ToString()) << ", \"size\": " << entry.data->size
-          << "}";
-      first = false;
+      found["unlisted"].push_back({{"name", entry.name.ToString()}, {"size", entry.data->size}});
     }
-    out << "\n  ],\n  \"infoBlock\": ";
-    if (installer.infoBlock()) {
-      out << "{\"size\": " << installer.infoBlock()->size() << ", \"text\": " << Json(BlockText(*installer.infoBlock()))
-          << "}";
-    } else {
-      out << "null";
-    }
-    out << ",\n  \"pictures\": {";
-    first = true;
-    for (const Picture& picture : kPictures) {
-      out << (first ? "" : ", ") << "\"" << picture.name << "\": " << Json(PictureOrigin(installer.resources(), picture));
-      first = false;
-    }
-    out << "}";
-    out << ",\n  \"certificateTable\": ";
-    if (installer.certificateTableSize()) {
-      out << "{\"size\": " << installer.certificateTableSize() << "}";
-    } else {
-      out << "null";
-    }
-    out << "\n}\n";
+    found["infoBlock"] = installer.infoBlock() ? nlohmann::ordered_json({{"size", installer.infoBlock()->size()},
+                                                                         {"text", BlockText(*installer.infoBlock())}})
+                                               : nlohmann::ordered_json(nullptr);
+    for (const Picture& picture : kPictures) found["pictures"][picture.name] = PictureOrigin(installer.resources(), picture);
+    found["certificateTable"] = installer.certificateTableSize()
+                                    ? nlohmann::ordered_json({{"size", installer.certificateTableSize()}})
+                                    : nlohmann::ordered_json(nullptr);
+    // Text the installer carries need not be valid UTF-8 (a block of any
+    // bytes): such bytes come out as U+FFFD, so the output always parses.
+    out << document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
     return;
   }
 

@@ -107,4 +107,8 @@ std::u16string WideToUtf16(std::wstring_view text) {
 
 std::string WideToUtf8(std::wstring_view text) { return Utf16ToUtf8(WideToUtf16(text)); }
 
+std::filesystem::path PathFromUtf8(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 }  // namespace varnox::pack

@@ -2,6 +2,7 @@
 // table and the manifest) and back.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,8 @@ std::u16string WideToUtf16(std::wstring_view text);
 // The installer's wide texts (file names, messages) for the packer's UTF-8
 // output.
 std::string WideToUtf8(std::wstring_view text);
+
+// A path given in UTF-8 (a command line, a project file), on any system.
+std::filesystem::path PathFromUtf8(const std::string& text);
 
 }  // namespace varnox::pack

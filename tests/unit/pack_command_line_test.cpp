@@ -1,0 +1,194 @@
+// varnox-pack as authors drive it: the command line's exit statuses and
+// messages, the project file (relative paths, flags over the file, refusals
+// by key), and the round trip from an installer to a project file and back.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "res/string_table.h"
+#include "tests/unit/pe_fixture.h"
+#include "tools/pack/command_line.h"
+#include "tools/pack/packed_installer.h"
+#include "tools/pack/pe_image.h"
+#include "tools/pack/resource_tree.h"
+
+namespace varnox::pack {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome Pack(const std::vector<std::string>& args) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = RunPacker(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+void Write(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::map<std::uint32_t, std::u16string> Strings(const fs::path& installer) { return PackedInstaller(installer).strings(); }
+
+class PackCommandLineTest : public ::testing::Test {
+ protected:
+  PackCommandLineTest() {
+    testing::PeLayout layout;
+    testing::WritePe(stub, layout);
+    Write(dir / "project" / "payload" / "sub" / "Setup.exe", "program");
+    Write(dir / "project" / "payload" / "data.txt", "data");
+  }
+
+  fs::path dir = testing::TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path stub = dir / "stub.exe";
+};
+
+TEST_F(PackCommandLineTest, ExitStatusesAndMessagesFollowConvention) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;  // in the output for status 0, else in the errors
+    bool usage;           // the errors show a usage
+  } cases[] = {
+      {{"--version"}, 0, "varnox-pack 3.4.0.2907", false},
+      {{"inspect", "--help"}, 0, "--json", false},
+      {{}, 2, "A subcommand is required", true},
+      {{"frobnicate"}, 2, "frobnicate", true},
+      {{"build", "--bogus"}, 2, "--bogus", true},
+      {{"build", "--program-type", "arm"}, 2, "--program-type", true},
+      {{"build", "--stub", "s.exe", "-o", "o.exe"}, 2, "build needs --payload", true},
+      {{"build", "--dotnet", "9.9=0"}, 2, "--dotnet: unknown row \"9.9\"", true},
+      {{"inspect"}, 2, "installer is required", true},
+      {{"build", "--stub", (dir / "none.exe").string(), "-o", (dir / "o.exe").string(), "--payload",
+        (dir / "project" / "payload").string()},
+       1, "no such file", false},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = Pack(c.args);
+    std::string name;
+    for (const std::string& arg : c.args) name += arg + " ";
+    EXPECT_EQ(outcome.status, c.status) << name << outcome.err;
+    EXPECT_NE((c.status == 0 ? outcome.out : outcome.err).find(c.message), std::string::npos)
+        << name << outcome.out << outcome.err;
+    EXPECT_EQ(outcome.err.find("Usage:") != std::string::npos, c.usage) << name << outcome.err;
+  }
+}
+
+TEST_F(PackCommandLineTest, AProjectFileBuildsFromItsOwnFolderAndFlagsOverrideIt) {
+  Write(dir / "project" / "installer.json", R"({
+    "payload": "payload", "program": "sub/Setup.exe", "productName": "From the file", "diskMB": 250,
+    "adminRequired": false, "dotnet": {"3.5": 1, "4.0-full": -1}, "strings": {"500": "custom"},
+    "infoText": "<info/>"
+  })");
+  const fs::path output = dir / "out.exe";
+  const Outcome built = Pack({"build", "--config", (dir / "project" / "installer.json").string(), "--stub",
+                              stub.string(), "-o", output.string(), "--product-name", "From the flag"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  const auto strings = Strings(output);
+  EXPECT_EQ(strings.at(IDS_PRODUCT_NAME), u"From the flag");
+  EXPECT_EQ(strings.at(IDS_REQUIRED_DISK_MB), u"250");
+  EXPECT_EQ(strings.at(IDS_ADMIN_REQUIRED), u"0");
+  EXPECT_EQ(strings.at(IDS_DOTNET_35), u"1");
+  EXPECT_EQ(strings.at(IDS_DOTNET_40_FULL), u"-1");
+  EXPECT_EQ(strings.at(500), u"custom");
+  const PackedInstaller installer(output);
+  ASSERT_NE(installer.Program(), nullptr);
+  EXPECT_EQ(installer.Program()->m_strFileName, L"sub\\Setup.exe");
+  ASSERT_TRUE(installer.infoBlock().has_value());
+  EXPECT_EQ(std::string(installer.infoBlock()->begin(), installer.infoBlock()->end()), "<info/>");
+}
+
+TEST_F(PackCommandLineTest, ProjectFilesWithUnknownKeysOrWrongTypesAreRefusedByKey) {
+  struct Case {
+    const char* json;
+    const char* reason;
+  } cases[] = {
+      {R"({"bogus": 1})", "bogus: unknown key"},
+      {R"({"diskMB": "100"})", "diskMB: expected a whole number"},
+      {R"({"diskMB": -5})", "diskMB: expected a number from 0"},
+      {R"({"adminRequired": "yes"})", "adminRequired: expected true or false"},
+      {R"({"programType": "arm"})", "programType: expected x86, x64, x32Only or Any"},
+      {R"({"dotnet": {"9.9": 0}})", "dotnet.9.9: unknown row"},
+      {R"({"dotnet": {"4.0-full": "0"}})", "dotnet.4.0-full: expected a whole number"},
+      {R"({"dotnetLinks": {"5": "x"}})", "dotnetLinks.5: unknown release"},
+      {R"({"strings": {"x": "a"}})", "strings.x: a string-table id is a number"},
+      {R"({"strings": {"70000": "a"}})", "strings.70000: a string-table id is a number"},
+      {R"({"strings": {"1": "a"}, "productName": "b"})", "string-table entry 1 is set by"},
+      {R"({"pictures": {"logo": "x.bmp"}})", "pictures.logo: unknown picture"},
+      {R"({"info": "a.xml", "infoText": "b"})", "give \"info\" or \"infoText\", not both"},
+      {R"([1, 2])", "holds one JSON object"},
+      {R"({"payload": )", "not valid JSON"},
+  };
+  for (const Case& c : cases) {
+    Write(dir / "bad.json", c.json);
+    const Outcome outcome = Pack({"build", "--config", (dir / "bad.json").string(), "--stub", stub.string(), "-o",
+                                  (dir / "out.exe").string(), "--payload", (dir / "project" / "payload").string()});
+    EXPECT_EQ(outcome.status, 1) << c.json;
+    EXPECT_NE(outcome.err.find("bad.json: "), std::string::npos) << c.json << outcome.err;
+    EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << c.json << outcome.err;
+    EXPECT_FALSE(fs::exists(dir / "out.exe")) << c.json;
+  }
+}
+
+TEST_F(PackCommandLineTest, InspectJsonOfAnInstallerBuildsItAgain) {
+  const fs::path first = dir / "first.exe";
+  ASSERT_EQ(Pack({"build", "--stub", stub.string(), "-o", first.string(), "--payload",
+                  (dir / "project" / "payload").string(), "--program", "sub/Setup.exe", "--product-name",
+                  "Qu\xC3\xA9lby", "--program-type", "x64", "--disk-mb", "300", "--admin-required", "no", "--dotnet",
+                  "4.5-full=2", "--dotnet-link", "4.5=https://example.test/net45", "--help-url",
+                  "https://example.test/help", "--set", "101=&About %s", "--set", "103=lots",
+                  "--set", "600=odd \"text\"\n"})
+                .status,
+            0);
+  Write(dir / "info.xml", "<campaign id=\"7\"/>");
+  const fs::path tagged = dir / "tagged.exe";
+  ASSERT_EQ(Pack({"build", "--stub", first.string(), "-o", tagged.string(), "--payload",
+                  (dir / "project" / "payload").string(), "--program", "sub/Setup.exe", "--info",
+                  (dir / "info.xml").string()})
+                .status,
+            0);
+
+  // inspect --json, and the payload extracted beside it: a project.
+  const Outcome inspected = Pack({"inspect", tagged.string(), "--json"});
+  ASSERT_EQ(inspected.status, 0) << inspected.err;
+  const auto settings = nlohmann::json::parse(inspected.out);
+  EXPECT_EQ(settings["productName"], "Qu\xC3\xA9lby");
+  EXPECT_EQ(settings["strings"]["103"], "lots") << "a disk size that is no number stays a plain entry";
+  EXPECT_FALSE(settings.contains("diskMB"));
+  Write(dir / "again" / "installer.json", inspected.out);
+  ASSERT_EQ(Pack({"extract", tagged.string(), "-o", (dir / "again" / "payload").string(), "--payload-only"}).status,
+            0);
+  const fs::path second = dir / "second.exe";
+  const Outcome rebuilt =
+      Pack({"build", "--config", (dir / "again" / "installer.json").string(), "--stub", stub.string(), "-o",
+            second.string()});
+  ASSERT_EQ(rebuilt.status, 0) << rebuilt.err;
+
+  // The same resources, string table and manifest among them, and block.
+  const TypeMap before = ReadResourceTree(PeImage(tagged));
+  const TypeMap after = ReadResourceTree(PeImage(second));
+  ASSERT_EQ(before.size(), after.size());
+  for (const auto& [type, names] : before) {
+    ASSERT_TRUE(after.count(type)) << type.ToString();
+    ASSERT_EQ(names.size(), after.at(type).size()) << type.ToString();
+    for (const auto& [name, languages] : names) {
+      for (const auto& [language, data] : languages) {
+        EXPECT_EQ(data.Load(), after.at(type).at(name).at(language).Load()) << type.ToString() << "/" << name.ToString();
+      }
+    }
+  }
+  EXPECT_EQ(PackedInstaller(tagged).infoBlock(), PackedInstaller(second).infoBlock());
+}
+
+}  // namespace
+}  // namespace varnox::pack

@@ -1,0 +1,228 @@
+#include "tools/pack/project_file.h"
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <set>
+
+#include "res/string_table.h"
+#include "tools/pack/configuration_entries.h"
+#include "tools/pack/pack_error.h"
+#include "tools/pack/payload_plan.h"
+#include "tools/pack/text.h"
+
+namespace varnox::pack {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::size_t kMaxProjectFile = 16 << 20;
+const std::set<std::string> kProgramTypes = {"x86", "x64", "x32Only", "Any"};
+
+// Reads one project file; every refusal names the file and the key's path.
+class ProjectReader {
+ public:
+  ProjectReader(const std::filesystem::path& file, BuildOptions& options)
+      : file_(file), base_(file.parent_path()), options_(options) {}
+
+  void Read() {
+    const std::vector<std::uint8_t> bytes = ReadSmallFile(file_, kMaxProjectFile);
+    Json root;
+    try {
+      root = Json::parse(bytes.begin(), bytes.end());
+    } catch (const Json::parse_error& error) {
+      throw PackError(file_.string() + ": not valid JSON (" + error.what() + ")");
+    }
+    if (!root.is_object()) throw PackError(file_.string() + ": the project file holds one JSON object");
+    for (const auto& [key, value] : root.items()) Setting(key, value);
+    if (options_.info && options_.infoText) Fail("infoText", "give \"info\" or \"infoText\", not both");
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& key, const std::string& why) const {
+    throw PackError(file_.string() + ": " + key + ": " + why);
+  }
+
+  std::string Text(const Json& value, const std::string& key) const {
+    if (!value.is_string()) Fail(key, "expected a string");
+    return value.get<std::string>();
+  }
+
+  std::int64_t Number(const Json& value, const std::string& key, std::int64_t low, std::int64_t high) const {
+    if (!value.is_number_integer()) Fail(key, "expected a whole number");
+    const auto number = value.get<std::int64_t>();
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(high)) {
+      Fail(key, "expected a number from " + std::to_string(low) + " to " + std::to_string(high));
+    }
+    if (number < low || number > high) {
+      Fail(key, "expected a number from " + std::to_string(low) + " to " + std::to_string(high));
+    }
+    return number;
+  }
+
+  const Json& Object(const Json& value, const std::string& key) const {
+    if (!value.is_object()) Fail(key, "expected an object");
+    return value;
+  }
+
+  std::filesystem::path Path(const Json& value, const std::string& key) const {
+    return base_ / PathFromUtf8(Text(value, key));
+  }
+
+  void Set(std::uint32_t id, std::string text, const std::string& key) {
+    const auto [previous, added] = setBy_.emplace(id, key);
+    if (!added) Fail(key, "string-table entry " + std::to_string(id) + " is set by " + previous->second + " already");
+    options_.strings[id] = std::move(text);
+  }
+
+  void Setting(const std::string& key, const Json& value) {
+    if (key == "payload") {
+      options_.payload = Path(value, key);
+    } else if (key == "program") {
+      options_.program = Text(value, key);
+    } else if (key == "productName") {
+      Set(IDS_PRODUCT_NAME, Text(value, key), key);
+    } else if (key == "programType") {
+      const std::string type = Text(value, key);
+      if (!kProgramTypes.count(type)) Fail(key, "expected x86, x64, x32Only or Any, not \"" + type + "\"");
+      Set(IDS_PROGRAM_TYPE, type, key);
+    } else if (key == "diskMB") {
+      Set(IDS_REQUIRED_DISK_MB, std::to_string(Number(value, key, 0, std::numeric_limits<std::int32_t>::max())), key);
+    } else if (key == "adminRequired") {
+      if (!value.is_boolean()) Fail(key, "expected true or false");
+      Set(IDS_ADMIN_REQUIRED, value.get<bool>() ? "1" : "0", key);
+    } else if (key == "dotnet") {
+      for (const auto& [row, level] : Object(value, key).items()) {
+        const std::string path = key + "." + row;
+        const auto id = DotNetRowId(row);
+        if (!id) Fail(path, "unknown row; rows are " + DotNetRowNames());
+        Set(*id, std::to_string(Number(level, path, -1, 1000)), path);
+      }
+    } else if (key == "dotnetLinks") {
+      for (const auto& [version, address] : Object(value, key).items()) {
+        const std::string path = key + "." + version;
+        const auto id = DotNetLinkId(version);
+        if (!id) Fail(path, "unknown release; releases are 2.0, 3, 4.5, 4.6 and 4.7.2");
+        Set(*id, Text(address, path), path);
+      }
+    } else if (key == "helpUrl") {
+      Set(IDS_HELP_PAGE, Text(value, key), key);
+    } else if (key == "pictures") {
+      for (const auto& [picture, file] : Object(value, key).items()) {
+        const std::string path = key + "." + picture;
+        if (picture == "banner") options_.branding.banner = Path(file, path);
+        else if (picture == "splash") options_.branding.splash = Path(file, path);
+        else if (picture == "icon") options_.branding.icon = Path(file, path);
+        else Fail(path, "unknown picture; pictures are banner, splash and icon");
+      }
+    } else if (key == "strings") {
+      for (const auto& [idText, text] : Object(value, key).items()) {
+        const std::string path = key + "." + idText;
+        std::size_t used = 0;
+        unsigned long id = 0;
+        try {
+          id = std::stoul(idText, &used, 10);
+        } catch (const std::exception&) {
+          used = 0;
+        }
+        if (used == 0 || used != idText.size() || id > 65535 || idText.front() == '+' || idText.front() == '-') {
+          Fail(path, "a string-table id is a number from 0 to 65535");
+        }
+        Set(static_cast<std::uint32_t>(id), Text(text, path), path);
+      }
+    } else if (key == "info") {
+      options_.info = Path(value, key);
+    } else if (key == "infoText") {
+      options_.infoText = Text(value, key);
+    } else if (key == "inspected") {
+      // What inspect --json found besides the settings; a build does not use it.
+    } else {
+      Fail(key, "unknown key");
+    }
+  }
+
+  std::filesystem::path file_;
+  std::filesystem::path base_;
+  BuildOptions& options_;
+  std::map<std::uint32_t, std::string> setBy_;
+};
+
+// |text| as the whole number it spells exactly ("007" and "+1" do not).
+std::optional<std::int64_t> CanonicalNumber(const std::string& text, std::int64_t low, std::int64_t high) {
+  std::size_t used = 0;
+  long long value = 0;
+  try {
+    value = std::stoll(text, &used, 10);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (used != text.size() || std::to_string(value) != text || value < low || value > high) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+void ApplyProjectFile(const std::filesystem::path& file, BuildOptions& options) {
+  ProjectReader(file, options).Read();
+}
+
+nlohmann::ordered_json ProjectSettingsOf(const PackedInstaller& installer) {
+  std::map<std::uint32_t, std::string> entries;
+  for (const auto& [id, text] : installer.strings()) entries[id] = Utf16ToUtf8(text);
+  // Takes the entry out of |entries| when |accept| gives a value for it.
+  auto take = [&entries](std::uint32_t id, auto accept) {
+    using Result = decltype(accept(std::string()));
+    const auto found = entries.find(id);
+    if (found == entries.end()) return Result();
+    Result value = accept(found->second);
+    if (value) entries.erase(found);
+    return value;
+  };
+  auto anyText = [](const std::string& text) { return std::optional<std::string>(text); };
+
+  nlohmann::ordered_json settings;
+  settings["payload"] = "payload";
+  if (const payload::CResourceFile* program = installer.Program()) settings["program"] = WideToUtf8(program->m_strFileName);
+  if (auto name = take(IDS_PRODUCT_NAME, anyText)) settings["productName"] = *name;
+  if (auto type = take(IDS_PROGRAM_TYPE, [](const std::string& text) {
+        return kProgramTypes.count(text) ? std::optional<std::string>(text) : std::nullopt;
+      })) {
+    settings["programType"] = *type;
+  }
+  if (auto disk = take(IDS_REQUIRED_DISK_MB, [](const std::string& text) {
+        return CanonicalNumber(text, 0, std::numeric_limits<std::int32_t>::max());
+      })) {
+    settings["diskMB"] = *disk;
+  }
+  if (auto admin = take(IDS_ADMIN_REQUIRED, [](const std::string& text) {
+        return text == "0" || text == "1" ? std::optional<bool>(text == "1") : std::nullopt;
+      })) {
+    settings["adminRequired"] = *admin;
+  }
+  for (const char* row : {"2.0", "3.0", "3.5", "4.0-client", "4.0-full", "4.5-client", "4.5-full", "4.6-full",
+                          "4.7.2-full"}) {
+    if (auto level = take(*DotNetRowId(row), [](const std::string& text) { return CanonicalNumber(text, -1, 1000); })) {
+      settings["dotnet"][row] = *level;
+    }
+  }
+  for (const char* release : {"2.0", "3", "4.5", "4.6", "4.7.2"}) {
+    if (auto address = take(*DotNetLinkId(release), anyText)) settings["dotnetLinks"][release] = *address;
+  }
+  if (auto help = take(IDS_HELP_PAGE, anyText)) settings["helpUrl"] = *help;
+  for (const auto& [id, text] : entries) settings["strings"][std::to_string(id)] = text;
+
+  if (const auto& block = installer.infoBlock()) {
+    const std::string text(block->begin(), block->end());
+    bool printable = text.find('\0') == std::string::npos;
+    try {
+      Utf8ToUtf16(text);
+    } catch (const PackError&) {
+      printable = false;
+    }
+    if (printable) settings["infoText"] = text;
+  }
+  return settings;
+}
+
+}  // namespace varnox::pack

@@ -1,0 +1,43 @@
+// The project file: every build setting of an installer in one JSON file
+// that lives in the author's repository, and the same settings read back
+// from a built installer (inspect --json), so that one turns into the other.
+//
+//   {
+//     "payload": "payload",          folder, relative to the project file
+//     "program": "Setup.exe",        relative to the payload folder
+//     "productName": "Quelby",
+//     "programType": "x86",          x86, x64, x32Only or Any
+//     "diskMB": 100,
+//     "adminRequired": true,
+//     "dotnet": {"4.7.2-full": 0},   row: minimum service pack (-1: not acceptable)
+//     "dotnetLinks": {"4.7.2": "https://..."},
+//     "helpUrl": "https://...",
+//     "pictures": {"banner": "banner.bmp", "splash": "splash.bmp", "icon": "app.ico"},
+//     "strings": {"101": "&About %s..."},   any other string-table entry
+//     "info": "info.xml"             information block from a file, or
+//     "infoText": "<info/>"          the block itself
+//   }
+//
+// Unknown keys and values of the wrong type are refused, naming the key.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/pack/commands.h"
+#include "tools/pack/packed_installer.h"
+
+namespace varnox::pack {
+
+// Applies the project file's settings to |options|; paths in it are taken
+// relative to the file's folder. Throws PackError naming the file and key.
+void ApplyProjectFile(const std::filesystem::path& file, BuildOptions& options);
+
+// The build settings a packed installer carries, under the project file's
+// names. "payload" is "payload": extract the payload beside the file under
+// that name to build the installer again.
+nlohmann::ordered_json ProjectSettingsOf(const PackedInstaller& installer);
+
+}  // namespace varnox::pack
