@@ -35,8 +35,6 @@ target_link_libraries(make_seeds PRIVATE varnox_pack)
 
 # End-to-end suites: the real Windows builds under Wine. The fixture starts
 # one Wine session (prefix, X display, wineserver) for the whole test run.
-set(VARNOX_WIN64_DIR "${CMAKE_SOURCE_DIR}/build/win64" CACHE PATH "Build directory of the win64 preset")
-set(VARNOX_WIN32_DIR "${CMAKE_SOURCE_DIR}/build/win32" CACHE PATH "Build directory of the win32 preset")
 set(wine_state "${CMAKE_CURRENT_BINARY_DIR}/wine")
 
 # The suites below run the Windows builds as they are on disk; a stale or
@@ -80,6 +78,12 @@ add_dependencies(gui_tests varnox-pack)
 target_link_libraries(gui_tests PRIVATE wine_harness GTest::gtest_main)
 gtest_discover_tests(gui_tests DISCOVERY_TIMEOUT 30 PROPERTIES
   LABELS e2e FIXTURES_REQUIRED wine TIMEOUT 300 RESOURCE_LOCK desktop)
+
+# The installed layout: cmake --install into a scratch prefix and the Debian
+# package, each packing the sample payload without --stub.
+add_test(NAME installed_layout COMMAND ${CMAKE_SOURCE_DIR}/tests/install/installed-layout.sh ${CMAKE_BINARY_DIR}
+  ${CMAKE_BINARY_DIR}/install-test)
+set_tests_properties(installed_layout PROPERTIES LABELS e2e FIXTURES_REQUIRED windows_builds TIMEOUT 300)
 
 add_executable(win32_smoke tests/win32/smoke_test.cpp)
 target_link_libraries(win32_smoke PRIVATE wine_harness GTest::gtest_main)

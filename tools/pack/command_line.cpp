@@ -55,6 +55,7 @@ CLI::Option* Repeated(CLI::App& command, const std::string& name, std::vector<st
 
 // The build subcommand's options as given; applied over a project file.
 struct BuildFlags {
+  std::string arch = "x86";
   std::string config, stub, output, payload, program, info, productName, programType, diskMb, adminRequired, helpUrl;
   std::string rawManifest, banner, splash, icon;
   std::vector<std::string> dotnet, dotnetLinks, sets, rawResources, namedResources;
@@ -63,7 +64,10 @@ struct BuildFlags {
 
 void AddBuildOptions(CLI::App& build, BuildFlags& flags) {
   build.add_option("--config", flags.config, "project file (JSON) with the build's settings; options override it");
-  build.add_option("--stub", flags.stub, "the bootstrapper as built (VarnoxInstaller.exe)");
+  build.add_option("--stub", flags.stub, "the bootstrapper as built (VarnoxInstaller.exe); default: the installed one")
+      ->type_name("FILE");
+  build.add_option("--arch", flags.arch, "which installed stub to use without --stub: x86 (i686, default) or x64")
+      ->check(CLI::IsMember({"x86", "x64"}));
   build.add_option("-o,--output", flags.output, "the installer to write");
   build.add_option("--payload", flags.payload, "the payload folder");
   build.add_option("--program", flags.program, "the program the installer runs, relative to the payload folder");
@@ -101,7 +105,7 @@ void AddBuildOptions(CLI::App& build, BuildFlags& flags) {
 }
 
 // Given options win over the project file's settings.
-BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags) {
+BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, const std::filesystem::path& toolFolder) {
   BuildOptions options;
   auto given = [&build](const char* name) { return build.count(name) > 0; };
   if (given("--config")) ApplyProjectFile(PathFromUtf8(flags.config), options);
@@ -151,7 +155,18 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags) {
     options.namedResources[name] = PathFromUtf8(file);
   }
 
-  if (options.stub.empty()) throw UsageError("build needs --stub");
+  if (options.stub.empty()) {
+    const std::filesystem::path installed = toolFolder.empty() ? toolFolder : InstalledStub(toolFolder, flags.arch);
+    std::error_code error;
+    if (installed.empty() || !std::filesystem::is_regular_file(installed, error)) {
+      throw UsageError("build needs --stub: there is no installed " + flags.arch + " stub" +
+                       (installed.empty() ? std::string() : " (" + installed.string() + ")") +
+                       "; install varnox-pack with cmake --install, or give the stub's path");
+    }
+    options.stub = installed;
+  } else if (build.count("--arch")) {
+    throw UsageError("--arch chooses an installed stub; with --stub it has no meaning");
+  }
   if (options.output.empty()) throw UsageError("build needs -o OUT.exe");
   if (!options.payload && !options.rawManifest && options.rawResources.empty() && options.namedResources.empty()) {
     throw UsageError("build needs --payload (or \"payload\" in the project file)");
@@ -161,7 +176,12 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags) {
 
 }  // namespace
 
-int RunPacker(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
+std::filesystem::path InstalledStub(const std::filesystem::path& toolFolder, const std::string& arch) {
+  return (toolFolder / ".." / "share" / "varnox-pack" / "stubs" / arch / "VarnoxInstaller.exe").lexically_normal();
+}
+
+int RunPacker(std::vector<std::string> args, std::ostream& out, std::ostream& err,
+              const std::filesystem::path& toolFolder) {
   CLI::App app("Builds installers from the Varnox bootstrapper and a payload folder; inspects, extracts and tags them.",
                "varnox-pack");
   app.set_version_flag("--version", std::string("varnox-pack ") + VARNOX_PACK_VERSION);
@@ -209,7 +229,7 @@ int RunPacker(std::vector<std::string> args, std::ostream& out, std::ostream& er
     std::reverse(args.begin(), args.end());  // CLI11 takes them last first
     app.parse(args);
     if (build->parsed()) {
-      Build(MakeBuildOptions(*build, buildFlags));
+      Build(MakeBuildOptions(*build, buildFlags, toolFolder));
     } else if (inspect->parsed()) {
       Inspect(PathFromUtf8(inspected), json, out);
     } else if (extract->parsed()) {
