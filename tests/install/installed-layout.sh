@@ -31,9 +31,13 @@ check_prefix() {
     cd "$scratch/elsewhere"
     "$prefix/bin/varnox-pack" build -o default.exe --payload ../payload --program QuelbySetup.exe
     "$prefix/bin/varnox-pack" build --arch x64 -o x64.exe --payload ../payload --program QuelbySetup.exe
-    "$prefix/bin/varnox-pack" inspect default.exe | head -1 | grep -q "i386 (PE32)" || fail "$what: default stub is not i686"
-    "$prefix/bin/varnox-pack" inspect x64.exe | head -1 | grep -q "x86-64 (PE32+)" || fail "$what: --arch x64 stub is not x86_64"
-    "$prefix/bin/varnox-pack" inspect x64.exe | grep -q "QuelbySetup.exe (resource 102)" || fail "$what: program missing"
+    # Whole outputs first: a reader that stops early would break the pipe.
+    local default x64
+    default=$("$prefix/bin/varnox-pack" inspect default.exe)
+    x64=$("$prefix/bin/varnox-pack" inspect x64.exe)
+    [[ $default == *"default.exe: i386 (PE32)"* ]] || fail "$what: default stub is not i686"
+    [[ $x64 == *"x64.exe: x86-64 (PE32+)"* ]] || fail "$what: --arch x64 stub is not x86_64"
+    [[ $x64 == *"QuelbySetup.exe (resource 102)"* ]] || fail "$what: program missing"
     rm -f default.exe x64.exe
   ) || exit 1
   echo "$what: packs without --stub (x86 by default, x64 with --arch x64)"
@@ -44,8 +48,9 @@ check_prefix "$scratch/prefix" "cmake --install"
 
 (cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/deb" >/dev/null)
 package=$(ls "$scratch"/deb/varnox-pack_*.deb)
-dpkg-deb --info "$package" | grep -q "Package: varnox-pack" || fail "the package is not named varnox-pack"
-dpkg-deb --contents "$package" | grep -q "./usr/share/varnox-pack/stubs/x86/VarnoxInstaller.exe" ||
-  fail "the package lacks the i686 stub"
+info=$(dpkg-deb --info "$package")
+contents=$(dpkg-deb --contents "$package")
+[[ $info == *"Package: varnox-pack"* ]] || fail "the package is not named varnox-pack"
+[[ $contents == *"./usr/share/varnox-pack/stubs/x86/VarnoxInstaller.exe"* ]] || fail "the package lacks the i686 stub"
 dpkg-deb --extract "$package" "$scratch/unpacked"
 check_prefix "$scratch/unpacked/usr" "cpack -G DEB"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -11,6 +13,9 @@
 #include "res/string_table.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/configuration_entries.h"
+#ifdef VARNOX_PACK_MANIFESTS
+#include "tools/pack/deployment_manifest.h"
+#endif
 #include "tools/pack/pack_error.h"
 #include "tools/pack/project_file.h"
 #include "tools/pack/text.h"
@@ -211,9 +216,32 @@ int RunPacker(std::vector<std::string> args, std::ostream& out, std::ostream& er
   tag->add_option("--info", tagInfo, "the information block (a file)")->required();
   tag->add_option("-o,--output", tagOutput, "the tagged installer to write")->required();
 
+#ifdef VARNOX_PACK_MANIFESTS
+  std::string manifested, manifestOutput;
+  bool winget = false;
+  bool intune = false;
+  WingetIdentity identity;
+  CLI::App* manifest =
+      app.add_subcommand("manifest", "write what a deployment system needs to know: switches and exit codes");
+  manifest->add_option("installer", manifested, "the installer (signed and tagged as it is shipped)")->required();
+  auto* wingetFlag = manifest->add_flag("--winget", winget, "a Windows Package Manager installer manifest (YAML)");
+  auto* intuneFlag = manifest->add_flag("--intune", intune, "the return codes of an Intune Win32 app (JSON)");
+  wingetFlag->excludes(intuneFlag);
+  manifest->add_option("--id", identity.packageIdentifier, "winget: the package identifier, Publisher.Product")
+      ->needs(wingetFlag);
+  manifest->add_option("--package-version", identity.packageVersion, "winget: the package's version")
+      ->needs(wingetFlag);
+  manifest->add_option("--url", identity.installerUrl, "winget: where the installer is downloaded from")
+      ->needs(wingetFlag);
+  manifest->add_option("-o,--output", manifestOutput, "the file to write (default: standard output)");
+#else
+  CLI::App* manifest = nullptr;
+#endif
+
   // The subcommand whose usage goes with an error.
   auto usage = [&]() -> std::string {
-    for (CLI::App* command : {build, inspect, extract, tag}) {
+    for (CLI::App* command : {build, inspect, extract, tag, manifest}) {
+      if (!command) continue;
       if (command->parsed()) return command->help();
     }
     return app.help();
@@ -221,7 +249,7 @@ int RunPacker(std::vector<std::string> args, std::ostream& out, std::ostream& er
 
   try {
     // Named here: the parser would only say that a subcommand is missing.
-    const std::vector<std::string> commands = {"build", "inspect", "extract", "tag"};
+    const std::vector<std::string> commands = {"build", "inspect", "extract", "tag", "manifest"};
     if (!args.empty() && !args.front().starts_with("-") &&
         std::find(commands.begin(), commands.end(), args.front()) == commands.end()) {
       throw UsageError("unknown command \"" + args.front() + "\"");
@@ -237,6 +265,25 @@ int RunPacker(std::vector<std::string> args, std::ostream& out, std::ostream& er
     } else if (tag->parsed()) {
       Tag(PathFromUtf8(tagged), PathFromUtf8(tagInfo), PathFromUtf8(tagOutput));
     }
+#ifdef VARNOX_PACK_MANIFESTS
+    else if (manifest->parsed()) {
+      if (!winget && !intune) throw UsageError("manifest needs --winget or --intune");
+      if (winget && (identity.packageIdentifier.empty() || identity.packageVersion.empty() ||
+                     identity.installerUrl.empty())) {
+        throw UsageError("manifest --winget needs --id, --package-version and --url");
+      }
+      std::ostringstream text;
+      if (winget) WriteWingetManifest(PathFromUtf8(manifested), identity, text);
+      if (intune) WriteIntuneReturnCodes(PathFromUtf8(manifested), text);
+      if (manifestOutput.empty()) {
+        out << text.str();
+      } else {
+        std::ofstream file(PathFromUtf8(manifestOutput), std::ios::binary);
+        file << text.str();
+        if (!file) throw PackError(manifestOutput + ": cannot be written");
+      }
+    }
+#endif
     return 0;
   } catch (const CLI::CallForHelp&) {
     out << usage();

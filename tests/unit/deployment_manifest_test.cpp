@@ -1,0 +1,209 @@
+// The deployment manifests, parsed as a deployment system would and held
+// against what the formats allow: the winget installer manifest's schema
+// (1.6.0) and Intune's Win32 app return-code types.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+#include <yaml-cpp/yaml.h>
+
+#include "res/string_table.h"
+#include "tests/unit/pe_fixture.h"
+#include "tools/pack/command_line.h"
+#include "tools/pack/sha256.h"
+
+namespace varnox::pack {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The values the winget installer manifest schema (1.6.0) allows.
+const std::set<std::string> kReturnResponses = {
+    "packageInUse", "packageInUseByApplication", "installInProgress", "fileInUse", "missingDependency", "diskFull",
+    "insufficientMemory", "invalidParameter", "noNetwork", "contactSupport", "rebootRequiredToFinish",
+    "rebootRequiredForInstall", "rebootInitiated", "cancelledByUser", "alreadyInstalled", "downgrade",
+    "blockedByPolicy", "systemNotSupported", "custom"};
+const std::set<std::string> kArchitectures = {"x86", "x64", "arm", "arm64", "neutral"};
+const std::set<std::string> kInstallerTypes = {"msix", "msi",  "appx", "exe", "zip",     "inno",
+                                               "nullsoft", "wix", "burn", "pwa", "portable"};
+const std::set<std::string> kInstallModes = {"interactive", "silent", "silentWithProgress"};
+const std::set<std::string> kElevation = {"elevationRequired", "elevationProhibited", "elevatesSelf"};
+const std::set<std::string> kSwitches = {"Silent", "SilentWithProgress", "Interactive", "InstallLocation",
+                                         "Log", "Upgrade", "Custom"};
+// Intune's win32LobAppReturnCodeType.
+const std::set<std::string> kIntuneTypes = {"failed", "success", "softReboot", "hardReboot", "retry"};
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome Pack(const std::vector<std::string>& args) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = RunPacker(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+class DeploymentManifestTest : public ::testing::Test {
+ protected:
+  // An installer whose own manifest asks for |level| and whose build says
+  // whether administrator rights are needed.
+  fs::path Installer(bool is64, const std::string& level, const char* adminRequired) {
+    testing::PeLayout layout;
+    layout.is64 = is64;
+    layout.resources[ResourceKey::Id(kTypeManifest)][ResourceKey::Id(1)][0x409] = ResourceData::FromBytes(
+        Bytes("<assembly><requestedExecutionLevel level=\"" + level + "\" uiAccess=\"false\"/></assembly>"));
+    const fs::path stub = dir / "stub.exe";
+    testing::WritePe(stub, layout);
+    const fs::path payload = dir / "payload";
+    fs::create_directories(payload);
+    std::ofstream(payload / "setup.exe") << "program";
+    const fs::path installer = dir / (level + (is64 ? "64" : "32") + ".exe");
+    const Outcome built = Pack({"build", "--stub", stub.string(), "-o", installer.string(), "--payload",
+                                payload.string(), "--set", std::string("145=") + adminRequired});
+    EXPECT_EQ(built.status, 0) << built.err;
+    return installer;
+  }
+
+  fs::path dir = testing::TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+};
+
+TEST(Sha256Test, KnownDigests) {
+  struct Case {
+    std::string input;
+    std::string digest;
+  } cases[] = {
+      {"", "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855"},
+      {"abc", "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248D6A61D20638B8E5C026930C3E6039A33CE45964FF2167F6ECEDD419DB06C1"},
+      {std::string(1000000, 'a'), "CDC76E5C9914FB9281A1C7E284D73E67F1809A48A497200E046D39CCC7112CD0"},
+  };
+  const fs::path dir = testing::TempDir("Sha256Test");
+  for (const Case& c : cases) {
+    testing::WriteBytes(dir / "input", Bytes(c.input));
+    EXPECT_EQ(Sha256OfFile(dir / "input"), c.digest) << c.input.size() << " bytes";
+  }
+}
+
+TEST_F(DeploymentManifestTest, TheWingetManifestHoldsOnlyWhatTheSchemaAllows) {
+  struct Case {
+    bool is64;
+    std::string level;
+    const char* admin;
+    std::string architecture;
+    std::optional<std::string> elevation;
+  } cases[] = {
+      {false, "requireAdministrator", "1", "x86", "elevatesSelf"},
+      {true, "asInvoker", "1", "x64", "elevationRequired"},
+      {false, "asInvoker", "0", "x86", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const fs::path installer = Installer(c.is64, c.level, c.admin);
+    const Outcome written = Pack({"manifest", installer.string(), "--winget", "--id", "Quelby.Setup",
+                                  "--package-version", "2.0", "--url", "https://example.test/setup.exe"});
+    ASSERT_EQ(written.status, 0) << written.err;
+    const YAML::Node manifest = YAML::Load(written.out);
+
+    EXPECT_EQ(manifest["PackageIdentifier"].as<std::string>(), "Quelby.Setup");
+    EXPECT_EQ(manifest["PackageVersion"].as<std::string>(), "2.0");
+    EXPECT_EQ(manifest["ManifestType"].as<std::string>(), "installer");
+    EXPECT_TRUE(std::regex_match(manifest["ManifestVersion"].as<std::string>(), std::regex(R"(\d+\.\d+\.\d+)")));
+    EXPECT_TRUE(kInstallerTypes.count(manifest["InstallerType"].as<std::string>()));
+    EXPECT_EQ(manifest["InstallerType"].as<std::string>(), "exe");
+    for (const auto& mode : manifest["InstallModes"]) EXPECT_TRUE(kInstallModes.count(mode.as<std::string>()));
+    const YAML::Node switches = manifest["InstallerSwitches"];
+    for (const auto& entry : switches) {
+      const std::string name = entry.first.as<std::string>();
+      const std::string value = entry.second.as<std::string>();
+      EXPECT_TRUE(kSwitches.count(name)) << name;
+      EXPECT_TRUE(!value.empty() && value.size() <= 512) << name;
+    }
+    EXPECT_EQ(switches["Silent"].as<std::string>(), "/IAgreeToTheEULA");
+    EXPECT_NE(switches["Log"].as<std::string>().find("<LOGPATH>"), std::string::npos);
+    if (c.elevation) {
+      EXPECT_EQ(manifest["ElevationRequirement"].as<std::string>(), *c.elevation) << c.level;
+      EXPECT_TRUE(kElevation.count(*c.elevation));
+    } else {
+      EXPECT_FALSE(manifest["ElevationRequirement"]) << c.level;
+    }
+
+    std::map<std::int64_t, std::string> responses;
+    for (const auto& expected : manifest["ExpectedReturnCodes"]) {
+      const auto code = expected["InstallerReturnCode"].as<std::int64_t>();
+      const auto response = expected["ReturnResponse"].as<std::string>();
+      EXPECT_TRUE(code != 0 && code >= -2147483648LL && code <= 4294967295LL) << code;
+      EXPECT_TRUE(kReturnResponses.count(response)) << response;
+      EXPECT_TRUE(responses.emplace(code, response).second) << "twice: " << code;
+    }
+    EXPECT_LE(responses.size(), 128u);
+    EXPECT_EQ(responses.at(static_cast<std::int32_t>(0x80110409)), "missingDependency");
+    EXPECT_EQ(responses.at(1613), "missingDependency");
+    EXPECT_EQ(responses.at(static_cast<std::int32_t>(0x80030070)), "diskFull");
+    EXPECT_EQ(responses.at(static_cast<std::int32_t>(0x80030057)), "invalidParameter");
+    EXPECT_EQ(responses.at(static_cast<std::int32_t>(0x80004004)), "systemNotSupported");
+    EXPECT_EQ(responses.at(3010), "rebootRequiredToFinish");
+    EXPECT_EQ(responses.at(1641), "rebootInitiated");
+
+    ASSERT_EQ(manifest["Installers"].size(), 1u);
+    const YAML::Node entry = manifest["Installers"][0];
+    EXPECT_EQ(entry["Architecture"].as<std::string>(), c.architecture);
+    EXPECT_TRUE(kArchitectures.count(entry["Architecture"].as<std::string>()));
+    EXPECT_EQ(entry["InstallerUrl"].as<std::string>(), "https://example.test/setup.exe");
+    EXPECT_EQ(entry["InstallerSha256"].as<std::string>(), Sha256OfFile(installer));
+    EXPECT_TRUE(std::regex_match(entry["InstallerSha256"].as<std::string>(), std::regex("[A-Fa-f0-9]{64}")));
+  }
+}
+
+TEST_F(DeploymentManifestTest, IntuneReturnCodesAreInt32WithTheirTypes) {
+  const fs::path installer = Installer(false, "requireAdministrator", "1");
+  const Outcome written = Pack({"manifest", installer.string(), "--intune", "-o", (dir / "codes.json").string()});
+  ASSERT_EQ(written.status, 0) << written.err;
+  std::ifstream in(dir / "codes.json");
+  const auto codes = nlohmann::json::parse(in).at("returnCodes");
+  std::map<std::int64_t, std::string> types;
+  for (const auto& code : codes) {
+    const auto value = code.at("returnCode").get<std::int64_t>();
+    EXPECT_TRUE(value >= INT32_MIN && value <= INT32_MAX) << value;
+    EXPECT_TRUE(kIntuneTypes.count(code.at("type").get<std::string>())) << code;
+    EXPECT_TRUE(types.emplace(value, code.at("type")).second) << "twice: " << value;
+  }
+  EXPECT_EQ(types.at(0), "success");
+  EXPECT_EQ(types.at(3010), "softReboot");
+  EXPECT_EQ(types.at(1641), "hardReboot");
+  EXPECT_EQ(types.at(static_cast<std::int32_t>(0x80030070)), "failed");
+}
+
+TEST_F(DeploymentManifestTest, WhatTheFormatCannotHoldIsRefused) {
+  const fs::path installer = Installer(false, "requireAdministrator", "1");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* reason;
+  } cases[] = {
+      {{"--winget", "--id", "Quelby", "--package-version", "1", "--url", "https://x.test/a.exe"}, 1, "--id \"Quelby\""},
+      {{"--winget", "--id", "Q.S", "--package-version", "1/2", "--url", "https://x.test/a.exe"}, 1, "--package-version"},
+      {{"--winget", "--id", "Q.S", "--package-version", "1", "--url", "ftp://x.test/a.exe"}, 1, "--url"},
+      {{"--winget", "--id", "Q.S"}, 2, "needs --id, --package-version and --url"},
+      {{}, 2, "needs --winget or --intune"},
+      {{"--winget", "--intune"}, 2, "excludes"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"manifest", installer.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome outcome = Pack(args);
+    EXPECT_EQ(outcome.status, c.status) << c.reason << outcome.err;
+    EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << outcome.err;
+  }
+}
+
+}  // namespace
+}  // namespace varnox::pack
