@@ -93,3 +93,10 @@ target_include_directories(vxpayload PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 add_executable(QuelbySetup WIN32 samples/payload/src/quelby_setup.cpp)
 target_include_directories(QuelbySetup PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(QuelbySetup PRIVATE comctl32 shell32)
+# The sample payload folder, complete: its files and the program built here
+# (samples/installer.json packs build/win64/sample-payload).
+add_custom_command(TARGET QuelbySetup POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_CURRENT_SOURCE_DIR}/samples/payload/files
+          ${CMAKE_CURRENT_BINARY_DIR}/sample-payload
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:QuelbySetup> ${CMAKE_CURRENT_BINARY_DIR}/sample-payload/
+  VERBATIM)

@@ -3,7 +3,7 @@
 # --install into a scratch prefix, and from the Debian package that CPack
 # makes. Each, started from an unrelated folder, packs the sample payload
 # without --stub, taking the i686 stub by default and the x86_64 one with
-# --arch x64.
+# --arch x64; and the sample project file builds the sample installer.
 #   installed-layout.sh BUILD_DIR SCRATCH_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -38,7 +38,12 @@ check_prefix() {
     [[ $default == *"default.exe: i386 (PE32)"* ]] || fail "$what: default stub is not i686"
     [[ $x64 == *"x64.exe: x86-64 (PE32+)"* ]] || fail "$what: --arch x64 stub is not x86_64"
     [[ $x64 == *"QuelbySetup.exe (resource 102)"* ]] || fail "$what: program missing"
-    rm -f default.exe x64.exe
+    "$prefix/bin/varnox-pack" build --config "$source/samples/installer.json" -o sample.exe
+    local sample
+    sample=$("$prefix/bin/varnox-pack" inspect sample.exe --json)
+    [[ $sample == *'"productName": "Quelby"'* && $sample == *'"program": "QuelbySetup.exe"'* ]] ||
+      fail "$what: the sample project did not build the sample installer"
+    rm -f default.exe x64.exe sample.exe
   ) || exit 1
   echo "$what: packs without --stub (x86 by default, x64 with --arch x64)"
 }
