@@ -601,6 +601,14 @@ TEST_F(PackTest, AnInformationBlockIsReadNoFurtherThanTheLargestOneThatCanBeFoun
 
 // The size taken when the payload was planned is the one the manifest
 // records, so the file must still have it when it is streamed.
+TEST_F(PackTest, A32BitInstallerIsRefusedAPayloadItCouldNotMap) {
+  BuildOptions options = PlainBuild();
+  // Sparse: nothing is read before the refusal.
+  fs::resize_file(dir / "payload" / "setup.exe", std::uint64_t{961} << 20);
+  ExpectRefusal([&] { Build(options); }, "a 32-bit installer maps its whole image into memory and cannot start above 961 MB");
+  EXPECT_FALSE(fs::exists(options.output));
+}
+
 TEST_F(PackTest, AFileThatChangesAfterPlanningFailsTheBuild) {
   MakeFile(dir / "grew.bin", "12345");
   MakeFile(dir / "shrank.bin", "12");

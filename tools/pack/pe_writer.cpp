@@ -18,6 +18,11 @@ constexpr std::size_t kCopyChunk = 1 << 20;
 // other section into memory whole before the program starts, which for a
 // large payload is most of an installer's start-up time.
 constexpr std::uint32_t kPageSize = 4096;
+// A 32-bit installer maps its whole image, payload included, into its 2 GB
+// address space, which other mappings share: under 32-bit Wine an image of
+// just under 961 MB (a 960 MB payload) still started and one of 1025 MB did
+// not; marking the image large-address-aware did not raise that.
+constexpr std::uint64_t kMaxImage32 = std::uint64_t{961} << 20;
 
 void CopyRange(const PeImage& image, std::uint64_t offset, std::uint64_t size, ByteSink& out) {
   while (size > 0) {
@@ -103,6 +108,11 @@ void WriteWithResources(const PeImage& image, const TypeMap& resources, const st
   const std::uint64_t sizeOfImage =
       AlignUp(last.virtualAddress + std::max(last.virtualSize, last.rawSize), image.sectionAlignment());
   if (sizeOfImage > 0x7FFFFFFFull) throw PackError("the payload is larger than a PE image may be");
+  if (!image.is64() && sizeOfImage > kMaxImage32) {
+    throw PackError("the installer would be " + std::to_string(sizeOfImage >> 20) + " MB; a 32-bit installer maps " +
+                    "its whole image into memory and cannot start above " + std::to_string(kMaxImage32 >> 20) +
+                    " MB: use the x64 stub for a payload this large");
+  }
 
   const std::uint64_t outputSize = std::uint64_t{last.rawOffset} + last.rawSize +
                                    (overlayEnd > imageEnd ? overlayEnd - imageEnd : 0) + options.trailer.size();
