@@ -604,8 +604,9 @@ TEST_F(PackTest, AnInformationBlockIsReadNoFurtherThanTheLargestOneThatCanBeFoun
 TEST_F(PackTest, A32BitInstallerIsRefusedAPayloadItCouldNotMap) {
   BuildOptions options = PlainBuild();
   // Sparse: nothing is read before the refusal.
-  fs::resize_file(dir / "payload" / "setup.exe", std::uint64_t{961} << 20);
-  ExpectRefusal([&] { Build(options); }, "a 32-bit installer maps its whole image into memory and cannot start above 961 MB");
+  fs::resize_file(dir / "payload" / "setup.exe", std::uint64_t{1017} << 20);
+  ExpectRefusal([&] { Build(options); },
+                "a 32-bit installer maps its whole image into memory and cannot start above 1017 MB");
   EXPECT_FALSE(fs::exists(options.output));
 }
 

@@ -20,9 +20,9 @@ constexpr std::size_t kCopyChunk = 1 << 20;
 constexpr std::uint32_t kPageSize = 4096;
 // A 32-bit installer maps its whole image, payload included, into its 2 GB
 // address space, which other mappings share: under 32-bit Wine an image of
-// just under 961 MB (a 960 MB payload) still started and one of 1025 MB did
-// not; marking the image large-address-aware did not raise that.
-constexpr std::uint64_t kMaxImage32 = std::uint64_t{961} << 20;
+// just under 1017 MB (a 1016 MB payload) still started and one of 1025 MB
+// did not; marking the image large-address-aware did not raise that.
+constexpr std::uint64_t kMaxImage32 = std::uint64_t{1017} << 20;
 
 void CopyRange(const PeImage& image, std::uint64_t offset, std::uint64_t size, ByteSink& out) {
   while (size > 0) {
