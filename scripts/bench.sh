@@ -90,7 +90,9 @@ for ((i = 0; i < pairs; i++)); do
   peak=$(sed -n 's/^peak=//p' "$bench/last.out" | tr -d '\r')
   ((peak > installer_peak)) && installer_peak=$peak
   grep -q "exit=0x00000000" "$bench/last.out" || { echo "extraction failed:"; cat "$bench/last.out"; exit 1; }
-  copy=$(seconds "$WINE64" build/win64/vxcopy.exe "$(winpath "$bench/payload-large")" "$(winpath "$bench/copy")")
+  # Started the same way as the installer, so that both pay for the runner.
+  copy=$(seconds run_windows "\"$(winpath "$PWD/build/win64/vxcopy.exe")\" $(winpath "$bench/payload-large") $(winpath "$bench/copy")")
+  grep -q "exit=0x00000000" "$bench/last.out" || { echo "copying failed:"; cat "$bench/last.out"; exit 1; }
   row2+=("$(ratio "$copy" "$extract")")
   extract_times+=("$extract/$copy")
 done
