@@ -18,7 +18,7 @@
 #include "platform/win32/win32_workspace_services.h"
 #include "toolkit/win32/windows_api.h"
 #include "ui/failure_report.h"
-#include "ui/user_interface.h"
+#include "ui/win32_user_interface.h"
 
 namespace {
 

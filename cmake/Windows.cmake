@@ -39,7 +39,7 @@ add_library(varnox_win32 STATIC
   ui/static_ex.cpp
   ui/static_link.cpp
   ui/temp_folder_dialog.cpp
-  ui/user_interface.cpp
+  ui/win32_user_interface.cpp
 )
 target_include_directories(varnox_win32 PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
 target_compile_options(varnox_win32 PRIVATE ${VARNOX_PRODUCT_OPTIONS})

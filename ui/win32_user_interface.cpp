@@ -1,4 +1,4 @@
-#include "ui/user_interface.h"
+#include "ui/win32_user_interface.h"
 
 #include "ui/message_dialog.h"
 #include "ui/splash_dialog.h"
