@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(command_line manifest info_block format pe_reader pack_build)
+((${#targets[@]})) || targets=(command_line manifest info_block format pe_reader pack_build pictures project_file)
 
 [[ -f build/fuzz/build.ninja ]] || cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

@@ -123,6 +123,19 @@ int main(int argc, char** argv) {
   pack::WriteU32(&aligned[0x44 + 20 + 36], 1u << 30);
   Write(corpus / "pe_reader" / "gigabyte-alignment", aligned);
   Write(corpus / "pack_build" / "gigabyte-alignment", aligned);
+
+  // The stub's own pictures, and a project file with every key.
+  const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path();
+  Write(corpus / "pictures" / "banner.bmp", testing::FileBytes(source / "res" / "banner.bmp"));
+  Write(corpus / "pictures" / "varnox.ico", testing::FileBytes(source / "res" / "varnox.ico"));
+  Write(corpus / "project_file" / "every-key", Text(R"({"payload": "payload", "program": "sub/Setup.exe",
+    "productName": "Quelby", "programType": "x64", "diskMB": 250, "adminRequired": false,
+    "dotnet": {"3.5": 1, "4.0-full": -1}, "dotnetLinks": {"4.5": "https://example.test/net45"},
+    "helpUrl": "https://example.test/help", "pictures": {"banner": "b.bmp", "splash": "s.bmp", "icon": "i.ico"},
+    "strings": {"101": "&About %s...", "600": "x"}, "infoText": "<info/>", "inspected": {"file": "x.exe"}})"));
+  Write(corpus / "project_file" / "refused", Text(R"({"strings": {"1": "a"}, "productName": "b", "bogus": [1]})"));
+  // Once escaped as the JSON library's own exception instead of a refusal.
+  Write(corpus / "project_file" / "number-overflow", Text(R"({"diskMB": 99E99999999999999})"));
   fs::remove_all(scratch);
   return 0;
 }

@@ -128,6 +128,7 @@ TEST_F(PackCommandLineTest, ProjectFilesWithUnknownKeysOrWrongTypesAreRefusedByK
       {R"({"info": "a.xml", "infoText": "b"})", "give \"info\" or \"infoText\", not both"},
       {R"([1, 2])", "holds one JSON object"},
       {R"({"payload": )", "not valid JSON"},
+      {R"({"diskMB": 99E999})", "not valid JSON"},
   };
   for (const Case& c : cases) {
     Write(dir / "bad.json", c.json);

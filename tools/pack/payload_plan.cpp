@@ -140,14 +140,17 @@ std::vector<std::uint8_t> MakeInfoTrailer(const std::vector<std::uint8_t>& block
 std::vector<std::uint8_t> ReadSmallFile(const std::filesystem::path& path, std::size_t limit) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw PackError(path.string() + ": cannot be read");
-  // One byte more than allowed tells a file that is too large, whatever it
-  // is (a device never ends).
-  std::vector<std::uint8_t> bytes(limit + 1);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  // Read as it comes, never past the limit: a file's size is not asked
+  // first, since a device or a pipe has none (and may never end).
+  std::vector<std::uint8_t> bytes;
+  std::vector<char> chunk(1 << 16);
+  while (in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const auto read = static_cast<std::size_t>(in.gcount());
+    if (bytes.size() + read > limit) throw PackError(path.string() + ": larger than " + std::to_string(limit) + " bytes");
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(read));
+  }
   if (in.bad()) throw PackError(path.string() + ": cannot be read");
-  const auto read = static_cast<std::size_t>(in.gcount());
-  if (read > limit) throw PackError(path.string() + ": larger than " + std::to_string(limit) + " bytes");
-  bytes.resize(read);
   return bytes;
 }
 

@@ -31,7 +31,7 @@ class ProjectReader {
     Json root;
     try {
       root = Json::parse(bytes.begin(), bytes.end());
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {  // a syntax error, or a number beyond every type (1E999)
       throw PackError(file_.string() + ": not valid JSON (" + error.what() + ")");
     }
     if (!root.is_object()) throw PackError(file_.string() + ": the project file holds one JSON object");
