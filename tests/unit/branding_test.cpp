@@ -19,64 +19,76 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-// A .bmp file: |rows| gives each row's first byte, so row order shows.
+constexpr std::size_t kFileHeaderSize = 14;  // BITMAPFILEHEADER
+constexpr std::size_t kInfoHeaderSize = 40;  // BITMAPINFOHEADER
+
+// A BITMAPINFOHEADER: size, width, height, one plane, depth, compression.
+Bytes InfoHeader(int width, int height, int bitCount, std::uint32_t compression = 0) {
+  Bytes header(kInfoHeaderSize, 0);
+  WriteU32(&header[0], kInfoHeaderSize);
+  WriteU32(&header[4], static_cast<std::uint32_t>(width));
+  WriteU32(&header[8], static_cast<std::uint32_t>(height));
+  WriteU16(&header[12], 1);
+  WriteU16(&header[14], static_cast<std::uint16_t>(bitCount));
+  WriteU32(&header[16], compression);
+  return header;
+}
+
+// A .bmp file whose rows each start with their index in the file, so that
+// row order shows.
 Bytes Bmp(int width, int height, int bitCount = 24, bool topDown = false, std::uint32_t compression = 0) {
   const std::size_t stride = AlignUp(static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount) / 8, 4u);
-  Bytes file(14 + 40, 0);
+  Bytes file(kFileHeaderSize, 0);
   file[0] = 'B';
   file[1] = 'M';
-  WriteU32(&file[10], 14 + 40);
-  WriteU32(&file[14], 40);
-  WriteU32(&file[18], static_cast<std::uint32_t>(width));
-  WriteU32(&file[22], static_cast<std::uint32_t>(topDown ? -height : height));
-  WriteU16(&file[26], 1);
-  WriteU16(&file[28], static_cast<std::uint16_t>(bitCount));
-  WriteU32(&file[30], compression);
+  WriteU32(&file[10], kFileHeaderSize + kInfoHeaderSize);
+  const Bytes header = InfoHeader(width, topDown ? -height : height, bitCount, compression);
+  file.insert(file.end(), header.begin(), header.end());
   for (int row = 0; row < height; ++row) {
     Bytes line(stride, 0x55);
-    line[0] = static_cast<std::uint8_t>(row);  // the row as the file stores it
+    line[0] = static_cast<std::uint8_t>(row);
     file.insert(file.end(), line.begin(), line.end());
   }
   WriteU32(&file[2], static_cast<std::uint32_t>(file.size()));
   return file;
 }
 
-struct IconSpec {
+// One image of an .ico file: its size in pixels and depth, or a PNG.
+struct IconImageShape {
   int size;
   int bitCount;
   bool png = false;
 };
 
-// One icon image: header, palette, colour rows, mask rows.
-Bytes IconImage(const IconSpec& spec) {
-  if (spec.png) return {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  Bytes image(40, 0);
-  WriteU32(&image[0], 40);
-  WriteU32(&image[4], static_cast<std::uint32_t>(spec.size));
-  WriteU32(&image[8], static_cast<std::uint32_t>(spec.size * 2));
-  WriteU16(&image[12], 1);
-  WriteU16(&image[14], static_cast<std::uint16_t>(spec.bitCount));
-  const std::size_t colours = spec.bitCount <= 8 ? std::size_t{1} << spec.bitCount : 0;
-  const std::size_t xorStride = AlignUp(static_cast<std::size_t>(spec.size * spec.bitCount / 8), 4u);
-  const std::size_t andStride = AlignUp(static_cast<std::size_t>((spec.size + 7) / 8), 4u);
-  image.resize(40 + colours * 4 + (xorStride + andStride) * static_cast<std::size_t>(spec.size),
-               static_cast<std::uint8_t>(spec.size));
+// The image as the file holds it: header (height doubled: colour rows, then
+// mask rows), palette, colour rows, mask rows; or a PNG's signature.
+Bytes IconImage(const IconImageShape& shape) {
+  if (shape.png) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    png.resize(kInfoHeaderSize, 0);
+    return png;
+  }
+  Bytes image = InfoHeader(shape.size, shape.size * 2, shape.bitCount);
+  const auto pixels = static_cast<std::size_t>(shape.size);
+  const std::size_t colours = shape.bitCount <= 8 ? std::size_t{1} << shape.bitCount : 0;
+  const std::size_t colourStride = AlignUp(pixels * static_cast<std::size_t>(shape.bitCount) / 8, 4u);
+  const std::size_t maskStride = AlignUp((pixels + 7) / 8, 4u);
+  image.resize(kInfoHeaderSize + colours * 4 + (colourStride + maskStride) * pixels, static_cast<std::uint8_t>(shape.size));
   return image;
 }
 
-Bytes Ico(const std::vector<IconSpec>& specs) {
+Bytes Ico(const std::vector<IconImageShape>& shapes) {
   Bytes file(6, 0);
   WriteU16(&file[2], 1);
-  WriteU16(&file[4], static_cast<std::uint16_t>(specs.size()));
+  WriteU16(&file[4], static_cast<std::uint16_t>(shapes.size()));
   Bytes images;
-  std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * specs.size());
-  for (const IconSpec& spec : specs) {
-    const Bytes image = IconImage(spec);
+  std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * shapes.size());
+  for (const IconImageShape& shape : shapes) {
+    const Bytes image = IconImage(shape);
     Bytes entry(16, 0);
-    entry[0] = entry[1] = static_cast<std::uint8_t>(spec.size);
+    entry[0] = entry[1] = static_cast<std::uint8_t>(shape.size);
     WriteU16(&entry[4], 1);
-    WriteU16(&entry[6], static_cast<std::uint16_t>(spec.bitCount));
+    WriteU16(&entry[6], static_cast<std::uint16_t>(shape.bitCount));
     WriteU32(&entry[8], static_cast<std::uint32_t>(image.size()));
     WriteU32(&entry[12], offset);
     offset += static_cast<std::uint32_t>(image.size());
@@ -87,7 +99,7 @@ Bytes Ico(const std::vector<IconSpec>& specs) {
   return file;
 }
 
-const std::vector<IconSpec> kGoodIcon = {{48, 32}, {32, 8}, {16, 4}};
+const std::vector<IconImageShape> kGoodIcon = {{48, 32}, {32, 8}, {16, 4}};
 
 class BrandingTest : public ::testing::Test {
  protected:
