@@ -30,20 +30,18 @@
 
 #include <cstdio>
 #include <cwchar>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/support/process_tree.h"
 #include "tests/support/utf8.h"
 #include "toolkit/win32/unique_handle.h"
 #include "toolkit/win32/windows_api.h"
 
-// After windows.h.
-#include <tlhelp32.h>
-
 namespace {
 
+using varnox::testing::ProcessTree;
 using varnox::testing::Utf8;
 
 HWND HandleFrom(const wchar_t* text) { return reinterpret_cast<HWND>(std::wcstoull(text, nullptr, 16)); }
@@ -81,25 +79,6 @@ std::wstring ClassOf(HWND window) {
 }
 
 bool IsVisible(HWND window) { return (::GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
-
-std::set<DWORD> ProcessTree(DWORD root) {
-  std::map<DWORD, DWORD> parents;
-  const varnox::toolkit::UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof(entry);
-  for (BOOL more = snapshot && ::Process32FirstW(snapshot.get(), &entry); more;
-       more = ::Process32NextW(snapshot.get(), &entry)) {
-    parents[entry.th32ProcessID] = entry.th32ParentProcessID;
-  }
-  std::set<DWORD> tree{root};
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (const auto& [process, parent] : parents) {
-      if (tree.count(parent) && tree.insert(process).second) grew = true;
-    }
-  }
-  return tree;
-}
 
 struct Search {
   std::set<DWORD> processes;

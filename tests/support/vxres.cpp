@@ -22,23 +22,23 @@
 
 #include <cstdio>
 #include <cwchar>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/support/process_tree.h"
 #include "tests/support/utf8.h"
 #include "toolkit/win32/unique_handle.h"
 #include "toolkit/win32/windows_api.h"
 
 // After windows.h.
 #include <imagehlp.h>
-#include <tlhelp32.h>
 #include <softpub.h>
 #include <wintrust.h>
 
 namespace {
 
+using varnox::testing::ProcessTree;
 using varnox::testing::Utf8;
 
 std::string Escaped(const std::wstring& text) {
@@ -112,27 +112,6 @@ int Toolkit(HMODULE module, const std::wstring& folder) {
     std::printf("%s %lu\n", Utf8(name).c_str(), static_cast<unsigned long>(written));
   }
   return 0;
-}
-
-// The processes that descend from |root|, |root| included.
-std::set<DWORD> ProcessTree(DWORD root) {
-  std::map<DWORD, DWORD> parents;
-  // A failed snapshot is INVALID_HANDLE_VALUE, as a failed CreateFileW is.
-  const varnox::toolkit::UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof(entry);
-  for (BOOL more = snapshot && ::Process32FirstW(snapshot.get(), &entry); more;
-       more = ::Process32NextW(snapshot.get(), &entry)) {
-    parents[entry.th32ProcessID] = entry.th32ParentProcessID;
-  }
-  std::set<DWORD> tree{root};
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (const auto& [process, parent] : parents) {
-      if (tree.count(parent) && tree.insert(process).second) grew = true;
-    }
-  }
-  return tree;
 }
 
 BOOL CALLBACK PrintWindow(HWND window, LPARAM parameter) {
