@@ -39,15 +39,6 @@ void GuiTest::Start(const std::string& arguments, std::map<std::string, std::str
 
 RunResult GuiTest::Finish() { return running_.get(); }
 
-std::string GuiTest::Pid() {
-  std::string pid;
-  for (int i = 0; i < 300 && (pid = ReadFile(pidFile)).empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_FALSE(pid.empty()) << "the runner never named the installer's process";
-  return pid.substr(0, pid.find('\n'));
-}
-
 std::string GuiTest::Gui(const std::vector<std::string>& arguments, int* status, int timeoutSeconds) {
   const ProgramOutput result = RunWindowsProgram(Win64Dir() / "vxgui.exe", arguments, timeoutSeconds);
   if (status) *status = result.status;

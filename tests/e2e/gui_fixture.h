@@ -68,7 +68,6 @@ class GuiTest : public InstallerTest {
   void Screenshot(const std::string& window, const std::string& name);
 
  private:
-  std::string Pid();
   std::string Gui(const std::vector<std::string>& arguments, int* status = nullptr, int timeoutSeconds = 60);
 
   std::future<RunResult> running_;

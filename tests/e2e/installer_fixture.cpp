@@ -59,13 +59,17 @@ std::map<std::string, std::string> InstallerTest::Record() const {
   return fields;
 }
 
-std::vector<std::string> InstallerTest::VisibleWindows() const {
+std::string InstallerTest::Pid() const {
   std::string pid;
   for (int i = 0; i < 300 && (pid = ReadFile(pidFile)).empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_FALSE(pid.empty()) << "the runner never named the installer's process";
-  const ProgramOutput listing = RunWindowsProgram(Win64Dir() / "vxres.exe", {"windows", pid.substr(0, pid.find('\n'))});
+  return pid.substr(0, pid.find('\n'));
+}
+
+std::vector<std::string> InstallerTest::VisibleWindows() const {
+  const ProgramOutput listing = RunWindowsProgram(Win64Dir() / "vxres.exe", {"windows", Pid()});
   std::vector<std::string> titles;
   std::istringstream lines(listing.output);
   for (std::string id, visible; lines >> id >> visible;) {

@@ -39,6 +39,8 @@ class InstallerTest : public ::testing::Test {
   // The visible top-level windows of the installer under test and of the
   // processes it started, by title; other tests' windows share the desktop.
   std::vector<std::string> VisibleWindows() const;
+  // The installer's process id, as the runner wrote it (waits for it).
+  std::string Pid() const;
 
   std::filesystem::path work = FreshWorkDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::filesystem::path payload = work / "payload";

@@ -1,8 +1,12 @@
 // Turning a fuzzer's bytes into the inputs the installer's code reads.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace varnox::fuzz {
@@ -20,6 +24,17 @@ inline std::wstring Latin1(const std::uint8_t* data, std::size_t size) {
   std::wstring text;
   for (std::size_t i = 0; i < size; ++i) text += static_cast<wchar_t>(data[i]);
   return text;
+}
+
+// Writes the fuzzer's bytes to a file of this process's own (|name| tells
+// the targets apart) and returns its path: for code that reads files.
+inline std::filesystem::path WriteScratchFile(const char* name, const std::uint8_t* data, std::size_t size) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("varnox-fuzz-" + std::string(name) + "-" + std::to_string(::getpid()));
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  out.close();
+  return path;
 }
 
 }  // namespace varnox::fuzz

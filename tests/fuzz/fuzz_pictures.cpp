@@ -1,41 +1,23 @@
 // An author's pictures as the packer reads them: a bitmap of the banner's
 // size or an icon, or a PackError; what is accepted is whole.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <string>
 
-#include "tools/pack/binary_layout.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "tools/pack/branding.h"
 #include "tools/pack/pack_error.h"
 
-namespace {
-
-const std::filesystem::path& Picture() {
-  static const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("varnox-fuzz-picture-" + std::to_string(::getpid()));
-  return path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace varnox::pack;
-  {
-    std::ofstream out(Picture(), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  const auto picture = varnox::fuzz::WriteScratchFile("picture", data, size);
   try {
-    const auto bitmap = BitmapResource(Picture(), 634, 78, "--banner");
+    const auto bitmap = BitmapResource(picture, 634, 78, "--banner");
     // A header and 78 rows of 634 pixels, three bytes each, padded to four.
     if (bitmap.size() != 40 + 1904u * 78) __builtin_trap();
   } catch (const PackError&) {
   }
   try {
-    const IconImages icon = ReadIconFile(Picture());
+    const IconImages icon = ReadIconFile(picture);
     bool sizes[3] = {};
     for (const auto& image : icon.images) {
       if (image.size != 16 && image.size != 32 && image.size != 48) __builtin_trap();

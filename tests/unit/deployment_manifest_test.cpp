@@ -12,8 +12,8 @@
 #include <yaml-cpp/yaml.h>
 
 #include "res/string_table.h"
+#include "tests/unit/packer_run.h"
 #include "tests/unit/pe_fixture.h"
-#include "tools/pack/command_line.h"
 #include "tools/pack/sha256.h"
 
 namespace varnox::pack {
@@ -37,18 +37,9 @@ const std::set<std::string> kSwitches = {"Silent", "SilentWithProgress", "Intera
 // Intune's win32LobAppReturnCodeType.
 const std::set<std::string> kIntuneTypes = {"failed", "success", "softReboot", "hardReboot", "retry"};
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Outcome = testing::PackerRun;
 
-Outcome Pack(const std::vector<std::string>& args) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = RunPacker(args, out, err);
-  return {status, out.str(), err.str()};
-}
+Outcome Pack(const std::vector<std::string>& args) { return testing::RunPackerCommand(args); }
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 

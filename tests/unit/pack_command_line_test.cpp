@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "res/string_table.h"
+#include "tests/unit/packer_run.h"
 #include "tests/unit/pe_fixture.h"
-#include "tools/pack/command_line.h"
 #include "tools/pack/packed_installer.h"
 #include "tools/pack/pe_image.h"
 #include "tools/pack/resource_tree.h"
@@ -20,18 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Outcome = testing::PackerRun;
 
-Outcome Pack(const std::vector<std::string>& args) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int status = RunPacker(args, out, err);
-  return {status, out.str(), err.str()};
-}
+Outcome Pack(const std::vector<std::string>& args) { return testing::RunPackerCommand(args); }
 
 void Write(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
