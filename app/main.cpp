@@ -6,6 +6,7 @@
 #include "platform/win32/system_library.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_machine_facts.h"
+#include "platform/win32/win32_module_file.h"
 #include "platform/win32/win32_process_environment.h"
 #include "platform/win32/win32_process_launcher.h"
 #include "platform/win32/win32_registry.h"
@@ -26,6 +27,8 @@ using namespace varnox;
 
 // Constructed in this order before the entry point runs, destroyed in
 // reverse after it returns.
+// First: the executable's file is held from before anything is checked.
+platform::Win32ModuleFile g_moduleFile;
 platform::Win32TextCodec g_codec;
 platform::Win32FileSystem g_files;
 platform::Win32ProcessEnvironment g_process;
@@ -37,9 +40,9 @@ log::DiagnosticLog g_log(g_files, g_codec);
 cmdline::BuildConfiguration g_config(g_strings);
 platform::Win32Registry g_registry;
 platform::Win32MachineFacts g_machine;
-platform::Win32TrustProvider g_trust;
+platform::Win32TrustProvider g_trust(g_moduleFile);
 checks::StartupChecks g_checks({g_process, g_files, g_registry, g_machine, g_trust, g_userInterface, g_threading, g_config, g_log});
-platform::Win32ResourceSource g_resources;
+platform::Win32ResourceSource g_resources(g_moduleFile);
 platform::Win32WorkspaceServices g_workspaceFiles;
 platform::Win32ProcessLauncher g_launcher;
 platform::Win32Wow64 g_wow64;

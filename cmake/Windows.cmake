@@ -24,6 +24,7 @@ add_library(varnox_win32 STATIC
   platform/win32/win32_process_environment.cpp
   platform/win32/win32_process_launcher.cpp
   platform/win32/win32_registry.cpp
+  platform/win32/win32_module_file.cpp
   platform/win32/win32_resource_source.cpp
   platform/win32/win32_shell.cpp
   platform/win32/win32_string_resources.cpp

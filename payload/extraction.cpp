@@ -1,5 +1,8 @@
 #include "payload/extraction.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "payload/embedded_info.h"
 #include "payload/manifest.h"
 #include "toolkit/path.h"
@@ -121,8 +124,13 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource) {
     log_.LogPrintf(L"%s Create file has failed\n", *target);
     return kFail;
   }
-  const std::size_t written = (*file)->Write(
-      std::string_view(reinterpret_cast<const char*>(found.bytes.data()), found.bytes.size()));
+  // Read from the file rather than the mapped image where possible: writing
+  // straight from the mapping faults its pages in one at a time, several
+  // times slower than reading the file, and keeps them all resident.
+  const std::size_t written =
+      found.fileOffset ? CopyFromModuleFile(*found.fileOffset, found.bytes.size(), **file, *target)
+                       : (*file)->Write(std::string_view(reinterpret_cast<const char*>(found.bytes.data()),
+                                                         found.bytes.size()));
   if (written != found.bytes.size()) return kFail;
   if (resource.m_lSize >= 0 && written == static_cast<std::size_t>(resource.m_lSize)) {
     log_.LogPrintf(L"%s written Ok\n", *target);
@@ -130,6 +138,27 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource) {
   }
   log_.LogPrintf(L"%s Write file has failed\n", *target);
   return kCorruptFile;
+}
+
+std::size_t PayloadExtractor::CopyFromModuleFile(std::uint64_t offset, std::size_t size, platform::IOutputFile& file,
+                                                const std::wstring& target) {
+  // A megabyte at a time was the fastest of the sizes measured.
+  constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+  std::vector<std::uint8_t> buffer(std::min(size, kChunkBytes));
+  std::size_t copied = 0;
+  while (copied < size) {
+    const std::size_t wanted = std::min(buffer.size(), size - copied);
+    const platform::SystemResult<std::size_t> read =
+        resources_.ReadModuleFile(offset + copied, std::span(buffer.data(), wanted));
+    if (!read || *read == 0) {
+      log_.LogPrintf(L"%s Reading the installer file has failed %x\n", target, read ? 0u : read.error());
+      break;
+    }
+    const std::size_t written = file.Write(std::string_view(reinterpret_cast<const char*>(buffer.data()), *read));
+    copied += written;
+    if (written != *read) break;
+  }
+  return copied;
 }
 
 ResultCode PayloadExtractor::ExtractEmbeddedInfo(const std::wstring& modulePath) {

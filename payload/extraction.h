@@ -41,6 +41,10 @@ class PayloadExtractor {
 
  private:
   ResultCode ExtractSelf(const CResource& resource, std::wstring& text);
+  // Copies |size| bytes of the module's file from |offset| on into |file|
+  // (at |target|); returns how many arrived.
+  std::size_t CopyFromModuleFile(std::uint64_t offset, std::size_t size, platform::IOutputFile& file,
+                                 const std::wstring& target);
 
   const platform::IResourceSource& resources_;
   platform::IWorkspaceServices& files_;

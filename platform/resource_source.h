@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ enum class ResourceStep { kOk, kNotFound, kLoadFailed, kLockFailed };
 struct ResourceBytes {
   ResourceStep step = ResourceStep::kNotFound;
   std::span<const std::uint8_t> bytes;  // valid for the life of the module
+  // Where the same bytes lie in the module's file, when they can be read
+  // from there (see ReadModuleFile).
+  std::optional<std::uint64_t> fileOffset;
 };
 
 class IResourceSource {
@@ -30,6 +34,10 @@ class IResourceSource {
                                                                   const std::wstring& type) const = 0;
   // Finds, loads and locks one resource; |step| tells which failed.
   virtual ResourceBytes Load(ModuleHandle module, std::uint32_t id, const std::wstring& type) const = 0;
+  // Reads up to |into|'s size of the module's file from |offset| on (0 at
+  // its end). The file was opened before its signature was checked and
+  // cannot change while it is open, so it holds the verified bytes.
+  virtual SystemResult<std::size_t> ReadModuleFile(std::uint64_t offset, std::span<std::uint8_t> into) const = 0;
 };
 
 }  // namespace varnox::platform

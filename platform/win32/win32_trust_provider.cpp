@@ -94,6 +94,9 @@ TrustVerdict Win32TrustProvider::VerifyFile(const std::wstring& path) {
   WINTRUST_FILE_INFO file{};
   file.cbStruct = sizeof(file);
   file.pcwszFilePath = path.c_str();
+  // The executable's own file is verified through the handle that the
+  // payload is later read through.
+  if (moduleFile_.IsOpen() && path == moduleFile_.Path()) file.hFile = moduleFile_.Handle();
   WINTRUST_DATA request{};
   request.cbStruct = sizeof(request);
   request.dwUIChoice = WTD_UI_NONE;

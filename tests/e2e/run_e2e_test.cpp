@@ -72,6 +72,20 @@ TEST_F(RunTest, DontRunKeepLeavesEveryFileWithItsBytes) {
   EXPECT_NE(Log().find("Remove folder 'No'"), std::string::npos);
 }
 
+// The installer holds its own file, shared for reading only, from before its
+// signature is checked until it ends: the file it verified and extracted
+// from cannot be changed or put aside under it.
+TEST_F(RunTest, TheInstallerFileCannotBeChangedWhileItRuns) {
+  Pack();
+  const RunResult run = Run("/IAgreeToTheEULA", {{"VXPAYLOAD_TRY_CHANGE", WindowsPath(installer)}});
+  ASSERT_EQ(run.exitCode, 0u) << run.runnerOutput;
+  const std::map<std::string, std::string> recorded = Record();
+  constexpr const char* kSharingViolation = "32";
+  EXPECT_EQ(recorded.at("write"), kSharingViolation);
+  EXPECT_EQ(recorded.at("rename"), kSharingViolation);
+  EXPECT_TRUE(fs::exists(installer));
+}
+
 TEST_F(RunTest, ZeroGuidNamesTheWorkspaceAfterTheZeroGuid) {
   Pack();
   const RunResult run = Run("/IAgreeToTheEULA /zeroguid /keep");

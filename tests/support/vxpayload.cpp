@@ -6,6 +6,10 @@
 //   VXPAYLOAD_WAIT_FOR=FILE   wait (at most 60 s) until FILE exists
 //   VXPAYLOAD_MAKE=1          leave a sub-folder with a file and a read-only
 //                             file in the current directory
+//   VXPAYLOAD_TRY_CHANGE=FILE try to open FILE for writing and to rename it;
+//                             the record gets "write=" and "rename=" with
+//                             the system's error (0: it worked, and the
+//                             name is put back)
 //   VXPAYLOAD_EXIT=N          exit with N (signed decimal), 0 by default
 #include <cstdio>
 #include <cwchar>
@@ -47,6 +51,22 @@ void ShowWindowFor(DWORD milliseconds) {
   ::DestroyWindow(window);
 }
 
+// What stops |path| from being changed: "write=E\nrename=E\n".
+std::string TryToChange(const std::wstring& path) {
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const varnox::toolkit::UniqueFile file(
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const DWORD writeError = file ? 0 : ::GetLastError();
+  const std::wstring moved = path + L".moved";
+  DWORD renameError = 0;
+  if (::MoveFileW(path.c_str(), moved.c_str())) {
+    ::MoveFileW(moved.c_str(), path.c_str());
+  } else {
+    renameError = ::GetLastError();
+  }
+  return "write=" + std::to_string(writeError) + "\nrename=" + std::to_string(renameError) + "\n";
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -58,7 +78,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (!record.empty()) {
     wchar_t directory[MAX_PATH] = {};
     ::GetCurrentDirectoryW(MAX_PATH, directory);
-    WriteText(record, "cmdline=" + Utf8(::GetCommandLineW()) + "\ncwd=" + Utf8(directory) + "\n");
+    const std::wstring change = Environment(L"VXPAYLOAD_TRY_CHANGE");
+    WriteText(record, "cmdline=" + Utf8(::GetCommandLineW()) + "\ncwd=" + Utf8(directory) + "\n" +
+                          (change.empty() ? std::string() : TryToChange(change)));
   }
   if (!Environment(L"VXPAYLOAD_MAKE").empty()) {
     ::CreateDirectoryW(L"made", nullptr);

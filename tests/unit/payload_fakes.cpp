@@ -1,5 +1,7 @@
 #include "tests/unit/payload_fakes.h"
 
+#include <algorithm>
+
 #include "tests/unit/fakes.h"
 
 namespace varnox::testing {
@@ -22,6 +24,7 @@ constexpr std::uint32_t kAlreadyExists = 183;
 constexpr std::uint32_t kDirectoryNotEmpty = 145;
 constexpr std::uint32_t kNotAReparsePoint = 4390;
 constexpr std::uint32_t kResourceTypeNotFound = 1813;
+constexpr std::uint32_t kCrcError = 23;
 constexpr std::uint32_t kGuidsExhausted = 0x80004005;
 
 platform::SystemStatus Failed(std::uint32_t code) { return platform::SystemError{code}; }
@@ -160,11 +163,24 @@ platform::SystemResult<std::vector<std::uint32_t>> FakeResources::EnumerateNames
 }
 
 platform::ResourceBytes FakeResources::Load(platform::ModuleHandle, std::uint32_t id, const std::wstring& type) const {
-  if (const auto failure = failing.find(id); failure != failing.end()) return {failure->second, {}};
+  if (const auto failure = failing.find(id); failure != failing.end()) return {failure->second, {}, {}};
   const auto found = toolkit.find(id);
-  if (type != L"TOOLKIT" || found == toolkit.end()) return {platform::ResourceStep::kNotFound, {}};
-  return {platform::ResourceStep::kOk,
-          {reinterpret_cast<const std::uint8_t*>(found->second.data()), found->second.size()}};
+  if (type != L"TOOLKIT" || found == toolkit.end()) return {platform::ResourceStep::kNotFound, {}, {}};
+  platform::ResourceBytes bytes{platform::ResourceStep::kOk,
+                                {reinterpret_cast<const std::uint8_t*>(found->second.data()), found->second.size()},
+                                {}};
+  if (const auto offset = fileOffsets.find(id); offset != fileOffsets.end()) bytes.fileOffset = offset->second;
+  return bytes;
+}
+
+platform::SystemResult<std::size_t> FakeResources::ReadModuleFile(std::uint64_t offset,
+                                                                  std::span<std::uint8_t> into) const {
+  ++reads;
+  if (offset >= readsFailFrom) return platform::SystemError{kCrcError};
+  if (offset >= moduleFile.size()) return std::size_t{0};
+  const std::size_t count = std::min({into.size(), mostBytesPerRead, moduleFile.size() - offset});
+  std::copy_n(moduleFile.data() + offset, count, into.data());
+  return count;
 }
 
 platform::SystemResult<std::unique_ptr<platform::IChildProcess>> FakeLauncher::Start(const std::wstring& commandLine) {

@@ -2,6 +2,7 @@
 // read-only files, a module's resources, a scripted child process, WOW64.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -58,8 +59,16 @@ class FakeResources final : public platform::IResourceSource {
   platform::SystemResult<std::vector<std::uint32_t>> EnumerateNames(platform::ModuleHandle module,
                                                                      const std::wstring& type) const override;
   platform::ResourceBytes Load(platform::ModuleHandle module, std::uint32_t id, const std::wstring& type) const override;
+  platform::SystemResult<std::size_t> ReadModuleFile(std::uint64_t offset, std::span<std::uint8_t> into) const override;
 
   std::map<std::uint32_t, std::string> toolkit;
+  // The module's file, and where resources lie in it: those not listed are
+  // read from memory only.
+  std::string moduleFile;
+  std::map<std::uint32_t, std::uint64_t> fileOffsets;
+  std::size_t mostBytesPerRead = SIZE_MAX;
+  std::uint64_t readsFailFrom = UINT64_MAX;
+  mutable std::size_t reads = 0;
   std::size_t namedToolkit = 0;
   std::map<std::uint32_t, platform::ResourceStep> failing;
 };

@@ -284,6 +284,53 @@ TEST_F(ExtractionTest, ANameTooLongForThisWorkspaceRefusesTheManifest) {
   EXPECT_TRUE(disk.files.empty());
 }
 
+// The executable's file, held open since before its signature was checked,
+// is where the payload is read from wherever it lies there; here its bytes
+// differ from the mapped image's, to tell which was read.
+class ModuleFileExtractionTest : public ExtractionTest {
+ protected:
+  ModuleFileExtractionTest() {
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + i * 7 % 26);
+    resources.toolkit = {{101, "102*large.bin*" + std::to_string(large.size()) + "*103*b.exe*4"},
+                         {102, std::string(large.size(), 'm')},
+                         {103, "BBBB"}};
+    resources.moduleFile = "MZ.." + large + "tail";
+    resources.fileOffsets[102] = 4;
+  }
+  // More than one buffer's worth, and not a whole number of them.
+  std::string large = std::string((std::size_t{5} << 19) + 7, '\0');
+};
+
+TEST_F(ModuleFileExtractionTest, FilesComeFromTheModuleFileWhereTheyLieThere) {
+  resources.mostBytesPerRead = 300001;  // short reads are read on from where they stopped
+  ASSERT_EQ(Extract(), kOk) << Log();
+  EXPECT_TRUE(disk.files.at(kWorkspace + L"\\large.bin") == large) << "not the file's bytes";
+  EXPECT_EQ(disk.files.at(kWorkspace + L"\\b.exe"), "BBBB") << "not in the file: read from memory";
+  EXPECT_GE(resources.reads, large.size() / 300001);
+}
+
+TEST_F(ModuleFileExtractionTest, AFileThatCannotBeReadToItsEndFailsItsExtraction) {
+  struct Case {
+    const char* what;
+    std::uint64_t readsFailFrom;
+    std::size_t fileBytes;
+    const wchar_t* logged;
+  };
+  for (const Case& c : {Case{"read error", 4 + (std::size_t{1} << 20), SIZE_MAX, L"17\n"},
+                        Case{"file ends early", UINT64_MAX, 4 + 1000, L"0\n"}}) {
+    SCOPED_TRACE(c.what);
+    resources.readsFailFrom = c.readsFailFrom;
+    resources.moduleFile.resize(std::min(resources.moduleFile.size(), c.fileBytes));
+    catalogue.clear();
+    EXPECT_EQ(Extract(), kFail);
+    const std::wstring text = Log();
+    EXPECT_NE(text.find(kWorkspace + L"\\large.bin Reading the installer file has failed " + c.logged), std::wstring::npos)
+        << testing::Narrow(text);
+    EXPECT_EQ(text.find(L"large.bin written Ok"), std::wstring::npos);
+    EXPECT_NE(text.find(L"Extract File large.bin 80004005\n"), std::wstring::npos);
+  }
+}
+
 TEST_F(ExtractionTest, ResourceFailuresAndMissingResources) {
   resources.failing[103] = platform::ResourceStep::kLockFailed;
   EXPECT_EQ(Extract(), kFail);
