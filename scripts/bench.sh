@@ -81,22 +81,47 @@ done
 
 # Row 2: extraction (/dontrun /keep) against CopyFileW of the same files; the
 # ratio is the copy's time over the extraction's (speed relative to copying).
+# The 200 KB payload is extracted and copied in the same pair, so that the
+# 256 MB's own share can be told from each program's fixed start-up: a GUI
+# program with its checks against a console copier.
+# Every run writes into a folder of its own, all removed at the end: a tree
+# removed just before a timed run would have the disk still busy freeing it.
+outputs=$bench/outputs
+rm -rf "$outputs"
+extract_run() {  # PAYLOAD_NAME RUN -> seconds
+  local target=$outputs/$2-extract-$1
+  mkdir -p "$target"
+  seconds run_windows "\"$(winpath "$bench/$1.exe")\" /IAgreeToTheEULA /dontrun /keep temp $(winpath "$target")"
+}
+copy_run() {  # PAYLOAD_NAME RUN -> seconds
+  local target=$outputs/$2-copy-$1
+  mkdir -p "$outputs"
+  # Started the same way as the installer, so that both pay for the runner.
+  seconds run_windows "\"$(winpath "$PWD/build/win64/vxcopy.exe")\" $(winpath "$bench/payload-$1") $(winpath "$target")"
+}
+succeeded() {  # WHAT
+  grep -q "exit=0x00000000" "$bench/last.out" || { echo "$1 failed:"; cat "$bench/last.out"; exit 1; }
+}
 row2=()
+row2_own=()
 installer_peak=0
 for ((i = 0; i < pairs; i++)); do
-  rm -rf "$bench/extract" "$bench/copy"
-  mkdir -p "$bench/extract"
-  extract=$(seconds run_windows "\"$(winpath "$bench/large.exe")\" /IAgreeToTheEULA /dontrun /keep temp $(winpath "$bench/extract")")
+  extract=$(extract_run large "$i")
+  succeeded extraction
   peak=$(sed -n 's/^peak=//p' "$bench/last.out" | tr -d '\r')
   ((peak > installer_peak)) && installer_peak=$peak
-  grep -q "exit=0x00000000" "$bench/last.out" || { echo "extraction failed:"; cat "$bench/last.out"; exit 1; }
-  # Started the same way as the installer, so that both pay for the runner.
-  copy=$(seconds run_windows "\"$(winpath "$PWD/build/win64/vxcopy.exe")\" $(winpath "$bench/payload-large") $(winpath "$bench/copy")")
-  grep -q "exit=0x00000000" "$bench/last.out" || { echo "copying failed:"; cat "$bench/last.out"; exit 1; }
+  copy=$(copy_run large "$i")
+  succeeded copying
+  extract_small=$(extract_run small "$i")
+  succeeded extraction
+  copy_small=$(copy_run small "$i")
+  succeeded copying
   row2+=("$(ratio "$copy" "$extract")")
+  row2_own+=("$(awk -v c="$copy" -v cs="$copy_small" -v e="$extract" -v es="$extract_small" 'BEGIN {printf "%.3f", (c - cs) / (e - es)}')")
   extract_times+=("$extract/$copy")
+  fixed_times+=("$extract_small/$copy_small")
 done
-rm -rf "$bench/extract" "$bench/copy"
+rm -rf "$outputs"
 
 # Row 3: the i686 stub's code and data, every section but .rsrc and .reloc.
 stub_bytes=0
@@ -125,9 +150,10 @@ rm -rf "$bench/cp" "$bench/packed.exe"
 printf '\n%-74s %10s %10s\n' "what (median over $pairs alternating pairs)" "measured" "target"
 printf '%-74s %9sx %10s\n' "start to the first command-line check, 256 MB payload / 200 KB payload" "$(median "${row1[@]}")" "<= 1.5x"
 printf '%-74s %9sx %10s\n' "/dontrun /keep extraction of 256 MB in 30 files, speed against CopyFileW" "$(median "${row2[@]}")" ">= 0.9x"
+printf '%-74s %9sx %10s\n' "  the 256 MB alone (each time less its 200 KB run's), against CopyFileW" "$(median "${row2_own[@]}")" ">= 0.9x"
 printf '%-74s %7s KB %10s\n' "i686 stub: code and data (all sections but .rsrc and .reloc)" "$((stub_bytes / 1024))" "<= 128 KB"
 printf '%-74s %9sx %10s\n' "varnox-pack build of the 256 MB payload, speed against cp -r" "$(median "${row4[@]}")" ">= 0.5x"
 printf '\n%-74s %7s MB\n' "peak memory: varnox-pack build (maximum resident set)" "$((packer_peak / 1024))"
 printf '%-74s %7s MB\n' "peak memory: the installer extracting 256 MB (peak working set)" "$((installer_peak >> 20))"
-printf '\nseconds, each pair: start %s; extraction/copy %s; packing/cp %s\n' "${start_times[*]}" "${extract_times[*]}" \
-  "${pack_times[*]}"
+printf '\nseconds, each pair: start %s; extraction/copy %s; 200 KB extraction/copy %s; packing/cp %s\n' \
+  "${start_times[*]}" "${extract_times[*]}" "${fixed_times[*]}" "${pack_times[*]}"
