@@ -93,13 +93,16 @@ ResultCode PayloadExtractor::WorkOutFileNames(ResourceList& catalogue, std::wstr
 }
 
 ResultCode PayloadExtractor::ExtractResources(const ResourceList& catalogue) {
+  ResultCode result = kOk;
   for (const auto& resource : catalogue) {
     if (resource->m_strFileName.empty()) continue;
-    const ResultCode result = ExtractFile(*resource);
+    result = ExtractFile(*resource);
     log_.LogPrintf(L"Extract File %s %x\n", resource->m_strFileName, result);
-    if (result != kOk) return result;
+    if (result != kOk) break;
   }
-  return kOk;
+  // Not kept while the payload runs.
+  copyBuffer_ = {};
+  return result;
 }
 
 ResultCode PayloadExtractor::ExtractFile(const CResource& resource) {
@@ -142,19 +145,21 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource) {
 
 std::size_t PayloadExtractor::CopyFromModuleFile(std::uint64_t offset, std::size_t size, platform::IOutputFile& file,
                                                 const std::wstring& target) {
-  // A megabyte at a time was the fastest of the sizes measured.
+  // A megabyte at a time was the fastest of the sizes measured (64 KB
+  // reads cost twice as much). One buffer serves every file.
   constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
-  std::vector<std::uint8_t> buffer(std::min(size, kChunkBytes));
+  if (copyBuffer_.size() < std::min(size, kChunkBytes)) copyBuffer_.resize(std::min(size, kChunkBytes));
   std::size_t copied = 0;
   while (copied < size) {
-    const std::size_t wanted = std::min(buffer.size(), size - copied);
+    const std::size_t wanted = std::min(copyBuffer_.size(), size - copied);
     const platform::SystemResult<std::size_t> read =
-        resources_.ReadModuleFile(offset + copied, std::span(buffer.data(), wanted));
+        resources_.ReadModuleFile(offset + copied, std::span(copyBuffer_.data(), wanted));
     if (!read || *read == 0) {
       log_.LogPrintf(L"%s Reading the installer file has failed %x\n", target, read ? 0u : read.error());
       break;
     }
-    const std::size_t written = file.Write(std::string_view(reinterpret_cast<const char*>(buffer.data()), *read));
+    const std::size_t written =
+        file.Write(std::string_view(reinterpret_cast<const char*>(copyBuffer_.data()), *read));
     copied += written;
     if (written != *read) break;
   }

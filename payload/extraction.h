@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "log/diagnostic_log.h"
 #include "payload/catalogue.h"
@@ -51,6 +52,7 @@ class PayloadExtractor {
   const platform::ITextCodec& codec_;
   Workspace& workspace_;
   log::DiagnosticLog& log_;
+  std::vector<std::uint8_t> copyBuffer_;
 };
 
 }  // namespace varnox::payload

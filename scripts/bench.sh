@@ -46,6 +46,14 @@ set -a
 . "$bench/wine/env"
 set +a
 export WINEDEBUG=-all
+# The desktop runs all along, as on the machine a user starts an installer
+# on. Wine's desktop process otherwise quits a second after the last window
+# closes, and whichever GUI program comes next pays for starting it again.
+"$WINE64" notepad.exe >/dev/null 2>&1 </dev/null &
+for _ in $(seq 1 100); do
+  pgrep -f 'explorer.exe /desktop' >/dev/null && break
+  sleep 0.1
+done
 
 winpath() { echo "Z:${1//\//\\}"; }
 
@@ -84,20 +92,15 @@ done
 # The 200 KB payload is extracted and copied in the same pair, so that the
 # 256 MB's own share can be told from each program's fixed start-up: a GUI
 # program with its checks against a console copier.
-# Every run writes into a folder of its own, all removed at the end: a tree
-# removed just before a timed run would have the disk still busy freeing it.
-outputs=$bench/outputs
-rm -rf "$outputs"
-extract_run() {  # PAYLOAD_NAME RUN -> seconds
-  local target=$outputs/$2-extract-$1
-  mkdir -p "$target"
-  seconds run_windows "\"$(winpath "$bench/$1.exe")\" /IAgreeToTheEULA /dontrun /keep temp $(winpath "$target")"
+extract_run() {  # PAYLOAD_NAME -> seconds
+  rm -rf "$bench/extract"
+  mkdir -p "$bench/extract"
+  seconds run_windows "\"$(winpath "$bench/$1.exe")\" /IAgreeToTheEULA /dontrun /keep temp $(winpath "$bench/extract")"
 }
-copy_run() {  # PAYLOAD_NAME RUN -> seconds
-  local target=$outputs/$2-copy-$1
-  mkdir -p "$outputs"
+copy_run() {  # PAYLOAD_NAME -> seconds
+  rm -rf "$bench/copy"
   # Started the same way as the installer, so that both pay for the runner.
-  seconds run_windows "\"$(winpath "$PWD/build/win64/vxcopy.exe")\" $(winpath "$bench/payload-$1") $(winpath "$target")"
+  seconds run_windows "\"$(winpath "$PWD/build/win64/vxcopy.exe")\" $(winpath "$bench/payload-$1") $(winpath "$bench/copy")"
 }
 succeeded() {  # WHAT
   grep -q "exit=0x00000000" "$bench/last.out" || { echo "$1 failed:"; cat "$bench/last.out"; exit 1; }
@@ -106,22 +109,22 @@ row2=()
 row2_own=()
 installer_peak=0
 for ((i = 0; i < pairs; i++)); do
-  extract=$(extract_run large "$i")
+  extract=$(extract_run large)
   succeeded extraction
   peak=$(sed -n 's/^peak=//p' "$bench/last.out" | tr -d '\r')
   ((peak > installer_peak)) && installer_peak=$peak
-  copy=$(copy_run large "$i")
+  copy=$(copy_run large)
   succeeded copying
-  extract_small=$(extract_run small "$i")
+  extract_small=$(extract_run small)
   succeeded extraction
-  copy_small=$(copy_run small "$i")
+  copy_small=$(copy_run small)
   succeeded copying
   row2+=("$(ratio "$copy" "$extract")")
   row2_own+=("$(awk -v c="$copy" -v cs="$copy_small" -v e="$extract" -v es="$extract_small" 'BEGIN {printf "%.3f", (c - cs) / (e - es)}')")
   extract_times+=("$extract/$copy")
   fixed_times+=("$extract_small/$copy_small")
 done
-rm -rf "$outputs"
+rm -rf "$bench/extract" "$bench/copy"
 
 # Row 3: the i686 stub's code and data, every section but .rsrc and .reloc.
 stub_bytes=0
