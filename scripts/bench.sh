@@ -89,9 +89,11 @@ done
 
 # Row 2: extraction (/dontrun /keep) against CopyFileW of the same files; the
 # ratio is the copy's time over the extraction's (speed relative to copying).
-# The 200 KB payload is extracted and copied in the same pair, so that the
-# 256 MB's own share can be told from each program's fixed start-up: a GUI
-# program with its checks against a console copier.
+# Beside the whole runs, the copying alone is timed from the files' own
+# times, the same way for both programs: from the first file's creation to
+# the last change of any file. The 200 KB payload is extracted and copied in
+# the same pair, to show each program's fixed start-up: a GUI program with
+# its checks against a console copier.
 extract_run() {  # PAYLOAD_NAME -> seconds
   rm -rf "$bench/extract"
   mkdir -p "$bench/extract"
@@ -102,27 +104,39 @@ copy_run() {  # PAYLOAD_NAME -> seconds
   # Started the same way as the installer, so that both pay for the runner.
   seconds run_windows "\"$(winpath "$PWD/build/win64/vxcopy.exe")\" $(winpath "$bench/payload-$1") $(winpath "$bench/copy")"
 }
+# Seconds from the first file's creation to the last change of any file
+# under FOLDER, or nothing when the file system keeps no creation times.
+files_span() {  # FOLDER
+  find "$1" -type f -exec stat -c '%.9W %.9Z' {} + |
+    awk '$1 == 0 {none = 1} NR == 1 || $1 < first {first = $1} $2 > last {last = $2}
+         END {if (NR && !none) printf "%.6f", last - first}'
+}
 succeeded() {  # WHAT
   grep -q "exit=0x00000000" "$bench/last.out" || { echo "$1 failed:"; cat "$bench/last.out"; exit 1; }
 }
 row2=()
-row2_own=()
+row2_alone=()
 installer_peak=0
 for ((i = 0; i < pairs; i++)); do
   extract=$(extract_run large)
   succeeded extraction
   peak=$(sed -n 's/^peak=//p' "$bench/last.out" | tr -d '\r')
   ((peak > installer_peak)) && installer_peak=$peak
+  extract_span=$(files_span "$bench/extract")
   copy=$(copy_run large)
   succeeded copying
+  copy_span=$(files_span "$bench/copy")
   extract_small=$(extract_run small)
   succeeded extraction
   copy_small=$(copy_run small)
   succeeded copying
   row2+=("$(ratio "$copy" "$extract")")
-  row2_own+=("$(awk -v c="$copy" -v cs="$copy_small" -v e="$extract" -v es="$extract_small" 'BEGIN {printf "%.3f", (c - cs) / (e - es)}')")
+  [[ -n $extract_span && -n $copy_span ]] && row2_alone+=("$(ratio "$copy_span" "$extract_span")")
   extract_times+=("$extract/$copy")
+  span_times+=("$extract_span/$copy_span")
   fixed_times+=("$extract_small/$copy_small")
+  fixed_installer+=("$(awk -v t="$extract_small" 'BEGIN {printf "%d", t * 1000}')")
+  fixed_copier+=("$(awk -v t="$copy_small" 'BEGIN {printf "%d", t * 1000}')")
 done
 rm -rf "$bench/extract" "$bench/copy"
 
@@ -153,10 +167,16 @@ rm -rf "$bench/cp" "$bench/packed.exe"
 printf '\n%-74s %10s %10s\n' "what (median over $pairs alternating pairs)" "measured" "target"
 printf '%-74s %9sx %10s\n' "start to the first command-line check, 256 MB payload / 200 KB payload" "$(median "${row1[@]}")" "<= 1.5x"
 printf '%-74s %9sx %10s\n' "/dontrun /keep extraction of 256 MB in 30 files, speed against CopyFileW" "$(median "${row2[@]}")" ">= 0.9x"
-printf '%-74s %9sx %10s\n' "  the 256 MB alone (each time less its 200 KB run's), against CopyFileW" "$(median "${row2_own[@]}")" ">= 0.9x"
+if ((${#row2_alone[@]})); then
+  printf '%-74s %9sx\n' "  the copying alone (first file created to last file written)" "$(median "${row2_alone[@]}")"
+else
+  printf '%-74s %10s\n' "  the copying alone (this file system keeps no creation times)" "-"
+fi
+printf '%-74s %10s\n' "  the whole run with a 200 KB payload, ms: installer / copier" \
+  "$(median "${fixed_installer[@]}") / $(median "${fixed_copier[@]}")"
 printf '%-74s %7s KB %10s\n' "i686 stub: code and data (all sections but .rsrc and .reloc)" "$((stub_bytes / 1024))" "<= 128 KB"
 printf '%-74s %9sx %10s\n' "varnox-pack build of the 256 MB payload, speed against cp -r" "$(median "${row4[@]}")" ">= 0.5x"
 printf '\n%-74s %7s MB\n' "peak memory: varnox-pack build (maximum resident set)" "$((packer_peak / 1024))"
 printf '%-74s %7s MB\n' "peak memory: the installer extracting 256 MB (peak working set)" "$((installer_peak >> 20))"
-printf '\nseconds, each pair: start %s; extraction/copy %s; 200 KB extraction/copy %s; packing/cp %s\n' \
-  "${start_times[*]}" "${extract_times[*]}" "${fixed_times[*]}" "${pack_times[*]}"
+printf '\nseconds, each pair: start %s; extraction/copy %s; copying alone %s; 200 KB extraction/copy %s; packing/cp %s\n' \
+  "${start_times[*]}" "${extract_times[*]}" "${span_times[*]}" "${fixed_times[*]}" "${pack_times[*]}"

@@ -65,16 +65,15 @@ std::optional<std::uint64_t> Win32ModuleFile::FileOffsetOf(std::uint32_t rva, st
 
 SystemResult<std::size_t> Win32ModuleFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) const {
   if (!IsOpen()) return SystemError{ERROR_INVALID_HANDLE};
-  OVERLAPPED position{};
-  position.Offset = static_cast<DWORD>(offset);
-  position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  // Positioned first rather than through an OVERLAPPED offset: a read given
+  // an OVERLAPPED also posts a completion, which under Wine is a round trip
+  // to its server on every call.
+  LARGE_INTEGER position;
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  if (!::SetFilePointerEx(file_.get(), position, nullptr, FILE_BEGIN)) return SystemError{::GetLastError()};
   const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1u << 30));
   DWORD read = 0;
-  if (!::ReadFile(file_.get(), into.data(), wanted, &read, &position)) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_HANDLE_EOF) return std::size_t{0};
-    return SystemError{error};
-  }
+  if (!::ReadFile(file_.get(), into.data(), wanted, &read, nullptr)) return SystemError{::GetLastError()};
   return std::size_t{read};
 }
 
