@@ -146,7 +146,8 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource) {
 std::size_t PayloadExtractor::CopyFromModuleFile(std::uint64_t offset, std::size_t size, platform::IOutputFile& file,
                                                 const std::wstring& target) {
   // A megabyte at a time was the fastest of the sizes measured (64 KB
-  // reads cost twice as much). One buffer serves every file.
+  // pieces took half as long again, 4 MB ones longer too). One buffer
+  // serves every file.
   constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
   if (copyBuffer_.size() < std::min(size, kChunkBytes)) copyBuffer_.resize(std::min(size, kChunkBytes));
   std::size_t copied = 0;
