@@ -57,11 +57,23 @@ done
 
 winpath() { echo "Z:${1//\//\\}"; }
 
-# Seconds a command takes, as a decimal. Earlier runs' writes are flushed
-# first, so that no run pays for another's.
+# Seconds a command takes, as a decimal: seconds OUTPUT COMMAND... (OUTPUT
+# may be empty).
+# Earlier runs' writes are flushed first, so that no run pays for another's.
+# Then OUTPUT, what the command wrote the last time it ran, is removed right
+# before it starts, so that every program writes into memory that was freed a
+# moment ago. On the virtual machines we measure on, memory that stays free
+# for a couple of seconds is handed back to the host, and writing into it
+# again costs several times as much: whichever program came second after a
+# longer pause was slowed by it, whatever it was.
 seconds() {
-  local start end
+  local output=$1 start end
+  shift
   sync
+  if [[ -n $output ]]; then
+    rm -rf "$output"
+    [[ $output == */ ]] && mkdir -p "$output"
+  fi
   start=$(date +%s%N)
   "$@" >"$bench/last.out" 2>&1
   end=$(date +%s%N)
@@ -81,8 +93,8 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
 # unattended run ends there), large payload against small.
 row1=()
 for ((i = 0; i < pairs; i++)); do
-  large=$(seconds run_windows "\"$(winpath "$bench/large.exe")\" /IAgreeToTheEULA /log x")
-  small=$(seconds run_windows "\"$(winpath "$bench/small.exe")\" /IAgreeToTheEULA /log x")
+  large=$(seconds "" run_windows "\"$(winpath "$bench/large.exe")\" /IAgreeToTheEULA /log x")
+  small=$(seconds "" run_windows "\"$(winpath "$bench/small.exe")\" /IAgreeToTheEULA /log x")
   row1+=("$(ratio "$large" "$small")")
   start_times+=("$large/$small")
 done
@@ -95,14 +107,14 @@ done
 # the same pair, to show each program's fixed start-up: a GUI program with
 # its checks against a console copier.
 extract_run() {  # PAYLOAD_NAME -> seconds
-  rm -rf "$bench/extract"
-  mkdir -p "$bench/extract"
-  seconds run_windows "\"$(winpath "$bench/$1.exe")\" /IAgreeToTheEULA /dontrun /keep temp $(winpath "$bench/extract")"
+  # The temporary folder has to be there; the workspace is made inside it.
+  seconds "$bench/extract-$1/" run_windows \
+    "\"$(winpath "$bench/$1.exe")\" /IAgreeToTheEULA /dontrun /keep temp $(winpath "$bench/extract-$1")"
 }
 copy_run() {  # PAYLOAD_NAME -> seconds
-  rm -rf "$bench/copy"
   # Started the same way as the installer, so that both pay for the runner.
-  seconds run_windows "\"$(winpath "$PWD/build/win64/vxcopy.exe")\" $(winpath "$bench/payload-$1") $(winpath "$bench/copy")"
+  seconds "$bench/copy-$1" run_windows \
+    "\"$(winpath "$PWD/build/win64/vxcopy.exe")\" $(winpath "$bench/payload-$1") $(winpath "$bench/copy-$1")"
 }
 # Seconds from the first file's creation to the last change of any file
 # under FOLDER, or nothing when the file system keeps no creation times.
@@ -117,19 +129,22 @@ succeeded() {  # WHAT
 row2=()
 row2_alone=()
 installer_peak=0
-for ((i = 0; i < pairs; i++)); do
+# A first round is not counted: it leaves every run an output of its own
+# to remove.
+for ((i = -1; i < pairs; i++)); do
   extract=$(extract_run large)
   succeeded extraction
   peak=$(sed -n 's/^peak=//p' "$bench/last.out" | tr -d '\r')
   ((peak > installer_peak)) && installer_peak=$peak
-  extract_span=$(files_span "$bench/extract")
+  extract_span=$(files_span "$bench/extract-large")
   copy=$(copy_run large)
   succeeded copying
-  copy_span=$(files_span "$bench/copy")
+  copy_span=$(files_span "$bench/copy-large")
   extract_small=$(extract_run small)
   succeeded extraction
   copy_small=$(copy_run small)
   succeeded copying
+  ((i < 0)) && continue
   row2+=("$(ratio "$copy" "$extract")")
   [[ -n $extract_span && -n $copy_span ]] && row2_alone+=("$(ratio "$copy_span" "$extract_span")")
   extract_times+=("$extract/$copy")
@@ -138,7 +153,7 @@ for ((i = 0; i < pairs; i++)); do
   fixed_installer+=("$(awk -v t="$extract_small" 'BEGIN {printf "%d", t * 1000}')")
   fixed_copier+=("$(awk -v t="$copy_small" 'BEGIN {printf "%d", t * 1000}')")
 done
-rm -rf "$bench/extract" "$bench/copy"
+rm -rf "$bench"/extract-* "$bench"/copy-*
 
 # Row 3: the i686 stub's code and data, every section but .rsrc and .reloc.
 stub_bytes=0
@@ -151,14 +166,13 @@ done < <(i686-w64-mingw32-objdump -h build/win32/VarnoxInstaller.exe |
 # the ratio is cp's time over the packer's.
 row4=()
 packer_peak=0
-for ((i = 0; i < pairs; i++)); do
-  rm -f "$bench/packed.exe"
-  packing=$(seconds /usr/bin/time -f "%M" "$pack" build --stub "$stub" -o "$bench/packed.exe" \
+for ((i = -1; i < pairs; i++)); do
+  packing=$(seconds "$bench/packed.exe" /usr/bin/time -f "%M" "$pack" build --stub "$stub" -o "$bench/packed.exe" \
     --payload "$bench/payload-large" --program setup.exe)
   kb=$(tail -1 "$bench/last.out")
   ((kb > packer_peak)) && packer_peak=$kb
-  rm -rf "$bench/cp"
-  copying=$(seconds cp -r "$bench/payload-large" "$bench/cp")
+  copying=$(seconds "$bench/cp" cp -r "$bench/payload-large" "$bench/cp")
+  ((i < 0)) && continue
   row4+=("$(ratio "$copying" "$packing")")
   pack_times+=("$packing/$copying")
 done
