@@ -75,6 +75,14 @@ target_link_libraries(vxres PRIVATE version wintrust imagehlp gdi32)
 add_executable(vxcopy tests/support/vxcopy.cpp)
 target_include_directories(vxcopy PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
+# Benchmark helper: the same copier as a GUI program bound to the common
+# controls 6, the start-up every installer pays before it copies.
+add_executable(vxguicopy WIN32 tests/support/vxguicopy.cpp tests/support/vxguicopy.rc)
+target_include_directories(vxguicopy PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(vxguicopy PRIVATE comctl32)
+set_source_files_properties(tests/support/vxguicopy.rc PROPERTIES OBJECT_DEPENDS
+  "${CMAKE_CURRENT_SOURCE_DIR}/tests/support/vxguicopy.exe.manifest")
+
 # Test helper: drives the installer's windows for the GUI tests.
 add_executable(vxgui tests/support/vxgui.cpp)
 target_include_directories(vxgui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

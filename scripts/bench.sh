@@ -105,7 +105,8 @@ done
 # times, the same way for both programs: from the first file's creation to
 # the last change of any file. The 200 KB payload is extracted and copied in
 # the same pair, to show each program's fixed start-up: a GUI program with
-# its checks against a console copier.
+# its checks against a console copier. The same copier built as a GUI
+# program shows the part of that start-up no installer can shed.
 extract_run() {  # PAYLOAD_NAME -> seconds
   # The temporary folder has to be there; the workspace is made inside it.
   seconds "$bench/extract-$1/" run_windows \
@@ -115,6 +116,12 @@ copy_run() {  # PAYLOAD_NAME -> seconds
   # Started the same way as the installer, so that both pay for the runner.
   seconds "$bench/copy-$1" run_windows \
     "\"$(winpath "$PWD/build/win64/vxcopy.exe")\" $(winpath "$bench/payload-$1") $(winpath "$bench/copy-$1")"
+}
+floor_run() {  # -> seconds
+  # The copier again as a GUI program bound to the common controls 6: what
+  # any installer of ours pays before it copies, however lean the rest.
+  seconds "$bench/floor-large" run_windows \
+    "\"$(winpath "$PWD/build/win64/vxguicopy.exe")\" $(winpath "$bench/payload-large") $(winpath "$bench/floor-large")"
 }
 # Seconds from the first file's creation to the last change of any file
 # under FOLDER, or nothing when the file system keeps no creation times.
@@ -128,6 +135,7 @@ succeeded() {  # WHAT
 }
 row2=()
 row2_alone=()
+row2_floor=()
 installer_peak=0
 # A first round is not counted: it leaves every run an output of its own
 # to remove.
@@ -140,20 +148,24 @@ for ((i = -1; i < pairs; i++)); do
   copy=$(copy_run large)
   succeeded copying
   copy_span=$(files_span "$bench/copy-large")
+  floor=$(floor_run)
+  succeeded "the GUI copier"
   extract_small=$(extract_run small)
   succeeded extraction
   copy_small=$(copy_run small)
   succeeded copying
   ((i < 0)) && continue
   row2+=("$(ratio "$copy" "$extract")")
+  row2_floor+=("$(ratio "$copy" "$floor")")
   [[ -n $extract_span && -n $copy_span ]] && row2_alone+=("$(ratio "$copy_span" "$extract_span")")
   extract_times+=("$extract/$copy")
   span_times+=("$extract_span/$copy_span")
+  floor_times+=("$floor")
   fixed_times+=("$extract_small/$copy_small")
   fixed_installer+=("$(awk -v t="$extract_small" 'BEGIN {printf "%d", t * 1000}')")
   fixed_copier+=("$(awk -v t="$copy_small" 'BEGIN {printf "%d", t * 1000}')")
 done
-rm -rf "$bench"/extract-* "$bench"/copy-*
+rm -rf "$bench"/extract-* "$bench"/copy-* "$bench/floor-large"
 
 # Row 3: the i686 stub's code and data, every section but .rsrc and .reloc.
 stub_bytes=0
@@ -186,11 +198,12 @@ if ((${#row2_alone[@]})); then
 else
   printf '%-74s %10s\n' "  the copying alone (this file system keeps no creation times)" "-"
 fi
+printf '%-74s %9sx\n' "  the same copying by a GUI program bound to the common controls 6" "$(median "${row2_floor[@]}")"
 printf '%-74s %10s\n' "  the whole run with a 200 KB payload, ms: installer / copier" \
   "$(median "${fixed_installer[@]}") / $(median "${fixed_copier[@]}")"
 printf '%-74s %7s KB %10s\n' "i686 stub: code and data (all sections but .rsrc and .reloc)" "$((stub_bytes / 1024))" "<= 128 KB"
 printf '%-74s %9sx %10s\n' "varnox-pack build of the 256 MB payload, speed against cp -r" "$(median "${row4[@]}")" ">= 0.5x"
 printf '\n%-74s %7s MB\n' "peak memory: varnox-pack build (maximum resident set)" "$((packer_peak / 1024))"
 printf '%-74s %7s MB\n' "peak memory: the installer extracting 256 MB (peak working set)" "$((installer_peak >> 20))"
-printf '\nseconds, each pair: start %s; extraction/copy %s; copying alone %s; 200 KB extraction/copy %s; packing/cp %s\n' \
-  "${start_times[*]}" "${extract_times[*]}" "${span_times[*]}" "${fixed_times[*]}" "${pack_times[*]}"
+printf '\nseconds, each pair: start %s; extraction/copy %s; copying alone %s; GUI copier %s; 200 KB extraction/copy %s; packing/cp %s\n' \
+  "${start_times[*]}" "${extract_times[*]}" "${span_times[*]}" "${floor_times[*]}" "${fixed_times[*]}" "${pack_times[*]}"

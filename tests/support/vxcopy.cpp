@@ -2,36 +2,13 @@
 // holds the installer's extraction against.
 //   vxcopy FROM TO     exit 0 when every file was copied
 #include <cstdio>
-#include <string>
 
-#include "toolkit/win32/unique_handle.h"
-#include "toolkit/win32/windows_api.h"
-
-namespace {
-
-bool CopyTree(const std::wstring& from, const std::wstring& to) {
-  if (!::CreateDirectoryW(to.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) return false;
-  WIN32_FIND_DATAW entry{};
-  const varnox::toolkit::UniqueFindHandle listing(::FindFirstFileW((from + L"\\*").c_str(), &entry));
-  if (!listing) return false;
-  do {
-    const std::wstring name = entry.cFileName;
-    if (name == L"." || name == L"..") continue;
-    const std::wstring source = from + L"\\" + name;
-    const std::wstring target = to + L"\\" + name;
-    const bool copied = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? CopyTree(source, target)
-                                                                            : ::CopyFileW(source.c_str(), target.c_str(), FALSE);
-    if (!copied) return false;
-  } while (::FindNextFileW(listing.get(), &entry));
-  return true;
-}
-
-}  // namespace
+#include "tests/support/copy_tree.h"
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 3) {
     std::fputs("usage: vxcopy FROM TO\n", stderr);
     return 2;
   }
-  return CopyTree(argv[1], argv[2]) ? 0 : 1;
+  return varnox::bench::CopyTree(argv[1], argv[2]) ? 0 : 1;
 }
