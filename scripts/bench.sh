@@ -58,14 +58,13 @@ done
 winpath() { echo "Z:${1//\//\\}"; }
 
 # Seconds a command takes, as a decimal: seconds OUTPUT COMMAND... (OUTPUT
-# may be empty).
-# Earlier runs' writes are flushed first, so that no run pays for another's.
-# Then OUTPUT, what the command wrote the last time it ran, is removed right
-# before it starts, so that every program writes into memory that was freed a
-# moment ago. On the virtual machines we measure on, memory that stays free
-# for a couple of seconds is handed back to the host, and writing into it
-# again costs several times as much: whichever program came second after a
-# longer pause was slowed by it, whatever it was.
+# may be empty). Earlier runs' writes are flushed first, so that no run pays
+# for another's. Then OUTPUT, what the command wrote the last time it ran, is
+# removed right before it starts, so that every program writes into memory
+# freed a moment ago. On the virtual machines we measure on, memory that
+# stays free for a couple of seconds is handed back to the host, and writing
+# into it again costs several times as much; which program that hit used to
+# depend on the order of the runs.
 seconds() {
   local output=$1 start end
   shift
