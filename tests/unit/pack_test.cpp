@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -182,6 +183,51 @@ TEST_F(PackTest, StringTableEntriesGoIntoBlocksOfSixteen) {
   const auto table = ReadStringTable(types);
   EXPECT_EQ(table, (std::map<std::uint32_t, std::u16string>{{0, u"x86"}, {15, u"fifteen"}, {103, u"100"}}));
   EXPECT_THROW(SetString(types, 70000, u"x", 0x409), PackError);
+}
+
+// The PE checksum the slow way: every byte by itself, the field as zeros.
+std::uint32_t ReferenceChecksum(const Bytes& file, std::uint64_t field) {
+  std::uint64_t sum = 0;
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    if (i >= field && i < field + 4) continue;
+    sum += (i & 1) ? std::uint64_t{file[i]} << 8 : file[i];
+  }
+  while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+  return static_cast<std::uint32_t>(sum + file.size());
+}
+
+TEST(PeChecksumTest, PiecesOfAnySizeGiveTheChecksumOfTheWholeFile) {
+  std::mt19937 random(7);
+  Bytes noise(300000);
+  for (auto& byte : noise) byte = static_cast<std::uint8_t>(random());
+  // All ones is the largest sum a run of words can reach: more words than a
+  // 32-bit total holds must still add up.
+  const Bytes ones(3 * 65536 * 2 + 3, 0xFF);
+  struct Case {
+    const char* name;
+    const Bytes& file;
+    std::uint64_t field;
+    std::vector<std::size_t> pieces;  // sizes fed in turn; the rest at once
+  };
+  const Case cases[] = {
+      {"whole, field early", noise, 216, {}},
+      {"odd pieces across the field", noise, 216, {1, 214, 3, 2, 5, 7}},
+      {"field at an odd offset", noise, 1001, {999, 4, 1}},
+      {"field in the last bytes", noise, noise.size() - 4, {65535}},
+      {"field beyond the end", noise, noise.size() + 10, {3}},
+      {"all ones in one piece", ones, 64, {}},
+      {"all ones after an odd byte", ones, 64, {1}},
+  };
+  for (const Case& c : cases) {
+    PeChecksumAccumulator checksum(c.field);
+    std::size_t at = 0;
+    for (const std::size_t piece : c.pieces) {
+      checksum.Add(c.file.data() + at, piece);
+      at += piece;
+    }
+    checksum.Add(c.file.data() + at, c.file.size() - at);
+    EXPECT_EQ(checksum.Finish(), ReferenceChecksum(c.file, c.field)) << c.name;
+  }
 }
 
 TEST(TextTest, Utf8AndUtf16BothWays) {

@@ -1,6 +1,8 @@
 #include "tools/pack/output_file.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -49,6 +51,30 @@ void OutputFile::Commit() {
   committed_ = true;
 }
 
+namespace {
+
+// The sum of |words| little-endian 16-bit words. Summed in blocks that a
+// 32-bit total cannot overflow, a loop the compiler turns into vector adds:
+// the checksum was the packer's largest cost after copying itself.
+std::uint64_t SumWords(const std::uint8_t* bytes, std::size_t words) {
+  constexpr std::size_t kBlockWords = 65536;  // 65536 * 0xFFFF < 2^32
+  std::uint64_t sum = 0;
+  for (std::size_t start = 0; start < words; start += kBlockWords) {
+    const std::size_t end = std::min(words, start + kBlockWords);
+    std::uint32_t block = 0;
+    for (std::size_t w = start; w < end; ++w) {
+      std::uint16_t word;
+      std::memcpy(&word, bytes + 2 * w, 2);
+      if constexpr (std::endian::native == std::endian::big) word = static_cast<std::uint16_t>((word >> 8) | (word << 8));
+      block += word;
+    }
+    sum += block;
+  }
+  return sum;
+}
+
+}  // namespace
+
 void PeChecksumAccumulator::Add(const std::uint8_t* bytes, std::size_t size) {
   // Byte by byte where it matters (an odd start, the checksum field), then
   // whole words; a 64-bit sum of 16-bit words cannot overflow here.
@@ -70,11 +96,7 @@ void PeChecksumAccumulator::Add(const std::uint8_t* bytes, std::size_t size) {
     if (offset_ < checksumOffset_ && (checksumOffset_ - offset_) / 2 < words) {
       words = static_cast<std::size_t>((checksumOffset_ - offset_) / 2);
     }
-    std::uint64_t sum = 0;
-    for (std::size_t w = 0; w < words; ++w) {
-      sum += static_cast<std::uint32_t>(bytes[i + 2 * w]) | (static_cast<std::uint32_t>(bytes[i + 2 * w + 1]) << 8);
-    }
-    sum_ += sum;
+    sum_ += SumWords(bytes + i, words);
     i += 2 * words;
     offset_ += 2 * words;
     if (words == 0) addByte(bytes[i++]);
