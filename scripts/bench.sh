@@ -87,6 +87,7 @@ run_windows() {
 
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
+ms() { awk -v t="$1" 'BEGIN {printf "%d", t * 1000}'; }
 
 # Row 1: from start to the first command-line check (a usage error in an
 # unattended run ends there), large payload against small.
@@ -161,8 +162,8 @@ for ((i = -1; i < pairs; i++)); do
   span_times+=("$extract_span/$copy_span")
   floor_times+=("$floor")
   fixed_times+=("$extract_small/$copy_small")
-  fixed_installer+=("$(awk -v t="$extract_small" 'BEGIN {printf "%d", t * 1000}')")
-  fixed_copier+=("$(awk -v t="$copy_small" 'BEGIN {printf "%d", t * 1000}')")
+  fixed_installer+=("$extract_small")
+  fixed_copier+=("$copy_small")
 done
 rm -rf "$bench"/extract-* "$bench"/copy-* "$bench/floor-large"
 
@@ -199,7 +200,7 @@ else
 fi
 printf '%-74s %9sx\n' "  the same copying by a GUI program bound to the common controls 6" "$(median "${row2_floor[@]}")"
 printf '%-74s %10s\n' "  the whole run with a 200 KB payload, ms: installer / copier" \
-  "$(median "${fixed_installer[@]}") / $(median "${fixed_copier[@]}")"
+  "$(ms "$(median "${fixed_installer[@]}")") / $(ms "$(median "${fixed_copier[@]}")")"
 printf '%-74s %7s KB %10s\n' "i686 stub: code and data (all sections but .rsrc and .reloc)" "$((stub_bytes / 1024))" "<= 128 KB"
 printf '%-74s %9sx %10s\n' "varnox-pack build of the 256 MB payload, speed against cp -r" "$(median "${row4[@]}")" ">= 0.5x"
 printf '\n%-74s %7s MB\n' "peak memory: varnox-pack build (maximum resident set)" "$((packer_peak / 1024))"
