@@ -25,7 +25,7 @@
 #include "platform/threading.h"
 #include "platform/user_interface.h"
 #include "toolkit/win_app.h"
-#include "ui/failure_report.h"
+#include "report/failure_report.h"
 
 namespace varnox::app {
 
@@ -39,7 +39,7 @@ struct AppServices {
   log::DiagnosticLog& log;
   checks::IStartupChecks& checks;
   IInstallerWork& work;
-  ui::IFailureReporter& reporter;
+  report::IFailureReporter& reporter;
 };
 
 class CVarnoxInstallerApp final : public toolkit::CWinApp {

@@ -18,7 +18,7 @@
 #include "platform/win32/win32_trust_provider.h"
 #include "platform/win32/win32_workspace_services.h"
 #include "toolkit/win32/windows_api.h"
-#include "ui/failure_report.h"
+#include "report/failure_report.h"
 #include "ui/win32_user_interface.h"
 
 namespace {
@@ -50,7 +50,7 @@ payload::Workspace g_workspace(g_workspaceFiles, g_log);
 payload::PayloadExtractor g_extractor(g_resources, g_workspaceFiles, g_codec, g_workspace, g_log);
 app::InstallerWork g_work({g_process, g_resources, g_workspaceFiles, g_launcher, g_wow64, g_userInterface, g_config,
                            g_log, g_workspace, g_extractor});
-ui::FailureReporter g_reporter(g_config, g_log, g_userInterface);
+report::FailureReporter g_reporter(g_config, g_log, g_userInterface);
 
 app::CVarnoxInstallerApp theApp({g_process, g_files, g_strings, g_threading, g_shell, g_userInterface, g_log, g_checks,
                                  g_work, g_reporter});

@@ -14,6 +14,8 @@ enum class ProgramMode { kX86, kX64, kX32Only, kAny };
 // Reads string-table entry 0 and logs it and the mode it means.
 ProgramMode ReadProgramType(const cmdline::BuildConfiguration& config, log::DiagnosticLog& log);
 
+// Switches redirection for one process creation; whatever Switch turned off
+// is turned back on when the object goes.
 class CProcessorMode {
  public:
   CProcessorMode(const cmdline::BuildConfiguration& config, platform::IWow64& wow64, log::DiagnosticLog& log)
@@ -26,10 +28,11 @@ class CProcessorMode {
   // mode, refuses (false, logged) a mode this machine cannot run, and
   // otherwise switches WOW64 redirection off where the mode asks for it.
   bool Switch();
+
+ private:
   // Switches redirection back on if Switch turned it off.
   void Restore();
 
- private:
   const cmdline::BuildConfiguration& m_config;
   platform::IWow64& m_wow64;
   log::DiagnosticLog& m_log;

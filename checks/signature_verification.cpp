@@ -10,14 +10,14 @@ namespace {
 constexpr std::uint32_t kLinkUrl = 1;
 constexpr std::uint32_t kLinkFile = 3;
 
-// The system's codes that the descriptions tell apart.
-constexpr std::uint32_t kNoSignature = 0x800B0100;           // TRUST_E_NOSIGNATURE
-constexpr std::uint32_t kSubjectFormUnknown = 0x800B0003;    // TRUST_E_SUBJECT_FORM_UNKNOWN
-constexpr std::uint32_t kProviderUnknown = 0x800B0001;       // TRUST_E_PROVIDER_UNKNOWN
-constexpr std::uint32_t kExplicitDistrust = 0x800B0111;      // TRUST_E_EXPLICIT_DISTRUST
-constexpr std::uint32_t kSubjectNotTrusted = 0x800B0004;     // TRUST_E_SUBJECT_NOT_TRUSTED
-constexpr std::uint32_t kSecuritySettings = 0x80092026;      // CRYPT_E_SECURITY_SETTINGS
-constexpr std::uint32_t kChaining = 0x800B010A;              // CERT_E_CHAINING
+// Whether the last error a verdict left says the file carries no signature
+// at all, rather than one that could not be read.
+bool LastErrorMeansUnsigned(std::uint32_t lastError) {
+  for (const ResultCode code : {kNoSignature, kTrustSubjectFormUnknown, kTrustProviderUnknown}) {
+    if (lastError == static_cast<std::uint32_t>(code)) return true;
+  }
+  return false;
+}
 
 // A link's text is kept only for the kinds that carry one.
 std::optional<std::wstring> LinkText(const platform::SignatureLink& link) {
@@ -64,21 +64,20 @@ const wchar_t* OrNull(const std::optional<std::wstring>& text) { return text ? t
 }  // namespace
 
 std::wstring DescribeTrustResult(const platform::TrustVerdict& verdict, const std::wstring& path) {
-  switch (static_cast<std::uint32_t>(verdict.result)) {
-    case 0: return toolkit::Format(L"The file \"%s\" is signed and the signature was verified.\n", path);
+  switch (verdict.result) {
+    case kOk: return toolkit::Format(L"The file \"%s\" is signed and the signature was verified.\n", path);
     case kNoSignature:
-      if (verdict.lastError == kNoSignature || verdict.lastError == kSubjectFormUnknown ||
-          verdict.lastError == kProviderUnknown) {
+      if (LastErrorMeansUnsigned(verdict.lastError)) {
         return toolkit::Format(L"The file \"%s\" is not signed. Error 0x%x\n", path, verdict.lastError);
       }
       return toolkit::Format(L"An unknown error occurred trying to verify the signature of the \"%s\" file. Error 0x%x\n",
                              path, verdict.lastError);
-    case kExplicitDistrust: return L"The signature is present, but specifically disallowed.\n";
-    case kSubjectNotTrusted: return L"The signature is present, but not trusted.\n";
-    case kSecuritySettings:
+    case kTrustExplicitDistrust: return L"The signature is present, but specifically disallowed.\n";
+    case kTrustSubjectNotTrusted: return L"The signature is present, but not trusted.\n";
+    case kTrustSecuritySettings:
       return L"The subject or the publisher wasn't explicitly trusted by the admin and admin policy has disabled user "
              L"trust. No signature, publisher or timestamp errors.\n";
-    case kChaining: return L"The certificate in the signature cannot be verified.\n";
+    case kTrustChainingError: return L"The certificate in the signature cannot be verified.\n";
     default: return toolkit::Format(L"Error is: 0x%x.\n", static_cast<std::uint32_t>(verdict.result));
   }
 }

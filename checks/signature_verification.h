@@ -9,12 +9,10 @@
 #include <vector>
 
 #include "log/diagnostic_log.h"
-#include "platform/trust_provider.h"
 #include "platform/result_codes.h"
+#include "platform/trust_provider.h"
 
 namespace varnox::checks {
-
-inline constexpr ResultCode kTrustChainingError = MakeResult(0x800B010A);  // CERT_E_CHAINING
 
 // The words for a verdict on the file at |path|; every text ends in "\n".
 std::wstring DescribeTrustResult(const platform::TrustVerdict& verdict, const std::wstring& path);

@@ -26,7 +26,8 @@ add_executable(unit_tests
   tests/unit/string_map_test.cpp
   tests/unit/worker_test.cpp
 )
-target_link_libraries(unit_tests PRIVATE varnox_core varnox_pack GTest::gtest_main)
+target_link_libraries(unit_tests PRIVATE varnox_app varnox_pack GTest::gtest_main)
+target_compile_definitions(unit_tests PRIVATE "VARNOX_VERSION=\"${PROJECT_VERSION}\"")
 gtest_discover_tests(unit_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 30)
 
 # Writes the fuzzers' seed corpora (tests/fuzz/corpus); run by hand when the

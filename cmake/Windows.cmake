@@ -6,17 +6,9 @@ enable_language(RC)
 configure_file(res/build_settings.h.in ${CMAKE_CURRENT_BINARY_DIR}/build_settings.h @ONLY)
 configure_file(res/VarnoxInstaller.exe.manifest.in ${CMAKE_CURRENT_BINARY_DIR}/VarnoxInstaller.exe.manifest @ONLY)
 
-# The installer is built without exceptions and run-time type information
-# (it uses neither), with every function and datum in its own section so
-# that the linker drops what nothing calls. The packer's Windows build keeps
-# the usual settings, so the logic it shares is built twice.
-set(VARNOX_PRODUCT_OPTIONS -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
-  -ffunction-sections -fdata-sections)
-add_library(varnox_core_product STATIC ${VARNOX_CORE_SOURCES})
-target_include_directories(varnox_core_product PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_options(varnox_core_product PRIVATE ${VARNOX_PRODUCT_OPTIONS})
-
-add_library(varnox_win32 STATIC
+# The Win32 side of the seams: the platform interfaces' implementations and
+# the toolkit's windows and dialogs.
+add_library(varnox_platform_win32 STATIC
   platform/win32/crypt_functions.cpp
   platform/win32/system_library.cpp
   platform/win32/win32_file_system.cpp
@@ -34,6 +26,16 @@ add_library(varnox_win32 STATIC
   platform/win32/win32_workspace_services.cpp
   toolkit/win32/dialog.cpp
   toolkit/win32/window.cpp
+)
+target_compile_options(varnox_platform_win32 PRIVATE ${VARNOX_PRODUCT_OPTIONS})
+# Only KnownDLLs are imported: the others (comctl32, crypt32, version,
+# wintrust) are loaded from the system folder at run time, so that a DLL of
+# the same name beside the installer is never used.
+target_link_libraries(varnox_platform_win32 PUBLIC varnox_toolkit_product
+  shlwapi shell32 ole32 advapi32 gdi32 user32 kernel32)
+
+# The installer's dialogs and controls.
+add_library(varnox_ui STATIC
   ui/about_dialog.cpp
   ui/message_dialog.cpp
   ui/splash_dialog.cpp
@@ -42,12 +44,9 @@ add_library(varnox_win32 STATIC
   ui/temp_folder_dialog.cpp
   ui/win32_user_interface.cpp
 )
-target_include_directories(varnox_win32 PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
-target_compile_options(varnox_win32 PRIVATE ${VARNOX_PRODUCT_OPTIONS})
-# Only KnownDLLs are imported: the others (comctl32, crypt32, version,
-# wintrust) are loaded from the system folder at run time, so that a DLL of
-# the same name beside the installer is never used.
-target_link_libraries(varnox_win32 PUBLIC varnox_core_product shlwapi shell32 ole32 advapi32 gdi32 user32 kernel32)
+target_include_directories(varnox_ui PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+target_compile_options(varnox_ui PRIVATE ${VARNOX_PRODUCT_OPTIONS})
+target_link_libraries(varnox_ui PUBLIC varnox_report_product varnox_platform_win32)
 
 # The C++ runtime's error paths without exceptions: an object of the
 # executable itself, so that it stands in for the library's.
@@ -55,7 +54,7 @@ add_executable(VarnoxInstaller WIN32 app/main.cpp platform/win32/cxx_runtime.cpp
 target_include_directories(VarnoxInstaller PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
 target_compile_options(VarnoxInstaller PRIVATE ${VARNOX_PRODUCT_OPTIONS})
 target_link_options(VarnoxInstaller PRIVATE -Wl,--gc-sections -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/VarnoxInstaller.map)
-target_link_libraries(VarnoxInstaller PRIVATE varnox_win32)
+target_link_libraries(VarnoxInstaller PRIVATE varnox_app_product varnox_ui varnox_platform_win32)
 set_source_files_properties(res/VarnoxInstaller.rc PROPERTIES OBJECT_DEPENDS
   "${CMAKE_CURRENT_SOURCE_DIR}/res/varnox.ico;${CMAKE_CURRENT_SOURCE_DIR}/res/banner.bmp;${CMAKE_CURRENT_SOURCE_DIR}/res/splash.bmp;${CMAKE_CURRENT_BINARY_DIR}/VarnoxInstaller.exe.manifest;${CMAKE_CURRENT_BINARY_DIR}/build_settings.h;${CMAKE_CURRENT_SOURCE_DIR}/res/string_table.h")
 

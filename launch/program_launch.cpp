@@ -33,7 +33,6 @@ ResultCode RunProgram(const LaunchServices& services, const std::wstring& progra
     checks::CProcessorMode mode(services.config, services.wow64, services.log);
     if (!mode.Switch()) {
       services.log.LogText(L"Run Program, Failed to set processor mode\n");
-      mode.Restore();
       return kAbort;
     }
     auto started = services.launcher.Start(commandLine);
@@ -42,8 +41,7 @@ ResultCode RunProgram(const LaunchServices& services, const std::wstring& progra
     } else {
       services.log.LogText(L"Run Program returned error\n");
     }
-    mode.Restore();
-  }
+  }  // the mode switches redirection back on here
   if (!child) return kInvalidArg;
   services.log.CloseLogFile();  // the payload may write to the same log file
 

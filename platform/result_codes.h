@@ -18,7 +18,6 @@ inline constexpr ResultCode kAbort = MakeResult(0x80004004);             // E_AB
 inline constexpr ResultCode kInvalidArg = MakeResult(0x80070057);        // E_INVALIDARG
 inline constexpr ResultCode kInvalidParameter = MakeResult(0x80030057);  // STG_E_INVALIDPARAMETER
 inline constexpr ResultCode kMediumFull = MakeResult(0x80030070);        // STG_E_MEDIUMFULL
-inline constexpr ResultCode kNoSignature = MakeResult(0x800B0100);       // TRUST_E_NOSIGNATURE
 inline constexpr ResultCode kNotAdministrator = MakeResult(0x80110413);
 inline constexpr ResultCode kDotNetMissing = MakeResult(0x80110409);
 inline constexpr ResultCode kCorruptFile = MakeResult(0x80040167);
@@ -26,6 +25,16 @@ inline constexpr ResultCode kMsiEngineTooOld = 1613;  // ERROR_INSTALL_PACKAGE_V
 // A "<installer>.local" redirection beside the installer: refused to run.
 // HRESULT_FROM_WIN32(ERROR_ACCESS_DISABLED_BY_POLICY).
 inline constexpr ResultCode kDllRedirection = MakeResult(0x800704EC);
+
+// The trust provider's verdicts that the installer tells apart. The first
+// also stops a run whose signature was refused.
+inline constexpr ResultCode kNoSignature = MakeResult(0x800B0100);              // TRUST_E_NOSIGNATURE
+inline constexpr ResultCode kTrustProviderUnknown = MakeResult(0x800B0001);     // TRUST_E_PROVIDER_UNKNOWN
+inline constexpr ResultCode kTrustSubjectFormUnknown = MakeResult(0x800B0003);  // TRUST_E_SUBJECT_FORM_UNKNOWN
+inline constexpr ResultCode kTrustSubjectNotTrusted = MakeResult(0x800B0004);   // TRUST_E_SUBJECT_NOT_TRUSTED
+inline constexpr ResultCode kTrustChainingError = MakeResult(0x800B010A);       // CERT_E_CHAINING
+inline constexpr ResultCode kTrustExplicitDistrust = MakeResult(0x800B0111);    // TRUST_E_EXPLICIT_DISTRUST
+inline constexpr ResultCode kTrustSecuritySettings = MakeResult(0x80092026);    // CRYPT_E_SECURITY_SETTINGS
 
 // HRESULT_FROM_WIN32: a Win32 error number as a failure code.
 constexpr ResultCode ResultFromWin32(std::uint32_t error) {

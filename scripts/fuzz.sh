@@ -11,7 +11,13 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(command_line manifest info_block format pe_reader pack_build pictures project_file)
+if ((${#targets[@]} == 0)); then
+  # Every tests/fuzz/fuzz_NAME.cpp is a target, as the fuzz preset builds them.
+  for source in tests/fuzz/fuzz_*.cpp; do
+    name=${source##*/fuzz_}
+    targets+=("${name%.cpp}")
+  done
+fi
 
 [[ -f build/fuzz/build.ninja ]] || cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

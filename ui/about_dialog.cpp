@@ -3,7 +3,7 @@
 #include "build_settings.h"
 #include "cmdline/build_configuration.h"
 #include "res/resource.h"
-#include "ui/about_texts.h"
+#include "report/about_texts.h"
 
 namespace varnox::ui {
 
@@ -19,11 +19,11 @@ CAboutDlg::CAboutDlg(const platform::IStringResources& strings, HWND owner)
 BOOL CAboutDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   const cmdline::BuildConfiguration config(strings_);
-  ::SetWindowTextW(hwnd(), AboutCaption(config).c_str());
+  ::SetWindowTextW(hwnd(), report::AboutCaption(config).c_str());
   if (const HWND versionLine = Item(IDC_VERSION_LINE)) {
-    const ProductVersion version{VARNOX_VERSION_MAJOR, VARNOX_VERSION_MINOR, VARNOX_VERSION_PATCH,
+    const report::ProductVersion version{VARNOX_VERSION_MAJOR, VARNOX_VERSION_MINOR, VARNOX_VERSION_PATCH,
                                  VARNOX_VERSION_BUILD};
-    ::SetWindowTextW(versionLine, VersionLine(config, version).c_str());
+    ::SetWindowTextW(versionLine, report::VersionLine(config, version).c_str());
   }
   if (const HWND noticeLine = Item(IDC_NOTICE_LINE)) ::SetWindowTextW(noticeLine, kNoticeLine);
   return TRUE;

@@ -2,7 +2,7 @@
 
 #include "res/resource.h"
 #include "ui/about_dialog.h"
-#include "ui/about_texts.h"
+#include "report/about_texts.h"
 
 namespace varnox::ui {
 
@@ -29,7 +29,7 @@ BOOL CVarnoxInstallerDlg::OnInitDialog() {
   CDialog::OnInitDialog();
 
   if (::GetWindowLongW(hwnd(), GWL_STYLE) & WS_SYSMENU) {
-    const std::wstring aboutItem = AboutMenuItem(config_);
+    const std::wstring aboutItem = report::AboutMenuItem(config_);
     const HMENU menu = ::GetSystemMenu(hwnd(), FALSE);
     if (menu && !aboutItem.empty()) {
       ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);

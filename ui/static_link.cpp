@@ -99,13 +99,12 @@ void CStaticLink::DrawFocus() {
   const DWORD type = style & 0x1F;
   RECT frame{};
   if (type < 3) {
-    const HDC dc = ::GetDC(control);
+    const toolkit::WindowDc dc(control);
     const auto font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
-    const HGDIOBJ previous = font ? ::SelectObject(dc, font) : nullptr;
+    const HGDIOBJ previous = font ? ::SelectObject(dc.get(), font) : nullptr;
     const std::wstring text = WindowText(control);
-    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &frame, DT_CALCRECT);
-    if (previous) ::SelectObject(dc, previous);
-    ::ReleaseDC(control, dc);
+    ::DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &frame, DT_CALCRECT);
+    if (previous) ::SelectObject(dc.get(), previous);
     RECT client{};
     ::GetClientRect(control, &client);
     const LONG spare = client.right - (frame.right - frame.left);
@@ -117,9 +116,8 @@ void CStaticLink::DrawFocus() {
   }
   ::InflateRect(&frame, 1, 1);
   ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&frame), 2);
-  const HDC parentDc = ::GetDC(parent);
-  ::DrawFocusRect(parentDc, &frame);
-  ::ReleaseDC(parent, parentDc);
+  const toolkit::WindowDc parentDc(parent);
+  ::DrawFocusRect(parentDc.get(), &frame);
 }
 
 }  // namespace varnox::ui

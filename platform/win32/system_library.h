@@ -22,7 +22,6 @@ class SystemLibrary {
   SystemLibrary(const SystemLibrary&) = delete;
   SystemLibrary& operator=(const SystemLibrary&) = delete;
 
-  bool loaded() const { return static_cast<bool>(module_); }
   // The exported function |name| as a |Function| pointer; null when the
   // library or the export is missing.
   template <typename Function>

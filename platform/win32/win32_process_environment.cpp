@@ -17,6 +17,9 @@ class Win32ComScope final : public IComScope {
   ~Win32ComScope() override {
     if (initialised_) ::CoUninitialize();
   }
+  // Each initialisation is undone exactly once.
+  Win32ComScope(const Win32ComScope&) = delete;
+  Win32ComScope& operator=(const Win32ComScope&) = delete;
 
  private:
   bool initialised_;

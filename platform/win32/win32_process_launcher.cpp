@@ -1,5 +1,6 @@
 #include "platform/win32/win32_process_launcher.h"
 
+#include <type_traits>
 #include <vector>
 
 #include "toolkit/win32/unique_handle.h"
@@ -56,14 +57,14 @@ void Win32ProcessLauncher::EnumerateTopLevelWindows(const std::function<bool(con
 }
 
 FARPROC Win32Wow64::Lookup(const char* name, FARPROC& cache) {
-  if (!m_hKernel32) m_hKernel32 = ::LoadLibraryW(L"kernel32.dll");
-  if (!cache && m_hKernel32) cache = ::GetProcAddress(m_hKernel32, name);  // a failed lookup is tried again
+  if (!kernel32_) kernel32_.emplace(L"kernel32.dll");
+  if (!cache) cache = kernel32_->Find<std::remove_pointer_t<FARPROC>>(name);
   return cache;
 }
 
 std::optional<bool> Win32Wow64::IsWow64() {
   using IsWow64Process = BOOL(WINAPI*)(HANDLE, PBOOL);
-  const FARPROC function = Lookup("IsWow64Process", m_pIsWow64Process);
+  const FARPROC function = Lookup("IsWow64Process", isWow64Process_);
   if (!function) return std::nullopt;
   BOOL wow64 = FALSE;
   if (!reinterpret_cast<IsWow64Process>(reinterpret_cast<void*>(function))(::GetCurrentProcess(), &wow64)) return false;
@@ -73,16 +74,16 @@ std::optional<bool> Win32Wow64::IsWow64() {
 void Win32Wow64::DisableRedirection() {
   using Disable = BOOL(WINAPI*)(PVOID*);
   if (!IsWow64().value_or(false)) return;
-  if (const FARPROC function = Lookup("Wow64DisableWow64FsRedirection", m_pDisableRedirection)) {
-    reinterpret_cast<Disable>(reinterpret_cast<void*>(function))(&m_pvOldRedirection);
+  if (const FARPROC function = Lookup("Wow64DisableWow64FsRedirection", disableRedirection_)) {
+    reinterpret_cast<Disable>(reinterpret_cast<void*>(function))(&oldRedirection_);
   }
 }
 
 void Win32Wow64::RevertRedirection() {
   using Revert = BOOL(WINAPI*)(PVOID);
   if (!IsWow64().value_or(false)) return;
-  if (const FARPROC function = Lookup("Wow64RevertWow64FsRedirection", m_pRevertRedirection)) {
-    reinterpret_cast<Revert>(reinterpret_cast<void*>(function))(m_pvOldRedirection);
+  if (const FARPROC function = Lookup("Wow64RevertWow64FsRedirection", revertRedirection_)) {
+    reinterpret_cast<Revert>(reinterpret_cast<void*>(function))(oldRedirection_);
   }
 }
 

@@ -2,7 +2,10 @@
 // functions looked up at run time.
 #pragma once
 
+#include <optional>
+
 #include "platform/process_launcher.h"
+#include "platform/win32/system_library.h"
 #include "toolkit/win32/windows_api.h"
 
 namespace varnox::platform {
@@ -21,13 +24,16 @@ class Win32Wow64 final : public IWow64 {
   void RevertRedirection() override;
 
  private:
+  // Looks |name| up in kernel32 the first time it is asked for; a failed
+  // lookup is tried again next time.
   FARPROC Lookup(const char* name, FARPROC& cache);
 
-  HMODULE m_hKernel32 = nullptr;  // kept for the life of the process
-  FARPROC m_pIsWow64Process = nullptr;
-  FARPROC m_pDisableRedirection = nullptr;
-  FARPROC m_pRevertRedirection = nullptr;
-  PVOID m_pvOldRedirection = nullptr;  // one slot: switches do not nest
+  // Loaded on first use: functions that older systems lack are looked up.
+  std::optional<SystemLibrary> kernel32_;
+  FARPROC isWow64Process_ = nullptr;
+  FARPROC disableRedirection_ = nullptr;
+  FARPROC revertRedirection_ = nullptr;
+  PVOID oldRedirection_ = nullptr;  // one slot: switches do not nest
 };
 
 }  // namespace varnox::platform

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/result_codes.h"
 #include "platform/win32/crypt_functions.h"
 
 // After windows.h.
@@ -90,7 +91,7 @@ std::optional<SignerCertificate> ReadCertificate(HCERTSTORE store, const CMSG_SI
 
 TrustVerdict Win32TrustProvider::VerifyFile(const std::wstring& path) {
   // Without the system's trust provider nothing can be verified.
-  if (!Crypt().complete()) return {static_cast<std::int32_t>(TRUST_E_PROVIDER_UNKNOWN), ERROR_MOD_NOT_FOUND};
+  if (!Crypt().complete()) return {kTrustProviderUnknown, ERROR_MOD_NOT_FOUND};
   WINTRUST_FILE_INFO file{};
   file.cbStruct = sizeof(file);
   file.pcwszFilePath = path.c_str();

@@ -49,7 +49,7 @@ class ScriptedWork final : public IInstallerWork {
 };
 
 // Keeps the codes and what each report could quote.
-class RecordingReporter final : public ui::IFailureReporter {
+class RecordingReporter final : public report::IFailureReporter {
  public:
   struct Report {
     bool silent = false;
@@ -58,7 +58,7 @@ class RecordingReporter final : public ui::IFailureReporter {
     std::wstring diskDrive;
     std::int32_t payloadExitCode = 0;
   };
-  void ReportFailure(const ui::FailureFacts& facts, ResultCode code) override {
+  void ReportFailure(const report::FailureFacts& facts, ResultCode code) override {
     reported.push_back(code);
     last = {facts.settings.m_bSilent, std::wstring(facts.rawCommandLine), facts.dotNet.m_strDotNetName,
             facts.disk.m_strDiskDrive, facts.payloadExitCode};

@@ -9,11 +9,11 @@
 
 #include "res/string_table.h"
 #include "tests/unit/fakes.h"
-#include "ui/about_texts.h"
-#include "ui/failure_messages.h"
-#include "ui/failure_report.h"
+#include "report/about_texts.h"
+#include "report/failure_messages.h"
+#include "report/failure_report.h"
 
-namespace varnox::ui {
+namespace varnox::report {
 namespace {
 
 // The shipped string table's message texts and download pages.
@@ -187,4 +187,4 @@ TEST(AboutTexts, NameTheProductAndTheInstallersVersion) {
 }
 
 }  // namespace
-}  // namespace varnox::ui
+}  // namespace varnox::report

@@ -51,7 +51,7 @@ TEST_F(PackCommandLineTest, ExitStatusesAndMessagesFollowConvention) {
     std::string message;  // in the output for status 0, else in the errors
     bool usage;           // the errors show a usage
   } cases[] = {
-      {{"--version"}, 0, "varnox-pack 3.4.0.2907", false},
+      {{"--version"}, 0, "varnox-pack " VARNOX_VERSION, false},
       {{"inspect", "--help"}, 0, "--json", false},
       {{}, 2, "A subcommand is required", true},
       {{"frobnicate"}, 2, "frobnicate", true},

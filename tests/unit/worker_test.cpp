@@ -34,7 +34,7 @@ class WorkerTest : public ::testing::Test, protected testing::FakeAppPlatform {
 
   cmdline::BuildConfiguration config{strings};
   testing::PassingChecks checks;
-  ui::FailureReporter reporter{config, log, ui};
+  report::FailureReporter reporter{config, log, ui};
   testing::FakeDisk disk;
   testing::FakeResources resources;
   testing::FakeLauncher launcher{disk};

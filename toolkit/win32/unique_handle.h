@@ -86,4 +86,22 @@ using UniqueFont = UniqueResource<NullIsEmpty<HFONT, ::DeleteObject>>;
 template <typename Pointer>
 using UniqueCoTaskMemory = UniqueResource<NullIsEmpty<Pointer, ::CoTaskMemFree>>;
 
+// A window's device context of GetDC, released to the same window. Null
+// when the window has none to give.
+class WindowDc {
+ public:
+  explicit WindowDc(HWND window) : window_(window), dc_(::GetDC(window)) {}
+  ~WindowDc() {
+    if (dc_) ::ReleaseDC(window_, dc_);
+  }
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+
+  HDC get() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
 }  // namespace varnox::toolkit

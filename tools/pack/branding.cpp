@@ -139,7 +139,7 @@ std::vector<std::uint16_t> GroupMembers(const TypeMap& resources) {
   std::vector<std::uint16_t> members;
   const auto type = resources.find(ResourceKey::Id(kTypeGroupIcon));
   if (type == resources.end()) return members;
-  const auto group = type->second.find(ResourceKey::Id(kApplicationIconGroup));
+  const auto group = type->second.find(ResourceKey::Id(IDI_APPLICATION_ICON));
   if (group == type->second.end()) return members;
   for (const auto& [language, data] : group->second) {
     const std::vector<std::uint8_t> bytes = data.Load();
@@ -155,7 +155,7 @@ std::vector<std::uint16_t> GroupMembers(const TypeMap& resources) {
 void ReplaceIcon(TypeMap& resources, const IconImages& icon, std::uint16_t language) {
   NameMap& icons = resources[ResourceKey::Id(kTypeIcon)];
   for (std::uint16_t member : GroupMembers(resources)) icons.erase(ResourceKey::Id(member));
-  resources[ResourceKey::Id(kTypeGroupIcon)].erase(ResourceKey::Id(kApplicationIconGroup));
+  resources[ResourceKey::Id(kTypeGroupIcon)].erase(ResourceKey::Id(IDI_APPLICATION_ICON));
 
   std::vector<std::uint8_t> group;
   AppendU16(group, 0);
@@ -175,7 +175,7 @@ void ReplaceIcon(TypeMap& resources, const IconImages& icon, std::uint16_t langu
     AppendU16(group, nextId);
     ++nextId;
   }
-  resources[ResourceKey::Id(kTypeGroupIcon)][ResourceKey::Id(kApplicationIconGroup)][language] =
+  resources[ResourceKey::Id(kTypeGroupIcon)][ResourceKey::Id(IDI_APPLICATION_ICON)][language] =
       ResourceData::FromBytes(std::move(group));
 }
 
@@ -201,11 +201,11 @@ void ApplyBranding(TypeMap& resources, const Branding& branding, std::uint16_t l
     if (std::find(replaced.begin(), replaced.end(), picture) == replaced.end()) replaced.push_back(picture);
   };
   if (banner) {
-    ReplaceBitmap(resources, kBannerBitmapId, std::move(*banner), language);
+    ReplaceBitmap(resources, IDB_BANNER, std::move(*banner), language);
     note("banner");
   }
   if (splash) {
-    ReplaceBitmap(resources, kSplashBitmapId, std::move(*splash), language);
+    ReplaceBitmap(resources, IDB_SPLASH, std::move(*splash), language);
     note("splash");
   }
   if (icon) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "res/resource.h"  // the pictures' ids: IDB_BANNER, IDB_SPLASH, IDI_APPLICATION_ICON
 #include "tools/pack/resource_tree.h"
 
 namespace varnox::pack {
@@ -17,9 +18,6 @@ namespace varnox::pack {
 inline constexpr std::uint16_t kTypeIcon = 3;
 inline constexpr std::uint16_t kTypeBitmap = 2;
 inline constexpr std::uint16_t kTypeGroupIcon = 14;
-inline constexpr std::uint16_t kBannerBitmapId = 130;
-inline constexpr std::uint16_t kSplashBitmapId = 133;
-inline constexpr std::uint16_t kApplicationIconGroup = 5;
 
 struct Branding {
   std::optional<std::filesystem::path> banner;  // 634 x 78, 24 bits per pixel

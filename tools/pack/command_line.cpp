@@ -80,17 +80,17 @@ void AddBuildOptions(CLI::App& build, BuildFlags& flags) {
   auto* settings = "build settings (written into the string table)";
   build.add_option("--product-name", flags.productName, "product display name")->group(settings);
   build.add_option("--program-type", flags.programType, "processor mode of the payload")
-      ->check(CLI::IsMember({"x86", "x64", "x32Only", "Any"}))
+      ->check(CLI::IsMember(std::vector<std::string>(ProgramTypes().begin(), ProgramTypes().end())))
       ->group(settings);
   build.add_option("--disk-mb", flags.diskMb, "free disk space required, MB")->group(settings);
   build.add_option("--admin-required", flags.adminRequired, "whether administrator rights are needed")
       ->check(CLI::IsMember({"yes", "no"}))
       ->group(settings);
   Repeated(build, "--dotnet", flags.dotnet,
-           "ROW=SP: minimum service pack of a .NET row (-1: not acceptable); rows: " + DotNetRowNames())
+           "ROW=SP: minimum service pack of a .NET row (-1: not acceptable); rows: " + NameList(DotNetRows(), ", "))
       ->group(settings);
   build.add_option("--help-url", flags.helpUrl, "the help page")->group(settings);
-  Repeated(build, "--dotnet-link", flags.dotnetLinks, "VERSION=URL: download page; VERSION is 2.0, 3, 4.5, 4.6 or 4.7.2")
+  Repeated(build, "--dotnet-link", flags.dotnetLinks, "VERSION=URL: download page; VERSION is " + NameList(DotNetLinks()))
       ->group(settings);
   Repeated(build, "--set", flags.sets, "ID=TEXT: any string-table entry (message texts too)")->group(settings);
   auto* pictures = "pictures (the windows are laid out for these sizes; anything else is refused)";
@@ -132,14 +132,14 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, co
   for (const std::string& value : flags.dotnet) {
     const auto [row, level] = SplitPair("--dotnet", value);
     const auto id = DotNetRowId(row);
-    if (!id) throw UsageError("--dotnet: unknown row \"" + row + "\"; rows are " + DotNetRowNames());
+    if (!id) throw UsageError("--dotnet: unknown row \"" + row + "\"; rows are " + NameList(DotNetRows(), ", "));
     options.strings[*id] = std::to_string(Integer("--dotnet", level, -1, 1000));
   }
   if (given("--help-url")) options.strings[IDS_HELP_PAGE] = flags.helpUrl;
   for (const std::string& value : flags.dotnetLinks) {
     const auto [version, address] = SplitPair("--dotnet-link", value);
     const auto id = DotNetLinkId(version);
-    if (!id) throw UsageError("--dotnet-link: unknown version \"" + version + "\"; use 2.0, 3, 4.5, 4.6 or 4.7.2");
+    if (!id) throw UsageError("--dotnet-link: unknown version \"" + version + "\"; use " + NameList(DotNetLinks()));
     options.strings[*id] = address;
   }
   for (const std::string& value : flags.sets) {

@@ -1,6 +1,5 @@
 #include "tools/pack/configuration_entries.h"
 
-#include <utility>
 
 #include "res/string_table.h"
 
@@ -8,16 +7,25 @@ namespace varnox::pack {
 
 namespace {
 
-const std::vector<std::pair<const char*, std::uint32_t>> kDotNetRows = {
+constexpr NamedEntry kDotNetRows[] = {
     {"2.0", IDS_DOTNET_20},          {"3.0", IDS_DOTNET_30},          {"3.5", IDS_DOTNET_35},
     {"4.0-client", IDS_DOTNET_40_CLIENT}, {"4.0-full", IDS_DOTNET_40_FULL}, {"4.5-client", IDS_DOTNET_45_CLIENT},
     {"4.5-full", IDS_DOTNET_45_FULL}, {"4.6-full", IDS_DOTNET_46_FULL}, {"4.7.2-full", IDS_DOTNET_472_FULL},
 };
 
-const std::vector<std::pair<const char*, std::uint32_t>> kDotNetLinks = {
+constexpr NamedEntry kDotNetLinks[] = {
     {"2.0", IDS_LINK_DOTNET_20}, {"3", IDS_LINK_DOTNET_3},     {"4.5", IDS_LINK_DOTNET_45},
     {"4.6", IDS_LINK_DOTNET_46}, {"4.7.2", IDS_LINK_DOTNET_472},
 };
+
+constexpr const char* kProgramTypes[] = {"x86", "x64", "x32Only", "Any"};
+
+std::optional<std::uint32_t> IdByName(std::span<const NamedEntry> entries, std::string_view name) {
+  for (const NamedEntry& entry : entries) {
+    if (name == entry.name) return entry.id;
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -55,24 +63,36 @@ std::string MeaningOf(std::uint32_t id) {
   return "not read by the bootstrapper";
 }
 
-std::optional<std::uint32_t> DotNetRowId(const std::string& row) {
-  for (const auto& [name, id] : kDotNetRows) {
-    if (row == name) return id;
+std::span<const NamedEntry> DotNetRows() { return kDotNetRows; }
+
+std::optional<std::uint32_t> DotNetRowId(std::string_view row) { return IdByName(kDotNetRows, row); }
+
+std::span<const NamedEntry> DotNetLinks() { return kDotNetLinks; }
+
+std::optional<std::uint32_t> DotNetLinkId(std::string_view release) { return IdByName(kDotNetLinks, release); }
+
+std::span<const char* const> ProgramTypes() { return kProgramTypes; }
+
+bool IsProgramType(std::string_view type) {
+  for (const char* known : kProgramTypes) {
+    if (type == known) return true;
   }
-  return std::nullopt;
+  return false;
 }
 
-std::string DotNetRowNames() {
-  std::string names;
-  for (const auto& [name, id] : kDotNetRows) names += (names.empty() ? "" : ", ") + std::string(name);
-  return names;
+std::string NameList(std::span<const char* const> names, std::string_view lastSeparator) {
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += i + 1 == names.size() ? lastSeparator : std::string_view(", ");
+    list += names[i];
+  }
+  return list;
 }
 
-std::optional<std::uint32_t> DotNetLinkId(const std::string& version) {
-  for (const auto& [name, id] : kDotNetLinks) {
-    if (version == name) return id;
-  }
-  return std::nullopt;
+std::string NameList(std::span<const NamedEntry> entries, std::string_view lastSeparator) {
+  std::vector<const char*> names;
+  for (const NamedEntry& entry : entries) names.push_back(entry.name);
+  return NameList(names, lastSeparator);
 }
 
 }  // namespace varnox::pack

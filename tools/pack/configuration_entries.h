@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace varnox::pack {
@@ -20,11 +22,29 @@ const std::vector<ConfigurationEntry>& ConfigurationEntries();
 // The meaning of any string-table id (a configuration entry or a message).
 std::string MeaningOf(std::uint32_t id);
 
-// The .NET rows that --dotnet accepts ("2.0", "4.5-full", ...) and their ids.
-std::optional<std::uint32_t> DotNetRowId(const std::string& row);
-std::string DotNetRowNames();
+// A configuration entry under the name that the command line and the project
+// file give it.
+struct NamedEntry {
+  const char* name;
+  std::uint32_t id;
+};
 
-// The releases that --dotnet-link accepts ("2.0", "3", "4.5", "4.6", "4.7.2").
-std::optional<std::uint32_t> DotNetLinkId(const std::string& version);
+// The .NET rows ("2.0", "4.5-full", ...) that --dotnet and "dotnet" accept,
+// in id order.
+std::span<const NamedEntry> DotNetRows();
+std::optional<std::uint32_t> DotNetRowId(std::string_view row);
+
+// The releases ("2.0", "3", "4.5", "4.6", "4.7.2") that have a download page,
+// for --dotnet-link and "dotnetLinks", in id order.
+std::span<const NamedEntry> DotNetLinks();
+std::optional<std::uint32_t> DotNetLinkId(std::string_view release);
+
+// The processor modes a build may name ("x86", "x64", "x32Only", "Any").
+std::span<const char* const> ProgramTypes();
+bool IsProgramType(std::string_view type);
+
+// "a, b, c or d": the names of a table, for usage texts and errors.
+std::string NameList(std::span<const NamedEntry> entries, std::string_view lastSeparator = " or ");
+std::string NameList(std::span<const char* const> names, std::string_view lastSeparator = " or ");
 
 }  // namespace varnox::pack

@@ -38,14 +38,14 @@ std::string BlockText(const std::vector<std::uint8_t>& block) {
 
 struct Picture {
   const char* name;
-  const char* what;
+  const char* kind;  // "bitmap 130"
   std::uint16_t type;
   std::uint16_t id;
 };
 constexpr Picture kPictures[] = {
-    {"banner", "bitmap 130", kTypeBitmap, kBannerBitmapId},
-    {"splash", "bitmap 133", kTypeBitmap, kSplashBitmapId},
-    {"icon", "icon group 5", kTypeGroupIcon, kApplicationIconGroup},
+    {"banner", "bitmap", kTypeBitmap, IDB_BANNER},
+    {"splash", "bitmap", kTypeBitmap, IDB_SPLASH},
+    {"icon", "icon group", kTypeGroupIcon, IDI_APPLICATION_ICON},
 };
 
 // "stub", "replaced" or "missing".
@@ -175,7 +175,7 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
   out << "\nPictures:\n";
   for (const Picture& picture : kPictures) {
     const std::string origin = PictureOrigin(installer.resources(), picture);
-    out << "  " << picture.name << " (" << picture.what << ")\t"
+    out << "  " << picture.name << " (" << picture.kind << ' ' << picture.id << ")\t"
         << (origin == "stub" ? "the stub's own" : origin == "replaced" ? "replaced by the build" : "MISSING") << "\n";
   }
   out << "\nInformation block: ";

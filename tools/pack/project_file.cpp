@@ -18,7 +18,6 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::size_t kMaxProjectFile = 16 << 20;
-const std::set<std::string> kProgramTypes = {"x86", "x64", "x32Only", "Any"};
 
 // Reads one project file; every refusal names the file and the key's path.
 class ProjectReader {
@@ -85,7 +84,7 @@ class ProjectReader {
       Set(IDS_PRODUCT_NAME, Text(value, key), key);
     } else if (key == "programType") {
       const std::string type = Text(value, key);
-      if (!kProgramTypes.count(type)) Fail(key, "expected x86, x64, x32Only or Any, not \"" + type + "\"");
+      if (!IsProgramType(type)) Fail(key, "expected " + NameList(ProgramTypes()) + ", not \"" + type + "\"");
       Set(IDS_PROGRAM_TYPE, type, key);
     } else if (key == "diskMB") {
       Set(IDS_REQUIRED_DISK_MB, std::to_string(Number(value, key, 0, std::numeric_limits<std::int32_t>::max())), key);
@@ -96,14 +95,14 @@ class ProjectReader {
       for (const auto& [row, level] : Object(value, key).items()) {
         const std::string path = key + "." + row;
         const auto id = DotNetRowId(row);
-        if (!id) Fail(path, "unknown row; rows are " + DotNetRowNames());
+        if (!id) Fail(path, "unknown row; rows are " + NameList(DotNetRows(), ", "));
         Set(*id, std::to_string(Number(level, path, -1, 1000)), path);
       }
     } else if (key == "dotnetLinks") {
       for (const auto& [version, address] : Object(value, key).items()) {
         const std::string path = key + "." + version;
         const auto id = DotNetLinkId(version);
-        if (!id) Fail(path, "unknown release; releases are 2.0, 3, 4.5, 4.6 and 4.7.2");
+        if (!id) Fail(path, "unknown release; releases are " + NameList(DotNetLinks(), " and "));
         Set(*id, Text(address, path), path);
       }
     } else if (key == "helpUrl") {
@@ -186,7 +185,7 @@ nlohmann::ordered_json ProjectSettingsOf(const PackedInstaller& installer) {
   if (const payload::CResourceFile* program = installer.Program()) settings["program"] = WideToUtf8(program->m_strFileName);
   if (auto name = take(IDS_PRODUCT_NAME, anyText)) settings["productName"] = *name;
   if (auto type = take(IDS_PROGRAM_TYPE, [](const std::string& text) {
-        return kProgramTypes.count(text) ? std::optional<std::string>(text) : std::nullopt;
+        return IsProgramType(text) ? std::optional<std::string>(text) : std::nullopt;
       })) {
     settings["programType"] = *type;
   }
@@ -200,14 +199,13 @@ nlohmann::ordered_json ProjectSettingsOf(const PackedInstaller& installer) {
       })) {
     settings["adminRequired"] = *admin;
   }
-  for (const char* row : {"2.0", "3.0", "3.5", "4.0-client", "4.0-full", "4.5-client", "4.5-full", "4.6-full",
-                          "4.7.2-full"}) {
-    if (auto level = take(*DotNetRowId(row), [](const std::string& text) { return CanonicalNumber(text, -1, 1000); })) {
-      settings["dotnet"][row] = *level;
+  for (const NamedEntry& row : DotNetRows()) {
+    if (auto level = take(row.id, [](const std::string& text) { return CanonicalNumber(text, -1, 1000); })) {
+      settings["dotnet"][row.name] = *level;
     }
   }
-  for (const char* release : {"2.0", "3", "4.5", "4.6", "4.7.2"}) {
-    if (auto address = take(*DotNetLinkId(release), anyText)) settings["dotnetLinks"][release] = *address;
+  for (const NamedEntry& release : DotNetLinks()) {
+    if (auto address = take(release.id, anyText)) settings["dotnetLinks"][release.name] = *address;
   }
   if (auto help = take(IDS_HELP_PAGE, anyText)) settings["helpUrl"] = *help;
   for (const auto& [id, text] : entries) settings["strings"][std::to_string(id)] = text;

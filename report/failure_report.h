@@ -12,7 +12,7 @@
 #include "platform/result_codes.h"
 #include "platform/user_interface.h"
 
-namespace varnox::ui {
+namespace varnox::report {
 
 // What a failure message may quote, as the run left it.
 struct FailureFacts {
@@ -44,4 +44,4 @@ class FailureReporter final : public IFailureReporter {
   platform::IUserInterface& ui_;
 };
 
-}  // namespace varnox::ui
+}  // namespace varnox::report

@@ -8,9 +8,9 @@
 #include "checks/requirements.h"
 #include "cmdline/build_configuration.h"
 #include "platform/result_codes.h"
-#include "ui/failure_report.h"
+#include "report/failure_report.h"
 
-namespace varnox::ui {
+namespace varnox::report {
 
 struct FailureMessage {
   std::wstring text;
@@ -29,4 +29,4 @@ FailureMessage ComposeFailureMessage(const cmdline::BuildConfiguration& config, 
 std::wstring GetDotNetDownloadLink(const cmdline::BuildConfiguration& config,
                                    const checks::DotNetRequirement& requirement);
 
-}  // namespace varnox::ui
+}  // namespace varnox::report

@@ -1,9 +1,9 @@
-#include "ui/failure_messages.h"
+#include "report/failure_messages.h"
 
 #include "res/string_table.h"
 #include "toolkit/format.h"
 
-namespace varnox::ui {
+namespace varnox::report {
 
 namespace {
 
@@ -92,4 +92,4 @@ std::wstring GetDotNetDownloadLink(const cmdline::BuildConfiguration& config,
   }
 }
 
-}  // namespace varnox::ui
+}  // namespace varnox::report

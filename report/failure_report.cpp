@@ -1,8 +1,8 @@
-#include "ui/failure_report.h"
+#include "report/failure_report.h"
 
-#include "ui/failure_messages.h"
+#include "report/failure_messages.h"
 
-namespace varnox::ui {
+namespace varnox::report {
 
 void FailureReporter::ReportFailure(const FailureFacts& facts, ResultCode code) {
   const FailureMessage message = ComposeFailureMessage(config_, facts, code);
@@ -12,4 +12,4 @@ void FailureReporter::ReportFailure(const FailureFacts& facts, ResultCode code) 
   ui_.ShowError(message.text, message.link);
 }
 
-}  // namespace varnox::ui
+}  // namespace varnox::report

@@ -1,9 +1,9 @@
-#include "ui/about_texts.h"
+#include "report/about_texts.h"
 
 #include "res/string_table.h"
 #include "toolkit/format.h"
 
-namespace varnox::ui {
+namespace varnox::report {
 
 std::wstring AboutMenuItem(const cmdline::BuildConfiguration& config) {
   return toolkit::Format(config.Load(IDS_MSG_ABOUT_MENU), config.ProductName());
@@ -18,4 +18,4 @@ std::wstring VersionLine(const cmdline::BuildConfiguration& config, const Produc
                          version.patch, version.build);
 }
 
-}  // namespace varnox::ui
+}  // namespace varnox::report

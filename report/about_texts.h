@@ -7,7 +7,7 @@
 
 #include "cmdline/build_configuration.h"
 
-namespace varnox::ui {
+namespace varnox::report {
 
 struct ProductVersion {
   std::int32_t major = 0;
@@ -20,8 +20,8 @@ struct ProductVersion {
 std::wstring AboutMenuItem(const cmdline::BuildConfiguration& config);
 // "About Quelby".
 std::wstring AboutCaption(const cmdline::BuildConfiguration& config);
-// "Quelby Version 3.4.0.2907": the installer's own version under the
+// "Quelby Version 1.2.3.4": the installer's own version under the
 // product's name.
 std::wstring VersionLine(const cmdline::BuildConfiguration& config, const ProductVersion& version);
 
-}  // namespace varnox::ui
+}  // namespace varnox::report
