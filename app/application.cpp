@@ -8,11 +8,9 @@ namespace varnox::app {
 CVarnoxInstallerApp::CVarnoxInstallerApp(const AppServices& services)
     : m_services(services), m_config(services.strings) {}
 
-ResultCode CVarnoxInstallerApp::ResolveSettings() {
-  const std::wstring commandLine = m_services.process.CommandLine();
-  m_strRawCommandLine = cmdline::CommandLineTail(commandLine);
-  return cmdline::ResolveSettings(cmdline::SplitCommandLine(commandLine), m_settings, m_bHelp,
-                                  {m_services.files, m_services.log});
+ResultCode CVarnoxInstallerApp::ResolveSettings(cmdline::RunSettings& settings, bool& helpRequested) const {
+  return cmdline::ResolveSettings(cmdline::SplitCommandLine(m_services.process.CommandLine()), settings,
+                                  helpRequested, {m_services.files, m_services.log});
 }
 
 bool CVarnoxInstallerApp::InitInstance() {
@@ -25,7 +23,8 @@ ResultCode CVarnoxInstallerApp::RunStartupStages() {
   m_services.process.InitCommonControls();
   m_guiThreadCom = m_services.process.InitCom();
 
-  ResultCode code = ResolveSettings();
+  m_strRawCommandLine = cmdline::CommandLineTail(m_services.process.CommandLine());
+  ResultCode code = ResolveSettings(m_settings, m_bHelp);
   if (code != kOk) return code;
 
   m_services.log.LogPrintf(L"Started %ld\n", m_services.process.TickCount());
@@ -53,13 +52,11 @@ ResultCode CVarnoxInstallerApp::StartWorkerAndWait() {
   if (!payloadShown) return ResultFromWin32(payloadShown.error());
   m_worker.m_hPayloadShown = std::move(*payloadShown);
 
-  // Read before the worker exists: its own resolve rewrites the settings.
-  const bool showSplash = !m_settings.m_bSilent;
   const platform::SystemStatus started = m_services.threading.StartWorker([this] { InstallerThreadProc(); });
   if (!started) return ResultFromWin32(started.error());
 
   std::unique_ptr<platform::ISplashScreen> splash = m_services.ui.CreateSplashScreen();
-  if (splash && showSplash && m_worker.m_nModalCount.load() == 0) splash->Show();
+  if (splash && !m_settings.m_bSilent && m_worker.m_nModalCount.load() == 0) splash->Show();
 
   WaitWithMessagePump(m_services.threading, *m_worker.m_hPayloadShown, *m_hWorkerDone, m_worker.m_nModalCount, splash);
   splash.reset();
@@ -97,12 +94,14 @@ void CVarnoxInstallerApp::InstallerThreadProc() {
 ResultCode CVarnoxInstallerApp::RunEmbeddedResource(std::int32_t& exitCode) {
   m_services.log.LogText(L"Run Embedded Resources \n");
   exitCode = 0;
-  const ResultCode status = ResolveSettings();
+  cmdline::RunSettings settings;
+  bool helpRequested = false;
+  const ResultCode status = ResolveSettings(settings, helpRequested);
   if (status != kOk) {
     m_services.log.LogText(L"Failed to parse parameters\n");
     return status;
   }
-  return m_services.work.Run(m_settings, m_worker, exitCode);
+  return m_services.work.Run(settings, m_worker, exitCode);
 }
 
 }  // namespace varnox::app

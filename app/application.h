@@ -51,13 +51,16 @@ class CVarnoxInstallerApp final : public toolkit::CWinApp {
 
  private:
   ResultCode RunStartupStages();
-  // Resolves the run settings from the process's command line.
-  ResultCode ResolveSettings();
+  // Resolves the run settings from the process's command line into
+  // |settings| and |helpRequested|, opening the log at its path. Writes no
+  // member, so that each thread resolves into a value of its own.
+  ResultCode ResolveSettings(cmdline::RunSettings& settings, bool& helpRequested) const;
   ResultCode StartWorkerAndWait();
   // The worker thread's body: does the work, stores the result and sets
   // m_hWorkerDone.
   void InstallerThreadProc();
-  // Resolves the settings again, then runs the installer work.
+  // Resolves the settings again into the worker's own value, then runs the
+  // installer work.
   ResultCode RunEmbeddedResource(std::int32_t& exitCode);
   void EndStage(ResultCode code);
 
@@ -66,10 +69,13 @@ class CVarnoxInstallerApp final : public toolkit::CWinApp {
   // COM stays initialised on the GUI thread for the life of the process.
   std::unique_ptr<platform::IComScope> m_guiThreadCom;
 
+  // Written by the worker, read by the GUI thread once m_hWorkerDone is set.
   std::int32_t m_nWorkerResult = 0;
   std::int32_t m_nExitCode = 0;
   std::unique_ptr<platform::IEvent> m_hWorkerDone;
+  // Shared with the worker while it runs; see WorkerContext.
   WorkerContext m_worker;
+  // The GUI thread's own: the worker resolves a copy of its own.
   cmdline::RunSettings m_settings;
   checks::DiskSpaceFigures m_disk;
   checks::DotNetRequirement m_dotNet;

@@ -47,28 +47,22 @@ ResultCode ResolveSettings(const std::vector<std::wstring>& tokens, RunSettings&
   info.ParseTokens(tokens);
   ResultCode status = kOk;
 
-  RunSettings resolved;
-  resolved.m_strTempFolder = DefaultTempFolder(services.files);
+  settings = RunSettings();
+  settings.m_strTempFolder = DefaultTempFolder(services.files);
 
-  if (info.IsSwitchSet(L"IAgreeToTheEULA")) resolved.m_bSilent = true;
+  if (info.IsSwitchSet(L"IAgreeToTheEULA")) settings.m_bSilent = true;
   if (info.IsSwitchSet(L"dontrun")) {
-    resolved.m_bRun = false;
+    settings.m_bRun = false;
     info.m_mapParams.RemoveKey(L"dontrun");
   }
   if (info.IsSwitchSet(L"zeroguid")) {
-    resolved.m_bZeroGuid = true;
+    settings.m_bZeroGuid = true;
     info.m_mapParams.RemoveKey(L"zeroguid");
   }
   if (info.IsSwitchSet(L"keep")) {
-    resolved.m_bRemoveFolder = false;
+    settings.m_bRemoveFolder = false;
     info.m_mapParams.RemoveKey(L"keep");
   }
-  // Publish the flags with their final values at once.
-  settings.m_bSilent = resolved.m_bSilent;
-  settings.m_bRun = resolved.m_bRun;
-  settings.m_bZeroGuid = resolved.m_bZeroGuid;
-  settings.m_bRemoveFolder = resolved.m_bRemoveFolder;
-  settings.m_strTempFolder = resolved.m_strTempFolder;
 
   constexpr std::array<std::wstring_view, 3> kPathParameters = {L"extract", L"log", L"temp"};
   for (std::wstring_view name : kPathParameters) {

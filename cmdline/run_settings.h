@@ -26,11 +26,10 @@ struct SettingsServices {
 };
 
 // Computes every run setting from |tokens| (an argument vector whose token 0
-// is the program path) and opens the log at the log path. Returns kOk,
-// kHelpRequested (the key ? is present; also sets |helpRequested|) or
-// kInvalidParameter (temp, log or extract written as a switch). The flags are
-// stored only once their final values are known, so another thread reading
-// |settings| never sees a transient value.
+// is the program path) into |settings|, replacing what it held, and opens
+// the log at the log path. Returns kOk, kHelpRequested (the key ? is
+// present; also sets |helpRequested|) or kInvalidParameter (temp, log or
+// extract written as a switch). Each thread resolves into a value of its own.
 ResultCode ResolveSettings(const std::vector<std::wstring>& tokens, RunSettings& settings, bool& helpRequested,
                            const SettingsServices& services);
 
