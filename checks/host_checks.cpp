@@ -44,6 +44,7 @@ bool CheckFreeDiskSpace(const DiskCheckServices& services, const std::wstring& t
   const platform::SystemResult<std::uint64_t> freeBytes = services.machine.FreeBytesForCaller(drive);
   if (!freeBytes) {
     log.LogText(L"Failed to check free disk space.\n");
+    log.LogSystemError(freeBytes.error());
     return false;
   }
   figures.m_nFreeDiskMB = static_cast<std::int64_t>(*freeBytes >> 20);

@@ -29,10 +29,14 @@ void GetProgAndPublisherInfo(const platform::ProgramStatement& statement, log::D
                              SignerDetails& details) {
   using Decoding = platform::ProgramStatement::Decoding;
   switch (statement.decoding) {
-    case Decoding::kSizeFailed: log.LogText(L"GetProgAndPublisherInfo failed CryptDecodeObject\n"); return;
-    case Decoding::kAllocationFailed: log.LogText(L"GetProgAndPublisherInfo failed Allocate1\n"); return;
-    case Decoding::kDecodeFailed: log.LogText(L"GetProgAndPublisherInfo failed CryptoDecodeObject\n"); return;
+    case Decoding::kSizeFailed: log.LogText(L"GetProgAndPublisherInfo failed CryptDecodeObject\n"); break;
+    case Decoding::kAllocationFailed: log.LogText(L"GetProgAndPublisherInfo failed Allocate1\n"); break;
+    case Decoding::kDecodeFailed: log.LogText(L"GetProgAndPublisherInfo failed CryptoDecodeObject\n"); break;
     case Decoding::kOk: break;
+  }
+  if (statement.decoding != Decoding::kOk) {
+    log.LogSystemError(statement.error);
+    return;
   }
   if (statement.programName) {
     details.programName = statement.programName;
@@ -111,6 +115,8 @@ bool GetAuthenticodeInformation(platform::ITrustProvider& trust, log::Diagnostic
         read = true;
         break;
     }
+    // An unsigned file is no failure worth a code.
+    if (!read && signature.reading != Reading::kNoSignature) log.LogSystemError(signature.error);
   }
   log.LogText(L"GetAuthenticodeInformation Fininshed\n");
   return read;

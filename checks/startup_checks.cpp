@@ -8,7 +8,13 @@
 namespace varnox::checks {
 
 bool StartupChecks::IsDllRedirected() {
-  const std::wstring redirection = services_.process.ModulePath() + L".local";
+  const std::wstring modulePath = services_.process.ModulePath();
+  if (modulePath.empty()) {
+    // Without it, ".local" would be looked for in the current folder.
+    services_.log.LogText(L"The installer's own path cannot be read: DLL redirection not checked\n");
+    return false;
+  }
+  const std::wstring redirection = modulePath + L".local";
   if (!services_.files.Exists(redirection)) return false;
   services_.log.LogPrintf(L"DLL redirection '%s' found beside the installer: refusing to run\n", redirection);
   return true;

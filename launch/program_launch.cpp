@@ -40,19 +40,30 @@ ResultCode RunProgram(const LaunchServices& services, const std::wstring& progra
       child = std::move(*started);
     } else {
       services.log.LogText(L"Run Program returned error\n");
+      services.log.LogSystemError(started.error());
     }
   }  // the mode switches redirection back on here
   if (!child) return kInvalidArg;
   services.log.CloseLogFile();  // the payload may write to the same log file
 
+  // A process that cannot be waited for is not waited for in a loop: the
+  // failure is logged once the log is open again.
+  std::uint32_t waitError = 0;
   for (;;) {
-    const bool ended = child->WaitForExit(kPollMilliseconds);
-    if (HasMainWindow(services.launcher, child->ProcessId())) {
-      services.payloadShown.Set();
-      if (!ended) child->WaitForExit();
+    const platform::SystemResult<bool> ended = child->WaitForExit(kPollMilliseconds);
+    if (!ended) {
+      waitError = ended.error();
       break;
     }
-    if (ended) break;
+    if (HasMainWindow(services.launcher, child->ProcessId())) {
+      services.payloadShown.Set();
+      if (!*ended) {
+        const platform::SystemStatus waited = child->WaitForExit();
+        if (!waited) waitError = waited.error();
+      }
+      break;
+    }
+    if (*ended) break;
   }
 
   ResultCode result = kOk;
@@ -62,7 +73,12 @@ ResultCode RunProgram(const LaunchServices& services, const std::wstring& progra
   child.reset();
 
   services.log.ReopenLogFile();
+  if (waitError != 0) {
+    services.log.LogText(L"Waiting for the program has failed\n");
+    services.log.LogSystemError(waitError);
+  }
   services.log.LogPrintf(L"RunProgram returned %d\n", exitCode);
+  if (!code) services.log.LogSystemError(code.error());
   return result;
 }
 

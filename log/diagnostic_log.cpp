@@ -5,6 +5,8 @@ namespace varnox::log {
 DiagnosticLog::DiagnosticLog(platform::IFileSystem& files, const platform::ITextCodec& codec)
     : m_files(files), m_codec(codec) {}
 
+void DiagnosticLog::LogSystemError(std::uint32_t code) { LogPrintf(L"System error 0x%08X\n", code); }
+
 void DiagnosticLog::LogText(std::wstring_view text) {
   if (m_bLogOpen) {
     WriteToFile(text);

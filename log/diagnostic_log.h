@@ -13,6 +13,7 @@
 // (the GUI thread writes nothing while the worker runs).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,11 @@ class DiagnosticLog {
   void LogPrintf(std::wstring_view format, const Args&... args) {
     LogText(toolkit::Format(format, args...));
   }
+
+  // "System error 0x00000070": the code an operating-system call failed
+  // with, on a line of its own right after the line that says what failed.
+  // The one format for every such code in the log.
+  void LogSystemError(std::uint32_t code);
 
   // Opens |path| (truncating it) and writes the pending text to it. The
   // same path as the open file is a no-op; a file that cannot be opened

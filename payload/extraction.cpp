@@ -9,11 +9,41 @@
 
 namespace varnox::payload {
 
+namespace {
+
+// What the log says when a resource cannot be found, loaded or locked.
+struct ResourceStepLines {
+  const wchar_t* notFound;
+  const wchar_t* loadFailed;
+  const wchar_t* lockFailed;
+};
+constexpr ResourceStepLines kManifestStepLines = {L"ExtractSelf FindResource has failed\n",
+                                                  L"ExtractSelf LoadResource has failed\n",
+                                                  L"ExtractSelf LockResource has failed\n"};
+constexpr ResourceStepLines kFileStepLines = {L"FindResource has failed\n", L"ResourceLoaded has failed\n",
+                                              L"LockResource has failed\n"};
+
+// True when |found| was found, loaded and locked; otherwise logs the step
+// that failed and the system's code.
+bool LoadedOrLogged(const platform::ResourceBytes& found, const ResourceStepLines& lines, log::DiagnosticLog& log) {
+  switch (found.step) {
+    case platform::ResourceStep::kOk: return true;
+    case platform::ResourceStep::kNotFound: log.LogText(lines.notFound); break;
+    case platform::ResourceStep::kLoadFailed: log.LogText(lines.loadFailed); break;
+    case platform::ResourceStep::kLockFailed: log.LogText(lines.lockFailed); break;
+  }
+  log.LogSystemError(found.error);
+  return false;
+}
+
+}  // namespace
+
 ResultCode PayloadExtractor::EnumerateResources(platform::ModuleHandle module, ResourceList& catalogue,
                                                 std::wstring& programPath) {
   const platform::SystemResult<std::vector<std::uint32_t>> ids = resources_.EnumerateNames(module, kResourceType);
   if (!ids) {
     log_.LogText(L"Enumerate Resources has failed\n");
+    log_.LogSystemError(ids.error());
     return kFail;
   }
   for (const std::uint32_t id : *ids) {
@@ -32,12 +62,7 @@ ResultCode PayloadExtractor::EnumerateResources(platform::ModuleHandle module, R
 
 ResultCode PayloadExtractor::ExtractSelf(const CResource& resource, std::wstring& text) {
   const platform::ResourceBytes found = resources_.Load(resource.m_hModule, resource.m_dwID, resource.m_strType);
-  switch (found.step) {
-    case platform::ResourceStep::kNotFound: log_.LogText(L"ExtractSelf FindResource has failed\n"); return kFail;
-    case platform::ResourceStep::kLoadFailed: log_.LogText(L"ExtractSelf LoadResource has failed\n"); return kFail;
-    case platform::ResourceStep::kLockFailed: log_.LogText(L"ExtractSelf LockResource has failed\n"); return kFail;
-    case platform::ResourceStep::kOk: break;
-  }
+  if (!LoadedOrLogged(found, kManifestStepLines, log_)) return kFail;
   text = codec_.FromAnsi(
       std::string_view(reinterpret_cast<const char*>(found.bytes.data()), found.bytes.size()));
   return kOk;
@@ -107,12 +132,7 @@ ResultCode PayloadExtractor::ExtractResources(const ResourceList& catalogue) {
 
 ResultCode PayloadExtractor::ExtractFile(const CResource& resource) {
   const platform::ResourceBytes found = resources_.Load(resource.m_hModule, resource.m_dwID, resource.m_strType);
-  switch (found.step) {
-    case platform::ResourceStep::kNotFound: log_.LogText(L"FindResource has failed\n"); return kFail;
-    case platform::ResourceStep::kLoadFailed: log_.LogText(L"ResourceLoaded has failed\n"); return kFail;
-    case platform::ResourceStep::kLockFailed: log_.LogText(L"LockResource has failed\n"); return kFail;
-    case platform::ResourceStep::kOk: break;
-  }
+  if (!LoadedOrLogged(found, kFileStepLines, log_)) return kFail;
   const std::optional<std::wstring> target = workspace_.GetTargetPath(resource);
   if (!target) {
     log_.LogPrintf(L"%s Create file has failed\n", resource.m_strFileName);
@@ -125,16 +145,21 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource) {
   const auto file = files_.CreateOutputFile(*target);
   if (!file) {
     log_.LogPrintf(L"%s Create file has failed\n", *target);
+    log_.LogSystemError(file.error());
     return kFail;
   }
   // Read from the file rather than the mapped image where possible: writing
   // straight from the mapping faults its pages in one at a time, several
   // times slower than reading the file, and keeps them all resident.
-  const std::size_t written =
-      found.fileOffset ? CopyFromModuleFile(*found.fileOffset, found.bytes.size(), **file, *target)
-                       : (*file)->Write(std::string_view(reinterpret_cast<const char*>(found.bytes.data()),
-                                                         found.bytes.size()));
-  if (written != found.bytes.size()) return kFail;
+  if (found.fileOffset) {
+    if (!CopyFromModuleFile(*found.fileOffset, found.bytes.size(), **file, *target)) return kFail;
+  } else if (const platform::SystemStatus written = (*file)->Write(
+                 std::string_view(reinterpret_cast<const char*>(found.bytes.data()), found.bytes.size()));
+             !written) {
+    log_.LogSystemError(written.error());
+    return kFail;
+  }
+  const std::size_t written = found.bytes.size();
   if (resource.m_lSize >= 0 && written == static_cast<std::size_t>(resource.m_lSize)) {
     log_.LogPrintf(L"%s written Ok\n", *target);
     return kOk;
@@ -143,8 +168,8 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource) {
   return kCorruptFile;
 }
 
-std::size_t PayloadExtractor::CopyFromModuleFile(std::uint64_t offset, std::size_t size, platform::IOutputFile& file,
-                                                const std::wstring& target) {
+bool PayloadExtractor::CopyFromModuleFile(std::uint64_t offset, std::size_t size, platform::IOutputFile& file,
+                                          const std::wstring& target) {
   // A megabyte at a time was the fastest of the sizes measured (64 KB
   // pieces took half as long again, 4 MB ones longer too). One buffer
   // serves every file.
@@ -156,47 +181,52 @@ std::size_t PayloadExtractor::CopyFromModuleFile(std::uint64_t offset, std::size
     const platform::SystemResult<std::size_t> read =
         resources_.ReadModuleFile(offset + copied, std::span(copyBuffer_.data(), wanted));
     if (!read || *read == 0) {
-      log_.LogPrintf(L"%s Reading the installer file has failed %x\n", target, read ? 0u : read.error());
-      break;
+      log_.LogPrintf(L"%s Reading the installer file has failed\n", target);
+      // Nothing more to read before the resource's end: the file is short.
+      log_.LogSystemError(read ? kWin32EndOfFile : read.error());
+      return false;
     }
-    const std::size_t written =
+    const platform::SystemStatus written =
         file.Write(std::string_view(reinterpret_cast<const char*>(copyBuffer_.data()), *read));
-    copied += written;
-    if (written != *read) break;
+    if (!written) {
+      log_.LogSystemError(written.error());
+      return false;
+    }
+    copied += *read;
   }
-  return copied;
+  return true;
 }
 
-ResultCode PayloadExtractor::ExtractEmbeddedInfo(const std::wstring& modulePath) {
+void PayloadExtractor::ExtractEmbeddedInfo(const std::wstring& modulePath) {
   const std::optional<std::wstring> output =
       toolkit::AppendPath(workspace_.GetWorkspaceFolder(), L"info.xml", kTargetPathCapacity);
   const platform::SystemResult<platform::FileTail> tail = files_.ReadFileTail(modulePath, kInfoTailBytes, 1);
   log_.LogText(L"Scanning for Signature\r\n");
   if (!tail) {
     log_.LogPrintf(L"Failed to open installer file %s %x\r\n", modulePath, tail.error());
-    return kOk;
+    return;
   }
-  if (tail->size < kInfoMinFileSize || !tail->bytes) return kOk;
+  if (tail->size < kInfoMinFileSize || !tail->bytes) return;
   const std::optional<InfoBlockLocation> found = FindEmbeddedInfo(*tail->bytes);
-  if (!found) return kOk;
+  if (!found) return;
   const std::string_view block(reinterpret_cast<const char*>(tail->bytes->data()) + found->offset, found->length);
   log_.LogPrintf(L"Found embedded information '%s'\r\n", codec_.FromAnsi(block.substr(0, block.find('\0'))));
-  if (!output || workspace_.GetWorkspaceFolder().empty()) return kOk;
+  if (!output || workspace_.GetWorkspaceFolder().empty()) return;
   if (const auto kind = files_.KindOf(*output); !kind || *kind == platform::PathKind::kLink) {
     log_.LogPrintf(L"Refusing to write through '%s'\r\n", *output);
-    return kOk;
+    return;
   }
   const auto file = files_.CreateOutputFile(*output);
   if (!file) {
     log_.LogPrintf(L"Failed to create temp file %s %ld\r\n", *output, file.error());
-    return kOk;
+    return;
   }
-  if ((*file)->Write(block) == block.size()) {
+  if (const platform::SystemStatus written = (*file)->Write(block); written) {
     log_.LogPrintf(L"Written out embedded information %ld bytes to file %s\r\n", block.size(), *output);
   } else {
     log_.LogPrintf(L"Write fail for embedded information %ld bytes to file %s\r\n", block.size(), *output);
+    log_.LogSystemError(written.error());
   }
-  return kOk;
 }
 
 }  // namespace varnox::payload

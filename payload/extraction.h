@@ -37,15 +37,16 @@ class PayloadExtractor {
   ResultCode ExtractFile(const CResource& resource);
 
   // Writes the information block carried at the end of |modulePath| into the
-  // workspace as "info.xml", if there is one. Always kOk.
-  ResultCode ExtractEmbeddedInfo(const std::wstring& modulePath);
+  // workspace as "info.xml", if there is one. What goes wrong is logged and
+  // never stops the run.
+  void ExtractEmbeddedInfo(const std::wstring& modulePath);
 
  private:
   ResultCode ExtractSelf(const CResource& resource, std::wstring& text);
   // Copies |size| bytes of the module's file from |offset| on into |file|
-  // (at |target|); returns how many arrived.
-  std::size_t CopyFromModuleFile(std::uint64_t offset, std::size_t size, platform::IOutputFile& file,
-                                 const std::wstring& target);
+  // (at |target|); false, with the cause logged, when not all arrived.
+  bool CopyFromModuleFile(std::uint64_t offset, std::size_t size, platform::IOutputFile& file,
+                          const std::wstring& target);
 
   const platform::IResourceSource& resources_;
   platform::IWorkspaceServices& files_;

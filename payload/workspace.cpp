@@ -40,8 +40,13 @@ ResultCode Workspace::ProbeTempFolder(const std::wstring& parent) {
   const platform::SystemResult<platform::Guid> guid = m_files.NewGuid();
   const std::wstring name = FormatGuid(guid.value_or(platform::Guid{}));
   const std::optional<std::wstring> probe = toolkit::AppendPath(parent, name);
-  if (!probe || !m_files.ProbeFileCreation(*probe)) {
-    m_log.LogPrintf(L"Failed to create temp file '%s'\n", probe.value_or(parent + L"\\" + name));
+  if (!probe) {
+    m_log.LogPrintf(L"Failed to create temp file '%s'\n", parent + L"\\" + name);
+    return kFail;
+  }
+  if (const platform::SystemStatus probed = m_files.ProbeFileCreation(*probe); !probed) {
+    m_log.LogPrintf(L"Failed to create temp file '%s'\n", *probe);
+    m_log.LogSystemError(probed.error());
     return kFail;
   }
   m_log.LogPrintf(L"Successfully created temp file '%s'\n", *probe);
@@ -57,6 +62,7 @@ std::wstring Workspace::GetWorkspaceFolder() {
       guid = *fresh;
     } else {
       m_log.LogText(L"Failed to create GUID using predefined\n");
+      m_log.LogSystemError(fresh.error());
       guid = kFallbackGuid;
     }
   }
@@ -78,13 +84,15 @@ std::wstring Workspace::GetWorkspaceFolder() {
 bool Workspace::MakeSecure(const std::wstring& path) {
   const platform::SystemResult<platform::ProcessIdentity> identity = m_files.CurrentIdentity();
   if (!identity) {
-    m_log.LogPrintf(L"Failed to read the installer's own identity %x\n", identity.error());
+    m_log.LogText(L"Failed to read the installer's own identity\n");
+    m_log.LogSystemError(identity.error());
     return false;
   }
   const std::wstring sddl = WorkspaceSecurityDescriptor(*identity);
   const platform::SystemResult<bool> made = m_files.MakeSecureFolder(path, sddl);
   if (!made) {
-    m_log.LogPrintf(L"Failed to create the workspace folder '%s' %x\n", path, made.error());
+    m_log.LogPrintf(L"Failed to create the workspace folder '%s'\n", path);
+    m_log.LogSystemError(made.error());
     return false;
   }
   // A folder already there may have been planted under a predictable name.
@@ -93,14 +101,20 @@ bool Workspace::MakeSecure(const std::wstring& path) {
 
 bool Workspace::MakeExistingFolderSafe(const std::wstring& path, const std::wstring& sddl) {
   const platform::SystemResult<platform::PathKind> kind = m_files.KindOf(path);
-  if (!kind || *kind != platform::PathKind::kFolder) {
+  if (!kind) {
+    m_log.LogPrintf(L"Existing workspace '%s' cannot be examined: refused\n", path);
+    m_log.LogSystemError(kind.error());
+    return false;
+  }
+  if (*kind != platform::PathKind::kFolder) {
     m_log.LogPrintf(L"Existing workspace '%s' is a link or not a folder: refused\n", path);
     return false;
   }
   // Its access list first, so that nobody else can add links meanwhile.
   const platform::SystemStatus secured = m_files.SecureExistingFolder(path, sddl);
   if (!secured) {
-    m_log.LogPrintf(L"Failed to secure the existing workspace '%s' %x\n", path, secured.error());
+    m_log.LogPrintf(L"Failed to secure the existing workspace '%s'\n", path);
+    m_log.LogSystemError(secured.error());
     return false;
   }
   if (!RemoveLinksInside(path)) return false;
@@ -111,7 +125,8 @@ bool Workspace::MakeExistingFolderSafe(const std::wstring& path, const std::wstr
 bool Workspace::RemoveLinksInside(const std::wstring& folder) {
   const auto entries = m_files.ListFolder(folder);
   if (!entries) {
-    m_log.LogPrintf(L"Failed to list '%s' %x\n", folder, entries.error());
+    m_log.LogPrintf(L"Failed to list '%s'\n", folder);
+    m_log.LogSystemError(entries.error());
     return false;
   }
   for (const platform::DirectoryEntry& entry : *entries) {
@@ -119,7 +134,8 @@ bool Workspace::RemoveLinksInside(const std::wstring& folder) {
     if (entry.isLink) {
       m_log.LogPrintf(L"Deletion link '%s'\n", full);
       if (const platform::SystemStatus removed = m_files.RemoveLink(full); !removed) {
-        m_log.LogPrintf(L"Failed to remove link '%s' %x: workspace refused\n", full, removed.error());
+        m_log.LogPrintf(L"Failed to remove link '%s': workspace refused\n", full);
+        m_log.LogSystemError(removed.error());
         return false;
       }
     } else if (entry.isDirectory && !RemoveLinksInside(full)) {
@@ -139,12 +155,14 @@ ResultCode Workspace::MakeFoldersFor(const CResource& resource) {
     const bool isFile = slash == std::wstring_view::npos;
     if (!kind || *kind == platform::PathKind::kLink || (!isFile && *kind == platform::PathKind::kFile)) {
       m_log.LogPrintf(L"Refusing to write through '%s'\n", path);
+      if (!kind) m_log.LogSystemError(kind.error());
       return kFail;
     }
     if (isFile) return kOk;
     if (*kind == platform::PathKind::kMissing) {
       if (const platform::SystemStatus made = m_files.MakeFolder(path); !made) {
-        m_log.LogPrintf(L"Failed to create folder '%s' %x\n", path, made.error());
+        m_log.LogPrintf(L"Failed to create folder '%s'\n", path);
+        m_log.LogSystemError(made.error());
         return kFail;
       }
     }
@@ -157,19 +175,22 @@ std::optional<std::wstring> Workspace::GetTargetPath(const CResource& resource) 
   return toolkit::AppendPath(folder, resource.m_strFileName, kTargetPathCapacity);
 }
 
-ResultCode Workspace::RemoveWorkspace(const ResourceList& catalogue) {
+void Workspace::RemoveWorkspace(const ResourceList& catalogue) {
   for (const auto& resource : catalogue) {
     const std::optional<std::wstring> target = GetTargetPath(*resource);
     if (!target || target->empty()) continue;
     m_log.LogPrintf(L"Manual Deletion of '%s'\n", *target);
-    m_files.RemoveFile(*target);
+    // A catalogued file that was never written is nothing to report.
+    const platform::SystemStatus removed = m_files.RemoveFile(*target);
+    if (!removed && removed.error() != kWin32FileNotFound && removed.error() != kWin32PathNotFound) {
+      m_log.LogSystemError(removed.error());
+    }
   }
   const std::wstring folder = GetWorkspaceFolder();
   // The payload ran with the workspace as current directory.
   m_files.ChangeCurrentDirectory(L"\\");
   m_log.LogPrintf(L"Deletion Folder of '%s'\n", folder);
   if (!folder.empty()) DeleteFolderTree(folder);
-  return kOk;
 }
 
 void Workspace::DeleteFolderTree(const std::wstring& path) {
@@ -185,18 +206,25 @@ void Workspace::DeleteFolderTree(const std::wstring& path) {
       if (entry.isLink) {
         // Removing the link itself never touches what it points to.
         m_log.LogPrintf(L"Deletion link '%s'\n", full);
-        m_files.RemoveLink(full);
+        LogIfFailed(m_files.RemoveLink(full));
       } else if (entry.isDirectory) {
         m_log.LogPrintf(L"Deletion subfolder Folder of '%s'\n", full);
         DeleteFolderTree(full);
       } else {
         m_log.LogPrintf(L"Deletion file '%s'\n", full);
-        m_files.RemoveFile(full);
+        LogIfFailed(m_files.RemoveFile(full));
       }
     }
+  } else {
+    m_log.LogPrintf(L"Failed to list '%s'\n", path);
+    m_log.LogSystemError(entries.error());
   }
   m_log.LogPrintf(L"Remove Folder '%s'\n", path);
-  m_files.RemoveFolder(path);
+  LogIfFailed(m_files.RemoveFolder(path));
+}
+
+void Workspace::LogIfFailed(const platform::SystemStatus& status) {
+  if (!status) m_log.LogSystemError(status.error());
 }
 
 }  // namespace varnox::payload

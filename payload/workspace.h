@@ -50,11 +50,13 @@ class Workspace {
   // cannot be made.
   ResultCode MakeFoldersFor(const CResource& resource);
   // Deletes the catalogued files, then the whole tree. Links inside the
-  // workspace are removed themselves, never followed.
-  ResultCode RemoveWorkspace(const ResourceList& catalogue);
+  // workspace are removed themselves, never followed. Best effort: what
+  // cannot be removed is logged with the system's code and left.
+  void RemoveWorkspace(const ResourceList& catalogue);
   void DeleteFolderTree(const std::wstring& path);
 
  private:
+  void LogIfFailed(const platform::SystemStatus& status);
   bool MakeSecure(const std::wstring& path);
   bool MakeExistingFolderSafe(const std::wstring& path, const std::wstring& sddl);
   bool RemoveLinksInside(const std::wstring& folder);

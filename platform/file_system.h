@@ -15,8 +15,9 @@ namespace varnox::platform {
 class IOutputFile {
  public:
   virtual ~IOutputFile() = default;
-  // Returns the number of bytes written.
-  virtual std::size_t Write(std::string_view bytes) = 0;
+  // Writes all of |bytes|, or fails with the system's code; what was
+  // written before a failure stays in the file.
+  virtual SystemStatus Write(std::string_view bytes) = 0;
 };
 
 enum class KnownFolder { kRoamingAppData, kCommonAppData };

@@ -18,7 +18,8 @@ class IProcessEnvironment {
   virtual ~IProcessEnvironment() = default;
   // The whole command line, program path included, as the system holds it.
   virtual std::wstring CommandLine() const = 0;
-  // Full path of the running executable.
+  // Full path of the running executable, at any length; empty when the
+  // system cannot give it.
   virtual std::wstring ModulePath() const = 0;
   // Milliseconds since the system started; wraps after 49.7 days.
   virtual std::uint32_t TickCount() const = 0;

@@ -16,9 +16,10 @@ class IChildProcess {
  public:
   virtual ~IChildProcess() = default;
   virtual std::uint32_t ProcessId() const = 0;
-  // True when the process ended within |milliseconds| (0: just look).
-  virtual bool WaitForExit(std::uint32_t milliseconds) = 0;
-  virtual void WaitForExit() = 0;
+  // True when the process ended within |milliseconds| (0: just look); fails
+  // when the process cannot be waited for.
+  virtual SystemResult<bool> WaitForExit(std::uint32_t milliseconds) = 0;
+  virtual SystemStatus WaitForExit() = 0;
   virtual SystemResult<std::uint32_t> ExitCode() = 0;
 };
 

@@ -18,6 +18,8 @@ enum class ResourceStep { kOk, kNotFound, kLoadFailed, kLockFailed };
 
 struct ResourceBytes {
   ResourceStep step = ResourceStep::kNotFound;
+  // The system's code for the step that failed; 0 when none did.
+  std::uint32_t error = 0;
   std::span<const std::uint8_t> bytes;  // valid for the life of the module
   // Where the same bytes lie in the module's file, when they can be read
   // from there (see ReadModuleFile).

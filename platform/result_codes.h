@@ -36,6 +36,11 @@ inline constexpr ResultCode kTrustChainingError = MakeResult(0x800B010A);       
 inline constexpr ResultCode kTrustExplicitDistrust = MakeResult(0x800B0111);    // TRUST_E_EXPLICIT_DISTRUST
 inline constexpr ResultCode kTrustSecuritySettings = MakeResult(0x80092026);    // CRYPT_E_SECURITY_SETTINGS
 
+// Win32 error numbers the logic tells apart.
+inline constexpr std::uint32_t kWin32FileNotFound = 2;   // ERROR_FILE_NOT_FOUND
+inline constexpr std::uint32_t kWin32PathNotFound = 3;   // ERROR_PATH_NOT_FOUND
+inline constexpr std::uint32_t kWin32EndOfFile = 38;     // ERROR_HANDLE_EOF
+
 // HRESULT_FROM_WIN32: a Win32 error number as a failure code.
 constexpr ResultCode ResultFromWin32(std::uint32_t error) {
   if (static_cast<ResultCode>(error) <= 0) return static_cast<ResultCode>(error);

@@ -26,6 +26,8 @@ struct SignatureLink {
 struct ProgramStatement {
   enum class Decoding { kOk, kSizeFailed, kAllocationFailed, kDecodeFailed };
   Decoding decoding = Decoding::kOk;
+  // The system's code where decoding stopped; 0 when it did not.
+  std::uint32_t error = 0;
   std::optional<std::wstring> programName;
   std::optional<SignatureLink> publisherInfo;
   std::optional<SignatureLink> moreInfo;
@@ -42,6 +44,8 @@ struct EmbeddedSignature {
   // How far the reading got: the signature message, then its signer record.
   enum class Reading { kOk, kNoSignature, kSignerInfoSizeFailed, kSignerInfoAllocationFailed, kSignerInfoReadFailed };
   Reading reading = Reading::kOk;
+  // The system's code where reading stopped; 0 when it did not.
+  std::uint32_t error = 0;
   // Nothing when the signer made no statement about the program.
   std::optional<ProgramStatement> statement;
   // Nothing when the signer's certificate is not in the signature.

@@ -1,8 +1,9 @@
 #include "platform/win32/win32_machine_facts.h"
 
-#include <vector>
 
 #include "platform/win32/system_library.h"
+#include "platform/win32/win32_last_error.h"
+#include "platform/win32/win32_sized_buffer.h"
 #include "toolkit/win32/unique_handle.h"
 #include "toolkit/win32/windows_api.h"
 
@@ -14,8 +15,6 @@ namespace varnox::platform {
 namespace {
 
 constexpr DWORD kFixedFileInfoSignature = 0xFEEF04BD;
-
-SystemError LastError() { return SystemError{::GetLastError()}; }
 
 }  // namespace
 
@@ -46,14 +45,18 @@ SystemResult<FileVersion> Win32MachineFacts::GetFileVersion(const std::wstring& 
   static auto* const getInfo = version.Find<decltype(::GetFileVersionInfoW)>("GetFileVersionInfoW");
   static auto* const query = version.Find<decltype(::VerQueryValueW)>("VerQueryValueW");
   if (!getSize || !getInfo || !query) return SystemError{ERROR_MOD_NOT_FOUND};
-  DWORD ignored = 0;
-  const DWORD size = getSize(path.c_str(), &ignored);
-  if (size == 0) return LastError();
-  std::vector<std::uint8_t> block(size);
-  if (!getInfo(path.c_str(), 0, size, block.data())) return LastError();
+  const FilledBuffer block = AskSizeThenFill([&path](void* buffer, DWORD& size) {
+    if (!buffer) {
+      DWORD ignored = 0;
+      size = getSize(path.c_str(), &ignored);
+      return size != 0;
+    }
+    return getInfo(path.c_str(), 0, size, buffer) != FALSE;
+  });
+  if (!block || block.size == 0) return SystemError{block.error};
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
-  if (!query(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || !fixed ||
+  if (!query(block.bytes.get(), L"\\", reinterpret_cast<void**>(&fixed), &length) || !fixed ||
       fixed->dwSignature != kFixedFileInfoSignature) {
     return SystemError{ERROR_RESOURCE_TYPE_NOT_FOUND};
   }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win32/win32_module_path.h"
+
 namespace varnox::platform {
 
 namespace {
@@ -19,17 +21,9 @@ std::span<const IMAGE_SECTION_HEADER> RunningImageSections() {
   return {IMAGE_FIRST_SECTION(&headers), headers.FileHeader.NumberOfSections};
 }
 
-std::wstring RunningImagePath() {
-  // Long enough for any path the system can start a program from.
-  std::vector<wchar_t> buffer(32768, L'\0');
-  const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-  if (length == 0 || length >= buffer.size()) return {};
-  return std::wstring(buffer.data(), length);
-}
-
 }  // namespace
 
-Win32ModuleFile::Win32ModuleFile() : path_(RunningImagePath()) {
+Win32ModuleFile::Win32ModuleFile() : path_(ReadModulePath().value_or(std::wstring())) {
   if (path_.empty()) return;
   file_.reset(::CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr));

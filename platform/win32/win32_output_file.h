@@ -11,15 +11,19 @@ namespace varnox::platform {
 class Win32OutputFile final : public IOutputFile {
  public:
   explicit Win32OutputFile(toolkit::UniqueFile file) : file_(std::move(file)) {}
-  std::size_t Write(std::string_view bytes) override {
+  SystemStatus Write(std::string_view bytes) override {
     std::size_t total = 0;
     while (total < bytes.size()) {
       const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - total, 1u << 24));
       DWORD written = 0;
-      if (!::WriteFile(file_.get(), bytes.data() + total, chunk, &written, nullptr) || written == 0) break;
+      if (!::WriteFile(file_.get(), bytes.data() + total, chunk, &written, nullptr)) {
+        return SystemError{::GetLastError()};
+      }
+      // Success without progress would loop forever.
+      if (written == 0) return SystemError{ERROR_WRITE_FAULT};
       total += written;
     }
-    return total;
+    return {};
   }
 
  private:

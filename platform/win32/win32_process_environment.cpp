@@ -1,6 +1,7 @@
 #include "platform/win32/win32_process_environment.h"
 
 #include "platform/win32/system_library.h"
+#include "platform/win32/win32_module_path.h"
 #include "toolkit/win32/windows_api.h"
 
 // After windows.h.
@@ -32,11 +33,7 @@ std::wstring Win32ProcessEnvironment::CommandLine() const {
   return line ? std::wstring(line) : std::wstring();
 }
 
-std::wstring Win32ProcessEnvironment::ModulePath() const {
-  wchar_t buffer[MAX_PATH] = {};
-  const DWORD length = ::GetModuleFileNameW(nullptr, buffer, MAX_PATH);
-  return std::wstring(buffer, length < MAX_PATH ? length : 0);
-}
+std::wstring Win32ProcessEnvironment::ModulePath() const { return ReadModulePath().value_or(std::wstring()); }
 
 std::uint32_t Win32ProcessEnvironment::TickCount() const { return ::GetTickCount(); }
 

@@ -14,10 +14,15 @@ class Win32ChildProcess final : public IChildProcess {
   explicit Win32ChildProcess(const PROCESS_INFORMATION& info)
       : process_(info.hProcess), thread_(info.hThread), processId_(info.dwProcessId) {}
   std::uint32_t ProcessId() const override { return processId_; }
-  bool WaitForExit(std::uint32_t milliseconds) override {
-    return ::WaitForSingleObject(process_.get(), milliseconds) == WAIT_OBJECT_0;
+  SystemResult<bool> WaitForExit(std::uint32_t milliseconds) override {
+    const DWORD waited = ::WaitForSingleObject(process_.get(), milliseconds);
+    if (waited == WAIT_FAILED) return SystemError{::GetLastError()};
+    return waited == WAIT_OBJECT_0;
   }
-  void WaitForExit() override { ::WaitForSingleObject(process_.get(), INFINITE); }
+  SystemStatus WaitForExit() override {
+    if (::WaitForSingleObject(process_.get(), INFINITE) == WAIT_FAILED) return SystemError{::GetLastError()};
+    return {};
+  }
   SystemResult<std::uint32_t> ExitCode() override {
     DWORD code = 0;
     if (!::GetExitCodeProcess(process_.get(), &code)) return SystemError{::GetLastError()};

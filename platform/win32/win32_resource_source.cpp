@@ -30,12 +30,12 @@ SystemResult<std::vector<std::uint32_t>> Win32ResourceSource::EnumerateNames(Mod
 ResourceBytes Win32ResourceSource::Load(ModuleHandle module, std::uint32_t id, const std::wstring& type) const {
   const HMODULE handle = ToModule(module);
   const HRSRC found = ::FindResourceW(handle, MAKEINTRESOURCEW(id), type.c_str());
-  if (!found) return {ResourceStep::kNotFound, {}, {}};
+  if (!found) return {ResourceStep::kNotFound, ::GetLastError(), {}, {}};
   const HGLOBAL loaded = ::LoadResource(handle, found);
-  if (!loaded) return {ResourceStep::kLoadFailed, {}, {}};
+  if (!loaded) return {ResourceStep::kLoadFailed, ::GetLastError(), {}, {}};
   const void* data = ::LockResource(loaded);
-  if (!data) return {ResourceStep::kLockFailed, {}, {}};
-  ResourceBytes bytes{ResourceStep::kOk, {static_cast<const std::uint8_t*>(data), ::SizeofResource(handle, found)}, {}};
+  if (!data) return {ResourceStep::kLockFailed, ::GetLastError(), {}, {}};
+  ResourceBytes bytes{ResourceStep::kOk, 0, {static_cast<const std::uint8_t*>(data), ::SizeofResource(handle, found)}, {}};
   // Only the running executable's own resources are in the file held open.
   if (handle == ::GetModuleHandleW(nullptr)) {
     const auto rva = static_cast<std::uint32_t>(bytes.bytes.data() - reinterpret_cast<const std::uint8_t*>(handle));

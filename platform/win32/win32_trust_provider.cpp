@@ -5,6 +5,7 @@
 
 #include "platform/result_codes.h"
 #include "platform/win32/crypt_functions.h"
+#include "platform/win32/win32_sized_buffer.h"
 
 // After windows.h.
 #include <softpub.h>
@@ -14,12 +15,6 @@ namespace varnox::platform {
 namespace {
 
 constexpr DWORD kEncoding = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
-
-// A zero-filled block of |size| bytes; empty when it cannot be had (the size
-// comes from the signature, which may ask for more than there is).
-toolkit::UniqueLocal<std::uint8_t*> Allocate(DWORD size) {
-  return toolkit::UniqueLocal<std::uint8_t*>(static_cast<std::uint8_t*>(::LocalAlloc(LPTR, size ? size : 1)));
-}
 
 std::optional<SignatureLink> ReadLink(const SPC_LINK* link) {
   if (!link) return std::nullopt;
@@ -40,24 +35,26 @@ std::optional<ProgramStatement> ReadStatement(const CMSG_SIGNER_INFO& signer) {
   ProgramStatement statement;
   if (found->cValue == 0) {
     statement.decoding = ProgramStatement::Decoding::kSizeFailed;
+    statement.error = static_cast<std::uint32_t>(CRYPT_E_ATTRIBUTES_MISSING);
     return statement;
   }
   const CRYPT_ATTR_BLOB& value = found->rgValue[0];
-  DWORD size = 0;
-  if (!Crypt().CryptDecodeObject(kEncoding, SPC_SP_OPUS_INFO_STRUCT, value.pbData, value.cbData, 0, nullptr, &size)) {
-    statement.decoding = ProgramStatement::Decoding::kSizeFailed;
+  const FilledBuffer block = AskSizeThenFill([&value](void* buffer, DWORD& size) {
+    return Crypt().CryptDecodeObject(kEncoding, SPC_SP_OPUS_INFO_STRUCT, value.pbData, value.cbData, 0, buffer,
+                                     &size) != FALSE;
+  });
+  switch (block.step) {
+    case FilledBuffer::Step::kOk: break;
+    case FilledBuffer::Step::kSizeFailed: statement.decoding = ProgramStatement::Decoding::kSizeFailed; break;
+    case FilledBuffer::Step::kAllocationFailed: statement.decoding = ProgramStatement::Decoding::kAllocationFailed; break;
+    case FilledBuffer::Step::kFillFailed: statement.decoding = ProgramStatement::Decoding::kDecodeFailed; break;
+  }
+  statement.error = block.error;
+  if (!block || block.size < sizeof(SPC_SP_OPUS_INFO)) {
+    if (block) statement.decoding = ProgramStatement::Decoding::kDecodeFailed;
     return statement;
   }
-  auto block = Allocate(size);
-  if (!block) {
-    statement.decoding = ProgramStatement::Decoding::kAllocationFailed;
-    return statement;
-  }
-  if (!Crypt().CryptDecodeObject(kEncoding, SPC_SP_OPUS_INFO_STRUCT, value.pbData, value.cbData, 0, block.get(), &size)) {
-    statement.decoding = ProgramStatement::Decoding::kDecodeFailed;
-    return statement;
-  }
-  const auto* opus = reinterpret_cast<const SPC_SP_OPUS_INFO*>(block.get());
+  const auto* opus = reinterpret_cast<const SPC_SP_OPUS_INFO*>(block.bytes.get());
   if (opus->pwszProgramName) statement.programName = opus->pwszProgramName;
   statement.publisherInfo = ReadLink(opus->pPublisherInfo);
   statement.moreInfo = ReadLink(opus->pMoreInfo);
@@ -65,11 +62,16 @@ std::optional<ProgramStatement> ReadStatement(const CMSG_SIGNER_INFO& signer) {
 }
 
 std::optional<std::wstring> CertificateName(PCCERT_CONTEXT certificate, DWORD flags) {
-  const DWORD length = Crypt().CertGetNameStringW(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, flags, nullptr, nullptr, 0);
-  if (length == 0) return std::nullopt;
-  std::vector<wchar_t> name(length, L'\0');
-  Crypt().CertGetNameStringW(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, flags, nullptr, name.data(), length);
-  return std::wstring(name.data());
+  const FilledBuffer name = AskSizeThenFill([&](void* buffer, DWORD& size) {
+    // Counts in characters, terminator included; 1 is the empty name.
+    const DWORD length = Crypt().CertGetNameStringW(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, flags, nullptr,
+                                                    static_cast<wchar_t*>(buffer), size / sizeof(wchar_t));
+    size = length * sizeof(wchar_t);
+    return length != 0;
+  });
+  if (!name || name.size < sizeof(wchar_t)) return std::nullopt;
+  // Up to the terminator, which the system always writes.
+  return std::wstring(reinterpret_cast<const wchar_t*>(name.bytes.get()), name.size / sizeof(wchar_t) - 1);
 }
 
 std::optional<SignerCertificate> ReadCertificate(HCERTSTORE store, const CMSG_SIGNER_INFO& signer) {
@@ -115,6 +117,7 @@ EmbeddedSignature Win32TrustProvider::ReadEmbeddedSignature(const std::wstring& 
   EmbeddedSignature signature;
   if (!Crypt().complete()) {
     signature.reading = EmbeddedSignature::Reading::kNoSignature;
+    signature.error = ERROR_MOD_NOT_FOUND;
     return signature;
   }
   HCERTSTORE rawStore = nullptr;
@@ -122,27 +125,32 @@ EmbeddedSignature Win32TrustProvider::ReadEmbeddedSignature(const std::wstring& 
   const BOOL queried = Crypt().CryptQueryObject(CERT_QUERY_OBJECT_FILE, path.c_str(),
                                           CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED, CERT_QUERY_FORMAT_FLAG_BINARY, 0,
                                           nullptr, nullptr, nullptr, &rawStore, &rawMessage, nullptr);
+  const DWORD queryError = queried ? ERROR_SUCCESS : ::GetLastError();
   const UniqueCertificateStore store(rawStore);
   const UniqueCryptMessage message(rawMessage);
   if (!queried) {
     signature.reading = EmbeddedSignature::Reading::kNoSignature;
+    signature.error = queryError;
     return signature;
   }
-  DWORD size = 0;
-  if (!Crypt().CryptMsgGetParam(message.get(), CMSG_SIGNER_INFO_PARAM, 0, nullptr, &size)) {
-    signature.reading = EmbeddedSignature::Reading::kSignerInfoSizeFailed;
-    return signature;
+  const FilledBuffer block = AskSizeThenFill([&message](void* buffer, DWORD& size) {
+    return Crypt().CryptMsgGetParam(message.get(), CMSG_SIGNER_INFO_PARAM, 0, buffer, &size) != FALSE;
+  });
+  signature.error = block.error;
+  switch (block.step) {
+    case FilledBuffer::Step::kOk: break;
+    case FilledBuffer::Step::kSizeFailed: signature.reading = EmbeddedSignature::Reading::kSignerInfoSizeFailed; break;
+    case FilledBuffer::Step::kAllocationFailed:
+      signature.reading = EmbeddedSignature::Reading::kSignerInfoAllocationFailed;
+      break;
+    case FilledBuffer::Step::kFillFailed: signature.reading = EmbeddedSignature::Reading::kSignerInfoReadFailed; break;
   }
-  auto block = Allocate(size);
-  if (!block) {
-    signature.reading = EmbeddedSignature::Reading::kSignerInfoAllocationFailed;
-    return signature;
-  }
-  if (!Crypt().CryptMsgGetParam(message.get(), CMSG_SIGNER_INFO_PARAM, 0, block.get(), &size)) {
+  if (!block) return signature;
+  if (block.size < sizeof(CMSG_SIGNER_INFO)) {
     signature.reading = EmbeddedSignature::Reading::kSignerInfoReadFailed;
     return signature;
   }
-  const auto& signer = *reinterpret_cast<const CMSG_SIGNER_INFO*>(block.get());
+  const auto& signer = *reinterpret_cast<const CMSG_SIGNER_INFO*>(block.bytes.get());
   signature.statement = ReadStatement(signer);
   signature.certificate = ReadCertificate(store.get(), signer);
   return signature;

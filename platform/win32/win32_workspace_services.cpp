@@ -3,7 +3,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win32/win32_last_error.h"
 #include "platform/win32/win32_output_file.h"
+#include "platform/win32/win32_sized_buffer.h"
 #include "toolkit/win32/unique_handle.h"
 #include "toolkit/win32/windows_api.h"
 
@@ -13,19 +15,6 @@
 #include <objbase.h>
 
 namespace varnox::platform {
-
-namespace {
-
-// The outcome of a call that reports failure as FALSE and the cause in
-// GetLastError.
-SystemStatus StatusOf(BOOL succeeded) {
-  if (!succeeded) return SystemError{::GetLastError()};
-  return {};
-}
-
-SystemError LastError() { return SystemError{::GetLastError()}; }
-
-}  // namespace
 
 SystemResult<Guid> Win32WorkspaceServices::NewGuid() {
   GUID guid;
@@ -46,11 +35,12 @@ SystemResult<ProcessIdentity> Win32WorkspaceServices::CurrentIdentity() {
   TOKEN_ELEVATION elevation{};
   DWORD size = 0;
   if (!::GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof(elevation), &size)) return LastError();
-  ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-  std::vector<std::uint8_t> user(size);
-  if (user.empty() || !::GetTokenInformation(token.get(), TokenUser, user.data(), size, &size)) return LastError();
+  const FilledBuffer user = AskSizeThenFill([&token](void* buffer, DWORD& bytes) {
+    return ::GetTokenInformation(token.get(), TokenUser, buffer, bytes, &bytes) != FALSE;
+  });
+  if (!user || user.size == 0) return SystemError{user.error};
   toolkit::UniqueLocal<wchar_t*> sidText;
-  if (!::ConvertSidToStringSidW(reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid, sidText.put())) {
+  if (!::ConvertSidToStringSidW(reinterpret_cast<const TOKEN_USER*>(user.bytes.get())->User.Sid, sidText.put())) {
     return LastError();
   }
   return ProcessIdentity{elevation.TokenIsElevated != 0, sidText.get()};

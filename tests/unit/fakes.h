@@ -2,6 +2,7 @@
 // folders, a Latin-1 code page, a string table, and real threads.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -34,17 +35,24 @@ inline std::string Narrow(std::wstring_view text) {
   return narrow;
 }
 
-// An output file that appends to a string.
+// An output file that appends to a string; with |bytesFree|, a disk that
+// fills up: what fits is written, then the write fails as the system's does.
 class StringOutputFile final : public platform::IOutputFile {
  public:
-  explicit StringOutputFile(std::string& contents) : contents_(contents) {}
-  std::size_t Write(std::string_view bytes) override {
-    contents_.append(bytes);
-    return bytes.size();
+  explicit StringOutputFile(std::string& contents, std::size_t* bytesFree = nullptr)
+      : contents_(contents), bytesFree_(bytesFree) {}
+  platform::SystemStatus Write(std::string_view bytes) override {
+    constexpr std::uint32_t kDiskFull = 112;
+    const std::size_t fits = bytesFree_ ? std::min(bytes.size(), *bytesFree_) : bytes.size();
+    contents_.append(bytes.substr(0, fits));
+    if (bytesFree_) *bytesFree_ -= fits;
+    if (fits < bytes.size()) return platform::SystemError{kDiskFull};
+    return {};
   }
 
  private:
   std::string& contents_;
+  std::size_t* bytesFree_;
 };
 
 // Latin-1: every character above 0xFF becomes '?', as a code page's default
@@ -92,12 +100,13 @@ class FakeStrings final : public platform::IStringResources {
 class FakeProcess final : public platform::IProcessEnvironment {
  public:
   std::wstring CommandLine() const override { return commandLine; }
-  std::wstring ModulePath() const override { return L"C:\\dist\\VarnoxInstaller.exe"; }
+  std::wstring ModulePath() const override { return modulePath; }
   std::uint32_t TickCount() const override { return tickCount; }
   void InitCommonControls() override { ++commonControlsInits; }
   std::unique_ptr<platform::IComScope> InitCom() override;
 
   std::wstring commandLine = L"\"C:\\dist\\VarnoxInstaller.exe\"";
+  std::wstring modulePath = L"C:\\dist\\VarnoxInstaller.exe";  // empty: the system cannot give it
   std::uint32_t tickCount = 4242;
   int commonControlsInits = 0;
   std::atomic<int> comInits{0};

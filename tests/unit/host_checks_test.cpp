@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "checks/startup_checks.h"
 #include "res/string_table.h"
 #include "tests/unit/check_fakes.h"
 #include "tests/unit/fakes.h"
@@ -134,9 +135,43 @@ TEST_F(DiskSpaceTest, AFolderThatCannotBeSplitOrMeasuredFails) {
   EXPECT_TRUE(figures.m_strDiskDrive.empty());
 
   EXPECT_FALSE(Check(L"Q:\\Temp"));  // no such drive
-  EXPECT_TRUE(Log().ends_with(L"Failed to check free disk space.\n"));
+  // The system's reason follows the step's own line.
+  EXPECT_TRUE(Log().ends_with(L"Failed to check free disk space.\nSystem error 0x00000002\n"));
   EXPECT_EQ(figures.m_strDiskDrive, L"Q:");
   EXPECT_EQ(figures.m_nFreeDiskMB, 0);
+}
+
+// Windows loads an elevated installer's DLLs from "<installer>.local"
+// beside it; without the installer's own path that place is unknown, and the
+// current folder is never looked at instead.
+TEST(DllRedirectionTest, IsLookedForBesideTheInstallerOnly) {
+  struct Case {
+    const char* name;
+    std::wstring modulePath;
+    bool redirected;
+    const wchar_t* logged;  // nullptr: no line
+  };
+  const Case cases[] = {
+      {"nothing beside it", L"C:\\dist\\VarnoxInstaller.exe", false, nullptr},
+      {"a folder beside it", L"C:\\dist\\Setup.exe", true,
+       L"DLL redirection 'C:\\dist\\Setup.exe.local' found beside the installer: refusing to run\n"},
+      {"its own path unreadable", L"", false,
+       L"The installer's own path cannot be read: DLL redirection not checked\n"},
+  };
+  for (const Case& c : cases) {
+    testing::FakeAppPlatform platform;
+    platform.process.modulePath = c.modulePath;
+    platform.files.directories.insert(L"C:\\dist\\Setup.exe.local");
+    platform.files.directories.insert(L".local");  // what a path read as empty would find
+    testing::FakeRegistry registry;
+    testing::FakeMachine machine;
+    testing::FakeTrust trust;
+    const cmdline::BuildConfiguration config(platform.strings);
+    StartupChecks checks({platform.process, platform.files, registry, machine, trust, platform.ui, platform.threading,
+                          config, platform.log});
+    EXPECT_EQ(checks.IsDllRedirected(), c.redirected) << c.name;
+    EXPECT_EQ(platform.log.PendingText(), c.logged ? c.logged : L"") << c.name;
+  }
 }
 
 }  // namespace

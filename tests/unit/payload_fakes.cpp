@@ -25,6 +25,9 @@ constexpr std::uint32_t kDirectoryNotEmpty = 145;
 constexpr std::uint32_t kNotAReparsePoint = 4390;
 constexpr std::uint32_t kResourceTypeNotFound = 1813;
 constexpr std::uint32_t kCrcError = 23;
+constexpr std::uint32_t kResourceDataNotFound = 1812;
+constexpr std::uint32_t kResourceNameNotFound = 1814;
+constexpr std::uint32_t kNotEnoughMemory = 8;
 constexpr std::uint32_t kGuidsExhausted = 0x80004005;
 
 platform::SystemStatus Failed(std::uint32_t code) { return platform::SystemError{code}; }
@@ -33,11 +36,15 @@ class FakeChild final : public platform::IChildProcess {
  public:
   FakeChild(FakeLauncher& launcher) : launcher_(launcher) {}
   std::uint32_t ProcessId() const override { return kChildId; }
-  bool WaitForExit(std::uint32_t) override {
+  platform::SystemResult<bool> WaitForExit(std::uint32_t) override {
     ++launcher_.polls;
+    if (launcher_.script.waitFails) return platform::SystemError{kInvalidHandle};
     return launcher_.polls >= launcher_.script.pollsBeforeExit;
   }
-  void WaitForExit() override { launcher_.waitedWithoutLimit = true; }
+  platform::SystemStatus WaitForExit() override {
+    launcher_.waitedWithoutLimit = true;
+    return {};
+  }
   platform::SystemResult<std::uint32_t> ExitCode() override {
     if (launcher_.script.exitCodeFails) return platform::SystemError{kInvalidHandle};
     return launcher_.script.exitCode;
@@ -59,6 +66,7 @@ platform::SystemResult<platform::Guid> FakeDisk::NewGuid() {
 platform::SystemStatus FakeDisk::MakeFolder(const std::wstring& path) {
   if (IsFolder(path)) return Failed(kAlreadyExists);
   if (!IsFolder(ParentOf(path))) return Failed(kPathNotFound);
+  if (unwritableFolders.count(ParentOf(path))) return Failed(kAccessDenied);
   folders.insert(path);
   return {};
 }
@@ -72,6 +80,7 @@ platform::SystemResult<bool> FakeDisk::MakeSecureFolder(const std::wstring& path
 
 platform::SystemStatus FakeDisk::SecureExistingFolder(const std::wstring& path, const std::wstring& sddl) {
   if (!IsFolder(path)) return Failed(kFileNotFound);
+  if (securityFails) return Failed(kAccessDenied);
   secured[path] = sddl;
   return {};
 }
@@ -94,7 +103,7 @@ platform::SystemResult<std::unique_ptr<platform::IOutputFile>> FakeDisk::CreateO
   if (readOnly.count(path) || unwritableFolders.count(ParentOf(path))) return platform::SystemError{kAccessDenied};
   std::string& contents = files[path];
   contents.clear();
-  return std::unique_ptr<platform::IOutputFile>(std::make_unique<StringOutputFile>(contents));
+  return std::unique_ptr<platform::IOutputFile>(std::make_unique<StringOutputFile>(contents, &bytesFree));
 }
 
 platform::SystemResult<std::vector<platform::DirectoryEntry>> FakeDisk::ListFolder(const std::wstring& path) {
@@ -163,10 +172,15 @@ platform::SystemResult<std::vector<std::uint32_t>> FakeResources::EnumerateNames
 }
 
 platform::ResourceBytes FakeResources::Load(platform::ModuleHandle, std::uint32_t id, const std::wstring& type) const {
-  if (const auto failure = failing.find(id); failure != failing.end()) return {failure->second, {}, {}};
+  if (const auto failure = failing.find(id); failure != failing.end()) {
+    const std::uint32_t code = failure->second == platform::ResourceStep::kNotFound     ? kResourceNameNotFound
+                               : failure->second == platform::ResourceStep::kLoadFailed ? kResourceDataNotFound
+                                                                                        : kNotEnoughMemory;
+    return {failure->second, code, {}, {}};
+  }
   const auto found = toolkit.find(id);
-  if (type != L"TOOLKIT" || found == toolkit.end()) return {platform::ResourceStep::kNotFound, {}, {}};
-  platform::ResourceBytes bytes{platform::ResourceStep::kOk,
+  if (type != L"TOOLKIT" || found == toolkit.end()) return {platform::ResourceStep::kNotFound, kResourceNameNotFound, {}, {}};
+  platform::ResourceBytes bytes{platform::ResourceStep::kOk, 0,
                                 {reinterpret_cast<const std::uint8_t*>(found->second.data()), found->second.size()},
                                 {}};
   if (const auto offset = fileOffsets.find(id); offset != fileOffsets.end()) bytes.fileOffset = offset->second;

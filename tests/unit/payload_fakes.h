@@ -48,9 +48,11 @@ class FakeDisk final : public platform::IWorkspaceServices {
   std::map<std::wstring, std::wstring> secured;
   platform::ProcessIdentity identity{true, L"S-1-5-21-1-2-3-1001"};
   bool identityFails = false;
+  bool securityFails = false;  // an existing folder's access list cannot be set
   std::set<std::wstring> linksThatStay;  // as under Wine: cannot be removed
   std::vector<platform::Guid> guids;  // handed out in order, then none
   std::size_t guidsUsed = 0;
+  std::size_t bytesFree = SIZE_MAX;  // across every file written
 };
 
 class FakeResources final : public platform::IResourceSource {
@@ -80,6 +82,7 @@ struct ScriptedChild {
   bool windowVisible = true;
   std::uint32_t exitCode = 0;
   bool exitCodeFails = false;
+  bool waitFails = false;  // the process cannot be waited for
 };
 
 class FakeLauncher final : public platform::IProcessLauncher {

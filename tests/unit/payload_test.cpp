@@ -2,6 +2,8 @@
 // block, processor mode and launch.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "checks/processor_mode.h"
 #include "launch/program_launch.h"
 #include "payload/extraction.h"
@@ -19,9 +21,9 @@ constexpr platform::Guid kGuid = {0x78, 0x56, 0x34, 0x12, 0x34, 0x12, 0x78, 0x56
                                   0x9A, 0xBC, 0xDE, 0xF0, 0x12, 0x34, 0x56, 0x78};
 const std::wstring kWorkspace = L"C:\\Temp\\{12345678-1234-5678-9ABC-DEF012345678}";
 
-class PayloadTest : public ::testing::Test {
- protected:
-  PayloadTest() { disk.guids = {kGuid, kGuid}; }
+// The workspace on a fake disk, with the log it writes.
+struct PayloadRig {
+  PayloadRig() { disk.guids = {kGuid, kGuid}; }
   std::wstring Log() const { return log.PendingText(); }
 
   FakeDisk disk;
@@ -30,6 +32,8 @@ class PayloadTest : public ::testing::Test {
   log::DiagnosticLog log{unused, codec};
   Workspace workspace{disk, log};
 };
+
+class PayloadTest : public ::testing::Test, protected PayloadRig {};
 
 TEST(GuidTest, RegistryFormat) {
   EXPECT_EQ(FormatGuid(kGuid), L"{12345678-1234-5678-9ABC-DEF012345678}");
@@ -112,7 +116,8 @@ TEST_F(PlantedWorkspaceTest, ALinkThatCannotBeRemovedRefusesTheWorkspace) {
   disk.folderLinks[planted + L"\\link"] = L"D:\\Precious";
   disk.linksThatStay.insert(planted + L"\\link");
   EXPECT_EQ(workspace.GetWorkspaceFolder(), L"");
-  EXPECT_NE(Log().find(L"Failed to remove link '" + planted + L"\\link' 5: workspace refused\n"), std::wstring::npos)
+  EXPECT_NE(Log().find(L"Failed to remove link '" + planted + L"\\link': workspace refused\nSystem error 0x00000005\n"),
+            std::wstring::npos)
       << testing::Narrow(Log());
 }
 
@@ -126,7 +131,7 @@ TEST_F(PayloadTest, WithoutItsOwnIdentityTheInstallerMakesNoWorkspace) {
   disk.identityFails = true;
   ASSERT_EQ(workspace.ProbeTempFolder(L"C:\\Temp"), kOk);
   EXPECT_EQ(workspace.GetWorkspaceFolder(), L"");
-  EXPECT_NE(Log().find(L"Failed to read the installer's own identity 520\n"), std::wstring::npos);
+  EXPECT_NE(Log().find(L"Failed to read the installer's own identity\nSystem error 0x00000520\n"), std::wstring::npos);
 }
 
 TEST_F(PayloadTest, PayloadFoldersAreMadeLevelByLevelAndNeverThroughALink) {
@@ -205,9 +210,9 @@ TEST_F(PayloadTest, AReadOnlyFileStaysAndKeepsItsFolder) {
   EXPECT_TRUE(disk.IsFolder(root));
 }
 
-class ExtractionTest : public PayloadTest {
- protected:
-  ExtractionTest() {
+// Three payload files, one in a sub-folder, ready to extract.
+struct ExtractionRig : PayloadRig {
+  ExtractionRig() {
     workspace.ProbeTempFolder(L"C:\\Temp");
     resources.toolkit = {{101, "102*a.dll*3*103*b.exe*4*104*sub\\c.txt*0"}, {102, "AAA"}, {103, "BBBB"}, {104, ""}};
   }
@@ -218,6 +223,8 @@ class ExtractionTest : public PayloadTest {
   ResourceList catalogue;
   std::wstring program;
 };
+
+class ExtractionTest : public ::testing::Test, protected ExtractionRig {};
 
 TEST_F(ExtractionTest, NamesWritesAndPicksTheProgram) {
   ASSERT_EQ(Extract(), kOk) << Log();
@@ -316,30 +323,129 @@ TEST_F(ModuleFileExtractionTest, AFileThatCannotBeReadToItsEndFailsItsExtraction
     std::size_t fileBytes;
     const wchar_t* logged;
   };
-  for (const Case& c : {Case{"read error", 4 + (std::size_t{1} << 20), SIZE_MAX, L"17\n"},
-                        Case{"file ends early", UINT64_MAX, 4 + 1000, L"0\n"}}) {
+  for (const Case& c : {Case{"read error", 4 + (std::size_t{1} << 20), SIZE_MAX, L"System error 0x00000017\n"},
+                        Case{"file ends early", UINT64_MAX, 4 + 1000, L"System error 0x00000026\n"}}) {
     SCOPED_TRACE(c.what);
     resources.readsFailFrom = c.readsFailFrom;
     resources.moduleFile.resize(std::min(resources.moduleFile.size(), c.fileBytes));
     catalogue.clear();
     EXPECT_EQ(Extract(), kFail);
     const std::wstring text = Log();
-    EXPECT_NE(text.find(kWorkspace + L"\\large.bin Reading the installer file has failed " + c.logged), std::wstring::npos)
+    EXPECT_NE(text.find(kWorkspace + L"\\large.bin Reading the installer file has failed\n" + c.logged +
+                        L"Extract File large.bin 80004005\n"),
+              std::wstring::npos)
         << testing::Narrow(text);
     EXPECT_EQ(text.find(L"large.bin written Ok"), std::wstring::npos);
     EXPECT_NE(text.find(L"Extract File large.bin 80004005\n"), std::wstring::npos);
   }
 }
 
+// Every operating-system call that fails on the way leaves the system's own
+// code in the log, on a line of its own after the line that says what
+// failed.
+TEST(SystemErrorLogTest, AWorkspaceThatCannotBeMadeLogsTheSystemsReason) {
+  struct Case {
+    const char* what;
+    std::function<void(PayloadRig&)> arrange;
+    std::wstring expected;
+  };
+  const std::wstring planted = L"C:\\Temp\\{00000000-0000-0000-0000-000000000000}";
+  const Case cases[] = {
+      {"a temporary folder that takes no files",
+       [](PayloadRig& t) {
+         t.disk.unwritableFolders.insert(L"C:\\Temp");
+         t.workspace.ProbeTempFolder(L"C:\\Temp");
+       },
+       L"Failed to create temp file 'C:\\Temp\\{12345678-1234-5678-9ABC-DEF012345678}'\nSystem error 0x00000005\n"},
+      {"a workspace folder that cannot be made",
+       [](PayloadRig& t) {
+         t.workspace.ProbeTempFolder(L"C:\\Temp");
+         t.disk.unwritableFolders.insert(L"C:\\Temp");
+       },
+       L"Failed to create the workspace folder '" + kWorkspace + L"'\nSystem error 0x00000005\n"},
+      {"no GUID to be had",
+       [](PayloadRig& t) {
+         t.workspace.ProbeTempFolder(L"C:\\Temp");
+         t.disk.guids.clear();
+         t.disk.guidsUsed = 0;
+       },
+       L"Failed to create GUID using predefined\nSystem error 0x80004005\n"},
+      {"an existing workspace whose access list cannot be set",
+       [&planted](PayloadRig& t) {
+         t.workspace.ProbeTempFolder(L"C:\\Temp");
+         t.workspace.SetZeroGuid();
+         t.disk.folders.insert(planted);
+         t.disk.securityFails = true;
+       },
+       L"Failed to secure the existing workspace '" + planted + L"'\nSystem error 0x00000005\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PayloadRig t;
+    c.arrange(t);
+    t.workspace.GetWorkspaceFolder();
+    EXPECT_NE(t.Log().find(c.expected), std::wstring::npos) << testing::Narrow(t.Log());
+  }
+}
+
+TEST(SystemErrorLogTest, EveryFailingCallOfExtractionAndRemovalLeavesItsCodeInTheLog) {
+  using Rig = ExtractionRig;
+  struct Case {
+    const char* what;
+    std::function<void(Rig&)> arrange;
+    std::function<void(Rig&)> act;
+    std::wstring expected;
+  };
+  const auto extract = [](Rig& t) { t.Extract(); };
+  const auto remove = [](Rig& t) {
+    t.Extract();
+    t.workspace.RemoveWorkspace(t.catalogue);
+  };
+  const auto holdAFile = [](Rig& t) {
+    t.Extract();
+    t.disk.files[kWorkspace + L"\\held.txt"] = "x";
+    t.disk.readOnly.insert(kWorkspace + L"\\held.txt");
+    t.workspace.RemoveWorkspace(t.catalogue);
+  };
+  const Case cases[] = {
+      {"a file that cannot be created", [](Rig& t) { t.disk.readOnly.insert(kWorkspace + L"\\b.exe"); }, extract,
+       kWorkspace + L"\\b.exe Create file has failed\nSystem error 0x00000005\nExtract File b.exe 80004005\n"},
+      // The first file, 104, is empty; 103 finds room for two of its bytes.
+      {"a disk that fills up", [](Rig& t) { t.disk.bytesFree = 2; }, extract,
+       L"System error 0x00000070\nExtract File b.exe 80004005\n"},
+      {"a folder that cannot be made",
+       [](Rig& t) {
+         t.workspace.GetWorkspaceFolder();
+         t.disk.unwritableFolders.insert(kWorkspace);
+       },
+       extract, L"Failed to create folder '" + kWorkspace + L"\\sub'\nSystem error 0x00000005\n"},
+      {"a file that cannot be removed", [](Rig&) {}, holdAFile,
+       L"Deletion file '" + kWorkspace + L"\\held.txt'\nSystem error 0x00000005\n"},
+      {"a folder that cannot be removed", [](Rig&) {}, holdAFile,
+       L"Remove Folder '" + kWorkspace + L"'\nSystem error 0x00000091\n"},
+      {"a catalogued file that was never written is no failure", [](Rig& t) { t.disk.bytesFree = 0; }, remove,
+       L"Manual Deletion of '" + kWorkspace + L"\\b.exe'\nManual Deletion of '" + kWorkspace + L"\\a.dll'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig t;
+    c.arrange(t);
+    c.act(t);
+    EXPECT_NE(t.Log().find(c.expected), std::wstring::npos) << testing::Narrow(t.Log());
+  }
+}
+
 TEST_F(ExtractionTest, ResourceFailuresAndMissingResources) {
   resources.failing[103] = platform::ResourceStep::kLockFailed;
   EXPECT_EQ(Extract(), kFail);
-  EXPECT_NE(Log().find(L"LockResource has failed\nExtract File b.exe 80004005\n"), std::wstring::npos) << Log();
+  EXPECT_NE(Log().find(L"LockResource has failed\nSystem error 0x00000008\nExtract File b.exe 80004005\n"),
+            std::wstring::npos)
+      << testing::Narrow(Log());
 
   resources.toolkit.clear();
   catalogue.clear();
   EXPECT_EQ(Extract(), kFail);
-  EXPECT_NE(Log().find(L"Enumerate Resources has failed\n"), std::wstring::npos);
+  EXPECT_NE(Log().find(L"Enumerate Resources has failed\nSystem error 0x00000715\n"), std::wstring::npos);
 
   resources.toolkit = {{102, "AAA"}};  // no manifest: nothing named, nothing written
   catalogue.clear();
@@ -468,6 +574,8 @@ TEST_F(LaunchTest, FailuresToStart) {
   EXPECT_EQ(Run(L"", L"p "), kInvalidArg);
   EXPECT_EQ(launcher.started, std::vector<std::wstring>{L"\"\" p "});
   EXPECT_EQ(exitCode, 0);
+  EXPECT_NE(Log().find(L"Run Program returned error\nSystem error 0x00000002\n"), std::wstring::npos)
+      << testing::Narrow(Log());
 
   strings.entries[0] = L"x32Only";
   wow64.wow64 = true;
@@ -487,6 +595,17 @@ TEST_F(LaunchTest, SwitchingAroundCreationOnlyAndAnUnreadableExitCode) {
   const std::wstring text = Log();
   EXPECT_EQ(text.find(L"Enabling 64Bit spawned processes"), text.rfind(L"Enabling 64Bit spawned processes"));
   EXPECT_NE(text.find(L"Restoring 32Bit spawned processes\n"), std::wstring::npos);
+  EXPECT_NE(text.find(L"RunProgram returned 0\nSystem error 0x00000006\n"), std::wstring::npos);
+}
+
+TEST_F(LaunchTest, AProcessThatCannotBeWaitedForIsNotWaitedForAgain) {
+  launcher.script.waitFails = true;
+  launcher.script.exitCode = 259;  // still running, as far as the system knows
+  EXPECT_EQ(Run(L"C:\\p.exe", L""), kOk);
+  EXPECT_EQ(launcher.polls, 1);
+  EXPECT_NE(Log().find(L"Waiting for the program has failed\nSystem error 0x00000006\nRunProgram returned 259\n"),
+            std::wstring::npos)
+      << testing::Narrow(Log());
 }
 
 }  // namespace

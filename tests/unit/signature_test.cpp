@@ -172,27 +172,34 @@ TEST_F(SignerDetailsTest, ReadingFailuresEndInTheirOwnLines) {
     std::optional<Decoding> decoding;
     std::wstring expected;
   };
+  constexpr std::uint32_t kInvalidParameter = 0x57;  // where reading stopped, as the fake says
+  const std::wstring code = L"System error 0x00000057\n";
   const std::wstring start = L"GetAuthenticodeInformation \n";
   const std::wstring finished = L"GetAuthenticodeInformation Fininshed\n";
   const std::wstring failed = L"Digital verification: Failed\n";
   const Case cases[] = {
       {Reading::kNoSignature, std::nullopt, start + finished + failed},
       {Reading::kSignerInfoSizeFailed, std::nullopt,
-       start + L"GetAuthenticodeInformation failed CryptMsgGetParam\n" + finished + failed},
+       start + L"GetAuthenticodeInformation failed CryptMsgGetParam\n" + code + finished + failed},
       {Reading::kSignerInfoAllocationFailed, std::nullopt,
-       start + L"GetAuthenticodeInformation failed Allocate 1\n" + finished + failed},
+       start + L"GetAuthenticodeInformation failed Allocate 1\n" + code + finished + failed},
       {Reading::kSignerInfoReadFailed, std::nullopt,
-       start + L"GetAuthenticodeInformation failed SignerInfo \n" + finished + failed},
-      {Reading::kOk, Decoding::kSizeFailed, start + L"GetProgAndPublisherInfo failed CryptDecodeObject\n" + finished},
-      {Reading::kOk, Decoding::kAllocationFailed, start + L"GetProgAndPublisherInfo failed Allocate1\n" + finished},
-      {Reading::kOk, Decoding::kDecodeFailed, start + L"GetProgAndPublisherInfo failed CryptoDecodeObject\n" + finished},
+       start + L"GetAuthenticodeInformation failed SignerInfo \n" + code + finished + failed},
+      {Reading::kOk, Decoding::kSizeFailed,
+       start + L"GetProgAndPublisherInfo failed CryptDecodeObject\n" + code + finished},
+      {Reading::kOk, Decoding::kAllocationFailed,
+       start + L"GetProgAndPublisherInfo failed Allocate1\n" + code + finished},
+      {Reading::kOk, Decoding::kDecodeFailed,
+       start + L"GetProgAndPublisherInfo failed CryptoDecodeObject\n" + code + finished},
   };
   for (const Case& c : cases) {
     trust.signature = {};
     trust.signature.reading = c.reading;
+    if (c.reading != Reading::kOk && c.reading != Reading::kNoSignature) trust.signature.error = kInvalidParameter;
     if (c.decoding) {
       platform::ProgramStatement statement;
       statement.decoding = *c.decoding;
+      statement.error = kInvalidParameter;
       statement.programName = L"not to be used";
       trust.signature.statement = statement;
     }

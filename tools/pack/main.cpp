@@ -9,15 +9,16 @@
 #include "tools/pack/command_line.h"
 
 #ifdef _WIN32
+#include "platform/win32/win32_module_path.h"
 #include "tools/pack/text.h"
-#include "toolkit/win32/windows_api.h"
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(varnox::pack::Utf16ToUtf8(varnox::pack::WideToUtf16(argv[i])));
-  std::wstring self(32768, L'\0');
-  self.resize(::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
-  return varnox::pack::RunPacker(std::move(args), std::cout, std::cerr, std::filesystem::path(self).parent_path());
+  // Without its own path the tool finds no installed stubs, as on Linux.
+  const varnox::platform::SystemResult<std::wstring> self = varnox::platform::ReadModulePath();
+  return varnox::pack::RunPacker(std::move(args), std::cout, std::cerr,
+                                 self ? std::filesystem::path(*self).parent_path() : std::filesystem::path());
 }
 #else
 int main(int argc, char** argv) {
