@@ -13,10 +13,7 @@ ResultCode CVarnoxInstallerApp::ResolveSettings(cmdline::RunSettings& settings, 
                                   helpRequested, {m_services.files, m_services.log});
 }
 
-bool CVarnoxInstallerApp::InitInstance() {
-  EndStage(RunStartupStages());
-  return false;
-}
+void CVarnoxInstallerApp::InitInstance() { EndStage(RunStartupStages()); }
 
 ResultCode CVarnoxInstallerApp::RunStartupStages() {
   m_worker.m_nModalCount = 0;

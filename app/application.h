@@ -46,7 +46,9 @@ class CVarnoxInstallerApp final : public toolkit::CWinApp {
  public:
   explicit CVarnoxInstallerApp(const AppServices& services);
 
-  bool InitInstance() override;
+  // Runs the whole installer: the start-up stages, the worker and the end
+  // stage, on the GUI thread.
+  void InitInstance() override;
   int ExitInstance() override;
 
  private:

@@ -27,7 +27,7 @@ bool IsValueKeyword(std::wstring_view token) {
 void CCommandLineInfoEx::ParseParam(std::wstring_view token, bool isSwitch, bool isLast) {
   if (isSwitch) {
     m_mapParams.SetAt(token, std::wstring(kTrue));
-    m_mapSwitches.SetAt(token, nullptr);
+    m_mapSwitches.emplace(token);
     m_strPendingName.clear();
     return;
   }

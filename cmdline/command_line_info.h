@@ -6,6 +6,8 @@
 // settings' business.
 #pragma once
 
+#include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +35,8 @@ class CCommandLineInfoEx {
   std::wstring BuildCommandLine() const;
 
   toolkit::StringMap<std::wstring> m_mapParams;
-  toolkit::StringMap<void*> m_mapSwitches;
+  // The tokens written as switches: only whether one was seen matters.
+  std::set<std::wstring, std::less<>> m_mapSwitches;
 
  private:
   std::wstring m_strPendingName;

@@ -62,21 +62,36 @@ echo "Packed $payload into $installer and signed it (throwaway certificate $VARN
 winpath() { echo "Z:$(realpath -m "$1" | tr / '\\')"; }
 log=$out/installer.log
 screenshot=$out/screenshot.png
-rm -f "$log" "$screenshot" "$out/runner.txt"
+pid_file=$out/installer.pid
+rm -f "$log" "$screenshot" "$out/runner.txt" "$pid_file"
 export VXRUN_COMMAND_LINE="\"$(winpath "$installer")\" log \"$(winpath "$log")\" $*"
 export VXRUN_TIMEOUT_MS=120000
+export VXRUN_PID_FILE=$(winpath "$pid_file")
 echo "Running: $VXRUN_COMMAND_LINE"
 "$WINE64" build/win64/vxrun.exe >"$out/runner.txt" 2>&1 </dev/null &
 runner=$!
 
-# The log is closed while the payload runs: its launch line is the cue.
-for _ in $(seq 1 300); do
-  grep -q "RunProgram program" "$log" 2>/dev/null && break
-  kill -0 "$runner" 2>/dev/null || break
-  sleep 0.2
-done
-if kill -0 "$runner" 2>/dev/null; then
-  sleep 2
+# Polls a command until it succeeds, for at most SECONDS, while the
+# installer runs: wait_for SECONDS COMMAND...
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    kill -0 "$runner" 2>/dev/null && ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+launched() { grep -q "RunProgram program" "$log" 2>/dev/null; }
+installer_pid() { tr -dc '0-9' <"$pid_file" 2>/dev/null; }
+# The splash goes as soon as the payload's window is up.
+splash_gone() {
+  [[ -z $("$WINE64" build/win64/vxgui.exe visible "$(installer_pid)" 2>/dev/null </dev/null | tr -d '\r') ]]
+}
+
+# The log is closed while the payload runs: its launch line is the cue; then
+# the payload's own window, which the screenshot is of.
+if wait_for 60 launched && wait_for 60 splash_gone &&
+  "$WINE64" build/win64/vxgui.exe wait "$(installer_pid)" '*' 30000 >/dev/null 2>&1 </dev/null; then
   import -display "$DISPLAY" -window root "$screenshot" 2>/dev/null || true
 fi
 wait "$runner" || true

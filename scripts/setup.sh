@@ -36,11 +36,18 @@ binfmt=/proc/sys/fs/binfmt_misc
 if [[ ! -e $binfmt/register ]]; then
   mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null || true
 fi
-if [[ -e $binfmt/register && ! -e $binfmt/qemu-i386 ]]; then
-  printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
+entry=$binfmt/qemu-i386
+interpreter=/usr/bin/qemu-i386-static
+# An entry made by hand or by another package may name another interpreter
+# or lack the F flag, which this machine needs: only then is it replaced.
+if [[ -e $entry ]] && ! { grep -qx "interpreter $interpreter" "$entry" && grep -q '^flags:.*F' "$entry"; }; then
+  echo -1 > "$entry" 2>/dev/null || true
+fi
+if [[ -e $binfmt/register && ! -e $entry ]]; then
+  printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:'"$interpreter"':F' \
     > "$binfmt/register" 2>/dev/null || echo "setup: the kernel refused the qemu-i386 registration; 32-bit tests will be skipped"
 fi
-if [[ -e $binfmt/qemu-i386 ]] && ! grep -qx enabled "$binfmt/qemu-i386"; then
-  echo 1 > "$binfmt/qemu-i386" 2>/dev/null || true
+if [[ -e $entry ]] && ! grep -qx enabled "$entry"; then
+  echo 1 > "$entry" 2>/dev/null || true
 fi
 exit 0

@@ -3,7 +3,7 @@
 namespace varnox::toolkit {
 
 int RunApplication(CWinApp& app) {
-  app.InitInstance();  // no message loop to enter, whatever it answers
+  app.InitInstance();
   return app.ExitInstance();
 }
 

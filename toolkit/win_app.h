@@ -4,7 +4,7 @@
 //
 // The frame has no message loop of its own: an application that needs one
 // runs it inside InitInstance (the installer pumps messages while it waits
-// for its worker), so InitInstance's answer can only be "no loop".
+// for its worker).
 #pragma once
 
 namespace varnox::toolkit {
@@ -16,8 +16,7 @@ class CWinApp {
   CWinApp(const CWinApp&) = delete;
   CWinApp& operator=(const CWinApp&) = delete;
 
-  // Returns whether to enter the frame's message loop; always false here.
-  virtual bool InitInstance() = 0;
+  virtual void InitInstance() = 0;
   virtual int ExitInstance() = 0;
 };
 

@@ -14,11 +14,11 @@ constexpr wchar_t kNoticeLine[] = L"Copyright \u00A9 2026 Varnox. All rights res
 }  // namespace
 
 CAboutDlg::CAboutDlg(const platform::IStringResources& strings, HWND owner)
-    : CDialog(IDD_ABOUTBOX, owner), strings_(strings) {}
+    : CDialog(IDD_ABOUTBOX, owner), m_strings(strings) {}
 
 BOOL CAboutDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  const cmdline::BuildConfiguration config(strings_);
+  const cmdline::BuildConfiguration config(m_strings);
   ::SetWindowTextW(hwnd(), report::AboutCaption(config).c_str());
   if (const HWND versionLine = Item(IDC_VERSION_LINE)) {
     const report::ProductVersion version{VARNOX_VERSION_MAJOR, VARNOX_VERSION_MINOR, VARNOX_VERSION_PATCH,

@@ -15,7 +15,7 @@ class CAboutDlg final : public toolkit::CDialog {
   BOOL OnInitDialog() override;
 
  private:
-  const platform::IStringResources& strings_;
+  const platform::IStringResources& m_strings;
 };
 
 }  // namespace varnox::ui

@@ -9,8 +9,8 @@ namespace varnox::ui {
 CVarnoxInstallerDlg::CVarnoxInstallerDlg(Mode mode, const platform::IStringResources& strings,
                                          platform::IShell& shell)
     : CDialog(IDD_MESSAGE_DIALOG),
-      strings_(strings),
-      config_(strings),
+      m_strings(strings),
+      m_config(strings),
       m_hIcon(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPLICATION_ICON))),
       m_ctlLink(shell, strings),
       m_bQuestion(mode == Mode::kQuestion) {}
@@ -29,7 +29,7 @@ BOOL CVarnoxInstallerDlg::OnInitDialog() {
   CDialog::OnInitDialog();
 
   if (::GetWindowLongW(hwnd(), GWL_STYLE) & WS_SYSMENU) {
-    const std::wstring aboutItem = report::AboutMenuItem(config_);
+    const std::wstring aboutItem = report::AboutMenuItem(m_config);
     const HMENU menu = ::GetSystemMenu(hwnd(), FALSE);
     if (menu && !aboutItem.empty()) {
       ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
@@ -38,7 +38,7 @@ BOOL CVarnoxInstallerDlg::OnInitDialog() {
   }
   ::SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   ::SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
-  ::SetWindowTextW(hwnd(), config_.ProductName().c_str());
+  ::SetWindowTextW(hwnd(), m_config.ProductName().c_str());
 
   if (m_bQuestion) {
     ::SetWindowTextW(m_btnOK.hwnd(), L"Yes");
@@ -58,7 +58,7 @@ INT_PTR CVarnoxInstallerDlg::OnMessage(UINT message, WPARAM wParam, LPARAM) {
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) != IDM_ABOUTBOX) return FALSE;
       {
-        CAboutDlg about(strings_, hwnd());
+        CAboutDlg about(m_strings, hwnd());
         about.DoModal();
       }
       return TRUE;

@@ -34,8 +34,8 @@ class CVarnoxInstallerDlg final : public toolkit::CDialog {
  private:
   void OnPaintMinimized();
 
-  const platform::IStringResources& strings_;
-  cmdline::BuildConfiguration config_;
+  const platform::IStringResources& m_strings;
+  cmdline::BuildConfiguration m_config;
   HICON m_hIcon;  // shared resource icon: never destroyed
   CStaticEx m_ctlTitle;
   CStaticLink m_ctlLink;

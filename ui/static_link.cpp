@@ -70,12 +70,12 @@ LRESULT CStaticLink::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-bool CStaticLink::TryOpen() { return !m_link.empty() && shell_.OpenLink(m_link); }
+bool CStaticLink::TryOpen() { return !m_link.empty() && m_shell.OpenLink(m_link); }
 
 bool CStaticLink::Navigate() {
   bool opened = TryOpen();
   if (!opened) {
-    m_link = strings_.Load(static_cast<std::uint32_t>(::GetDlgCtrlID(hwnd())));
+    m_link = m_strings.Load(static_cast<std::uint32_t>(::GetDlgCtrlID(hwnd())));
     opened = TryOpen();
   }
   if (!opened) {

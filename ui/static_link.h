@@ -19,7 +19,7 @@ inline constexpr COLORREF kLinkVisitedPurple = RGB(128, 0, 128);
 class CStaticLink final : public toolkit::CStatic {
  public:
   CStaticLink(platform::IShell& shell, const platform::IStringResources& strings)
-      : shell_(shell), strings_(strings) {}
+      : m_shell(shell), m_strings(strings) {}
 
   bool OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
@@ -40,8 +40,8 @@ class CStaticLink final : public toolkit::CStatic {
   // and removes it.
   void DrawFocus();
 
-  platform::IShell& shell_;
-  const platform::IStringResources& strings_;
+  platform::IShell& m_shell;
+  const platform::IStringResources& m_strings;
   toolkit::UniqueFont m_font;  // the control's font, underlined; made on first paint
   static HCURSOR s_hHandCursor;
 };

@@ -8,12 +8,16 @@ namespace varnox::ui {
 
 namespace {
 
+// Ending a modeless dialog only hides it until it is destroyed; the result
+// is never read by anyone, so any value does.
+constexpr INT_PTR kSplashEndedResult = 5;
+
 class SplashScreen final : public platform::ISplashScreen {
  public:
   bool Create() { return dialog_.Create(); }
   void Show() override { ::ShowWindow(dialog_.hwnd(), SW_SHOW); }
   void Hide() override { ::ShowWindow(dialog_.hwnd(), SW_HIDE); }
-  void End() override { dialog_.EndDialog(5); }
+  void End() override { dialog_.EndDialog(kSplashEndedResult); }
 
  private:
   SplashDlg dialog_;

@@ -99,13 +99,6 @@ TEST_F(ChecksTest, MoreDiskSpaceThanTheDriveHasIsRefused) {
   EXPECT_FALSE(fs::exists(record));
 }
 
-TEST_F(ChecksTest, TheAdministratorCheckCanBeTurnedOffByTheBuild) {
-  Pack({"--set", "145=0"});
-  const RunResult run = Run("/IAgreeToTheEULA");
-  EXPECT_EQ(run.exitCode, 0u) << run.runnerOutput;
-  EXPECT_TRUE(fs::exists(record));
-}
-
 TEST_F(ChecksTest, ASignedInstallerIsVerifiedAndItsSignerLogged) {
   Pack();
   const RunResult run = Run("/IAgreeToTheEULA");

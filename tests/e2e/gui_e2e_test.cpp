@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "tests/e2e/gui_fixture.h"
 
@@ -23,7 +22,6 @@ constexpr int kTitleLine = 1003;
 constexpr int kTempFolderEdit = 1005;
 constexpr int kVersionLine = 1001;
 constexpr int kNoticeLine = 1002;
-constexpr unsigned kAboutCommand = 16;
 constexpr unsigned kCloseCommand = 0xF060;  // SC_CLOSE: the close box
 
 // Only .NET Framework 3.5 SP 1 will do: the session's machine has 4.8 alone.
@@ -82,12 +80,11 @@ TEST_F(GuiE2eTest, TheLinkOpensItsTargetAndTurnsPurpleOrOnlyBeeps) {
     const std::string dialog = WaitForWindow("Quelby");
     ASSERT_FALSE(dialog.empty()) << c.name;
     EXPECT_EQ(Describe(dialog).Of(kLinkLine).text, c.target) << c.name;
+    // The click has been handled, the link opened or not, once Click returns.
     Click(dialog, kLinkLine);
     if (c.opens) {
-      for (int i = 0; i < 100 && !fs::exists(opened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      EXPECT_TRUE(fs::exists(opened)) << c.name << ": the link's target did not run";
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      EXPECT_TRUE(WaitFor([&] { return fs::exists(opened); }, std::chrono::seconds(10)))
+          << c.name << ": the link's target did not run";
     }
     EXPECT_EQ(Pixels(dialog, kLinkLine, kLinkPurple) > 0, c.opens) << c.name;
     EXPECT_EQ(Pixels(dialog, kLinkLine, kLinkBlue) > 0, !c.opens) << c.name;
@@ -103,7 +100,7 @@ TEST_F(GuiE2eTest, TheAboutBoxNamesTheProductAndTheInstallersVersion) {
   Start("");
   const std::string dialog = WaitForWindow("Quelby");
   ASSERT_FALSE(dialog.empty());
-  SysCommand(dialog, kAboutCommand);
+  ChooseLastSystemMenuItem(dialog);  // "&About Quelby...", added at the end
   const std::string about = WaitForWindow("About Quelby");
   ASSERT_FALSE(about.empty());
   const WindowContents contents = Describe(about);
@@ -196,8 +193,8 @@ TEST_F(GuiE2eTest, TheTempFolderPromptOffersTheFolderSelectedAndTakesAnother) {
     if (c.enterUsable) {
       Screenshot(prompt, "temp-folder-prompt");
       Type(prompt, kTempFolderEdit, WindowsPath(usable));  // typing replaces the selection
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      EXPECT_EQ(Describe(prompt).Of(kTempFolderEdit).text, WindowsPath(usable));
+      EXPECT_TRUE(WaitFor([&] { return Describe(prompt).Of(kTempFolderEdit).text == WindowsPath(usable); }))
+          << Describe(prompt).Of(kTempFolderEdit).text;
       Click(prompt, kOkButton);
     } else {
       Click(prompt, kCancelButton);
@@ -263,9 +260,9 @@ TEST_F(GuiE2eTest, ASilentRunShowsNoWindowAtAll) {
   Pack();
   const fs::path go = work / "go";
   Start("/IAgreeToTheEULA", {{"VXPAYLOAD_WAIT_FOR", WindowsPath(go)}});
-  for (int i = 0; i < 300 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_TRUE(fs::exists(record)) << "the payload never started";
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(OwnVisibleWindows(), std::vector<std::string>{}) << "no splash";
+  // A splash would be up before the payload starts: once it runs, none came.
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(record); })) << "the payload never started";
+  EXPECT_EQ(OwnVisibleWindows(), std::vector<std::string>{}) << "no splash";
   MakeFile(go, "");
   EXPECT_EQ(Finish().exitCode, 0u);
 

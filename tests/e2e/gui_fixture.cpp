@@ -1,8 +1,6 @@
 #include "tests/e2e/gui_fixture.h"
 
-#include <chrono>
 #include <sstream>
-#include <thread>
 
 namespace varnox::e2e {
 
@@ -111,6 +109,15 @@ void GuiTest::Type(const std::string& window, int controlId, const std::string& 
 
 void GuiTest::SysCommand(const std::string& window, unsigned command) {
   Gui({"syscommand", window, std::to_string(command)});
+}
+
+void GuiTest::ChooseLastSystemMenuItem(const std::string& window) {
+  constexpr unsigned kKeyMenu = 0xF100;  // SC_KEYMENU, with the key that opened it
+  constexpr int kUp = 0x26;              // from the first item up to the last
+  constexpr int kEnter = 0x0D;
+  Gui({"syscommand", window, std::to_string(kKeyMenu), std::to_string(static_cast<int>(' '))});
+  Gui({"key", window, std::to_string(kUp)});
+  Gui({"key", window, std::to_string(kEnter)});
 }
 
 long GuiTest::Pixels(const std::string& window, int controlId, const std::string& colour) {

@@ -62,6 +62,11 @@ class GuiTest : public InstallerTest {
   void Click(const std::string& window, int controlId);
   void Type(const std::string& window, int controlId, const std::string& text);
   void SysCommand(const std::string& window, unsigned command);
+  // Opens the window's system menu from the keyboard, as Alt+Space does,
+  // and chooses its last item with the arrow and Enter keys, as a user
+  // would. (Under Wine another program cannot read a process's menus, and
+  // Wine adds an "About Wine" item, so the item's letter is not unique.)
+  void ChooseLastSystemMenuItem(const std::string& window);
   // How many of the control's pixels on the screen have |colour|.
   long Pixels(const std::string& window, int controlId, const std::string& colour);
   // Saves the window as <screenshot folder>/<name>.png, a test artifact.

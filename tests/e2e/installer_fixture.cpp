@@ -1,9 +1,7 @@
 #include "tests/e2e/installer_fixture.h"
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace varnox::e2e {
 
@@ -61,10 +59,8 @@ std::map<std::string, std::string> InstallerTest::Record() const {
 
 std::string InstallerTest::Pid() const {
   std::string pid;
-  for (int i = 0; i < 300 && (pid = ReadFile(pidFile)).empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_FALSE(pid.empty()) << "the runner never named the installer's process";
+  EXPECT_TRUE(WaitFor([&] { return !(pid = ReadFile(pidFile)).empty(); }))
+      << "the runner never named the installer's process";
   return pid.substr(0, pid.find('\n'));
 }
 

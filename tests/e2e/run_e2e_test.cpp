@@ -9,7 +9,6 @@
 #include <future>
 #include <map>
 #include <string>
-#include <thread>
 
 #include "tests/e2e/installer_fixture.h"
 #include "tests/e2e/wine_harness.h"
@@ -193,8 +192,7 @@ TEST_F(RunTest, ALinkLeftByThePayloadIsRemovedNotFollowed) {
   });
   // Once the payload runs, plant a link in its workspace (Windows programs
   // cannot make one under Wine; a Linux symlink looks like a junction).
-  for (int i = 0; i < 300 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_TRUE(fs::exists(record));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(record); }));
   ASSERT_EQ(EntriesIn(temp), 1u);
   const fs::path workspace = fs::directory_iterator(temp)->path();
   fs::create_directory_symlink(precious, workspace / "link");
@@ -218,18 +216,14 @@ TEST_F(RunTest, TheSplashShowsUntilThePayloadsWindowIsUp) {
   auto running = std::async(std::launch::async, [&] {
     return Run("extra", {{"VXPAYLOAD_WAIT_FOR", WindowsPath(go)}, {"VXPAYLOAD_WINDOW", "3000"}});
   });
-  for (int i = 0; i < 300 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_TRUE(fs::exists(record));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(record); }));
   // The payload runs but has no window yet: the splash (no caption) is up.
   EXPECT_EQ(VisibleWindows(), std::vector<std::string>{""});
   MakeFile(go, "");
   std::vector<std::string> windows;
-  for (int i = 0; i < 50; ++i) {
-    windows = VisibleWindows();
-    if (windows == std::vector<std::string>{"vxpayload"}) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_EQ(windows, std::vector<std::string>{"vxpayload"}) << "the splash is gone once the payload's window is up";
+  EXPECT_TRUE(WaitFor([&] { return (windows = VisibleWindows()) == std::vector<std::string>{"vxpayload"}; },
+                      std::chrono::seconds(5)))
+      << "the splash is gone once the payload's window is up; windows: " << windows.size();
   const RunResult run = running.get();
   EXPECT_EQ(run.exitCode, 0u) << run.runnerOutput;
 }
@@ -238,11 +232,10 @@ TEST_F(RunTest, AWindowOfAnotherProcessDoesNotEndTheSplash) {
   Pack();
   auto running = std::async(std::launch::async, [&] { return Run("extra", {{"VXPAYLOAD_CHILD_WINDOW", "3000"}}); });
   std::vector<std::string> windows;
-  for (int i = 0; i < 100; ++i) {
+  WaitFor([&] {
     windows = VisibleWindows();
-    if (std::find(windows.begin(), windows.end(), "vxpayload") != windows.end()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+    return std::find(windows.begin(), windows.end(), "vxpayload") != windows.end();
+  });
   // The payload's child shows a window; the payload itself none: the splash stays.
   std::sort(windows.begin(), windows.end());
   EXPECT_EQ(windows, (std::vector<std::string>{"", "vxpayload"}));

@@ -118,17 +118,12 @@ ProgramOutput SpawnAndWait(std::vector<std::string> argvText, const std::map<std
     throw std::runtime_error(std::string("cannot start ") + argv[0]);
   }
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   int status = 0;
-  bool ended = true;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      ended = false;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const bool ended =
+      WaitFor([&] { return waitpid(child, &status, WNOHANG) != 0; }, std::chrono::seconds(timeoutSeconds));
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
   }
   ProgramOutput result;
   result.output = ReadFile(outputName);
@@ -264,6 +259,15 @@ RunResult RunWindowsCommand(const std::string& commandLine, int timeoutSeconds,
     result.exitCode = static_cast<std::uint32_t>(std::stoul(result.runnerOutput.substr(marker + 7, 8), nullptr, 16));
   }
   return result;
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 }  // namespace varnox::e2e

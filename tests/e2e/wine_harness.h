@@ -7,8 +7,10 @@
 // code.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -111,5 +113,11 @@ std::filesystem::path FreshWorkDir(const std::string& name);
 std::string ReadFile(const std::filesystem::path& path);
 // Writes |content| to |path|, making its folders.
 void MakeFile(const std::filesystem::path& path, const std::string& content);
+
+// The one way the tests wait for something the program does: polls
+// |condition| until it holds or |timeout| has passed, and says whether it
+// held. A test that expects something not to happen waits instead for a
+// sign that the program got past the point where it would have happened.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 }  // namespace varnox::e2e

@@ -1,8 +1,9 @@
 // vxgui: the GUI tests' hands and eyes on the Windows side. It finds an
 // installer's windows by process id, reads their captions and controls,
 // clicks, types and sends commands as a user would, and takes screenshots.
-// Everything it sends is posted, so a button that opens another modal
-// window never blocks the driver.
+// What it sends to buttons and windows is posted, so a button that opens
+// another modal window never blocks the driver; a click on any other control
+// is sent, so that it has been handled when vxgui returns.
 //   vxgui wait PID TITLE [MS]   waits for a visible top-level window of the
 //                               process PID (or a process it started) whose
 //                               caption is TITLE ("*": any); prints its
@@ -20,8 +21,8 @@
 //   vxgui type HWND ID TEXT     the characters of TEXT, typed into ID
 //   vxgui key HWND VK           a key (decimal virtual-key code) pressed
 //                               where the window's focus is
-//   vxgui syscommand HWND N     a system-menu command (SC_CLOSE is 61536)
-//   vxgui menu HWND             the items of the window's system menu
+//   vxgui syscommand HWND N [L] a system-menu command (SC_CLOSE is 61536),
+//                               with L as its lParam (SC_KEYMENU's key)
 //   vxgui pixels HWND ID RRGGBB how many pixels of the control, as on the
 //                               screen, have that colour
 //   vxgui shot HWND FILE        the window, as on the screen, as a BMP
@@ -96,28 +97,38 @@ BOOL CALLBACK FindWindowOf(HWND window, LPARAM parameter) {
   return FALSE;
 }
 
-int Wait(DWORD processId, const std::wstring& title, DWORD milliseconds) {
-  const DWORD end = ::GetTickCount() + milliseconds;
-  do {
-    Search search{ProcessTree(processId), title};
-    ::EnumWindows(&FindWindowOf, reinterpret_cast<LPARAM>(&search));
-    if (search.found) {
-      std::printf("%p\n", static_cast<void*>(search.found));
-      return 0;
-    }
+// The one way vxgui waits: polls |condition| until it holds or |milliseconds|
+// have passed, and says whether it held.
+template <typename Condition>
+bool WaitFor(Condition condition, DWORD milliseconds) {
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    if (condition()) return true;
+    if (::GetTickCount() - start >= milliseconds) return false;
     ::Sleep(50);
-  } while (::GetTickCount() < end);
-  std::fprintf(stderr, "vxgui: no window \"%s\" in time\n", Utf8(title).c_str());
-  return 1;
+  }
+}
+
+int Wait(DWORD processId, const std::wstring& title, DWORD milliseconds) {
+  HWND found = nullptr;
+  const bool appeared = WaitFor(
+      [&] {
+        Search search{ProcessTree(processId), title};
+        ::EnumWindows(&FindWindowOf, reinterpret_cast<LPARAM>(&search));
+        found = search.found;
+        return found != nullptr;
+      },
+      milliseconds);
+  if (!appeared) {
+    std::fprintf(stderr, "vxgui: no window \"%s\" in time\n", Utf8(title).c_str());
+    return 1;
+  }
+  std::printf("%p\n", static_cast<void*>(found));
+  return 0;
 }
 
 int Gone(HWND window, DWORD milliseconds) {
-  const DWORD end = ::GetTickCount() + milliseconds;
-  while (::IsWindow(window) && IsVisible(window)) {
-    if (::GetTickCount() >= end) return 1;
-    ::Sleep(50);
-  }
-  return 0;
+  return WaitFor([window] { return !::IsWindow(window) || !IsVisible(window); }, milliseconds) ? 0 : 1;
 }
 
 BOOL CALLBACK PrintVisible(HWND window, LPARAM parameter) {
@@ -160,9 +171,15 @@ int Click(HWND dialog, int id) {
   if (!control) return 1;
   if (_wcsicmp(ClassOf(control).c_str(), L"Button") == 0) {
     ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
-  } else {
-    ::PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
-    ::PostMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    return 0;
+  }
+  // Sent, not posted: once this returns the control has handled the click
+  // (a link has opened its target or given up), so the test needs no pause.
+  // Only buttons open modal windows, which would block a sent click.
+  DWORD_PTR ignored = 0;
+  for (const UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP}) {
+    const WPARAM keys = message == WM_LBUTTONDOWN ? MK_LBUTTON : 0;
+    if (!::SendMessageTimeoutW(control, message, keys, MAKELPARAM(2, 2), SMTO_ABORTIFHUNG, 30000, &ignored)) return 1;
   }
   return 0;
 }
@@ -184,22 +201,9 @@ int Key(HWND window, UINT key) {
   return 0;
 }
 
-int Menu(HWND window) {
-  const HMENU menu = ::GetSystemMenu(window, FALSE);
-  if (!menu) return 1;
-  for (int i = 0, count = ::GetMenuItemCount(menu); i < count; ++i) {
-    wchar_t text[256] = {};
-    ::GetMenuStringW(menu, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
-    std::printf("%u %s\n", ::GetMenuItemID(menu, i), Escaped(text).c_str());
-  }
-  return 0;
-}
-
-// The screen's pixels under |area|, top row first, as 0xRRGGBB.
-std::vector<COLORREF> ScreenPixels(HWND window, const RECT& area) {
-  ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  ::Sleep(300);
+// The screen's pixels under |area| as they are now, top row first, as
+// 0xRRGGBB.
+std::vector<COLORREF> GrabScreen(const RECT& area) {
   const int width = area.right - area.left;
   const int height = area.bottom - area.top;
   const HDC screen = ::GetDC(nullptr);
@@ -222,6 +226,24 @@ std::vector<COLORREF> ScreenPixels(HWND window, const RECT& area) {
   ::DeleteObject(bitmap);
   ::DeleteDC(memory);
   ::ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+// The screen's pixels under |area| once |window|, brought to the top and
+// repainted, has settled: the same pixels in three grabs in a row.
+std::vector<COLORREF> ScreenPixels(HWND window, const RECT& area) {
+  ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  std::vector<COLORREF> pixels = GrabScreen(area);
+  int sameInARow = 1;
+  WaitFor(
+      [&] {
+        std::vector<COLORREF> again = GrabScreen(area);
+        sameInARow = again == pixels ? sameInARow + 1 : 1;
+        pixels = std::move(again);
+        return sameInARow >= 3;
+      },
+      3000);
   ::SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   return pixels;
 }
@@ -294,12 +316,11 @@ int wmain(int argc, wchar_t** argv) {
   const HWND window = HandleFrom(argv[2]);
   if (what == L"gone") return Gone(window, number(3, 30000));
   if (what == L"describe") return Describe(window);
-  if (what == L"menu") return Menu(window);
   if (what == L"click" && argc == 4) return Click(window, static_cast<int>(number(3, 0)));
   if (what == L"type" && argc == 5) return Type(window, static_cast<int>(number(3, 0)), argv[4]);
   if (what == L"key" && argc == 4) return Key(window, static_cast<UINT>(number(3, 0)));
-  if (what == L"syscommand" && argc == 4) {
-    ::PostMessageW(window, WM_SYSCOMMAND, number(3, 0), 0);
+  if (what == L"syscommand" && (argc == 4 || argc == 5)) {
+    ::PostMessageW(window, WM_SYSCOMMAND, number(3, 0), static_cast<LPARAM>(number(4, 0)));
     return 0;
   }
   if (what == L"pixels" && argc == 5) return Pixels(window, static_cast<int>(number(3, 0)), argv[4]);

@@ -85,8 +85,7 @@ struct AppRun : testing::FakeAppPlatform {
     process.commandLine = L"\"C:\\dist\\VarnoxInstaller.exe\" " + arguments;
     app = std::make_unique<CVarnoxInstallerApp>(
         AppServices{process, files, strings, threading, shell, ui, log, checks, work, reporter});
-    const bool loop = app->InitInstance();
-    EXPECT_FALSE(loop);
+    app->InitInstance();
     return app->ExitInstance();
   }
   std::string LogFile() { return files.files.count(L"C:\\work\\run.log") ? files.files.at(L"C:\\work\\run.log") : ""; }

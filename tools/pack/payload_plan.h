@@ -36,9 +36,8 @@ PayloadPlan PlanPayload(const std::filesystem::path& folder, const std::optional
 // longer than 4,106 bytes, or holding the marker itself.
 std::vector<std::uint8_t> MakeInfoTrailer(const std::vector<std::uint8_t>& block, std::size_t padding = 0);
 
-// Reads a whole small file; throws PackError naming it.
-// The whole of a small file; throws PackError when it is larger than
-// |limit| bytes or cannot be read.
+// The whole of a small file; throws PackError, naming the file, when it is
+// larger than |limit| bytes or cannot be read.
 std::vector<std::uint8_t> ReadSmallFile(const std::filesystem::path& path, std::size_t limit);
 
 }  // namespace varnox::pack
