@@ -476,6 +476,15 @@ TEST_F(ExtractionTest, TheInformationBlockBecomesInfoXml) {
   extractor.ExtractEmbeddedInfo(L"C:\\dist\\setup.exe");
   EXPECT_NE(Log().find(L"Failed to create temp file " + kWorkspace + L"\\info.xml 5\r\n"), std::wstring::npos)
       << Log();
+
+  // A disk that fills up while the block is written.
+  disk.readOnly.clear();
+  disk.bytesFree = 3;
+  extractor.ExtractEmbeddedInfo(L"C:\\dist\\setup.exe");
+  EXPECT_NE(Log().find(L"Write fail for embedded information 7 bytes to file " + kWorkspace +
+                       L"\\info.xml\r\nSystem error 0x00000070\n"),
+            std::wstring::npos)
+      << testing::Narrow(Log());
 }
 
 TEST(ProcessorModeTest, DecidesByModeAndMachine) {
