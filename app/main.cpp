@@ -47,7 +47,7 @@ platform::Win32WorkspaceServices g_workspaceFiles;
 platform::Win32ProcessLauncher g_launcher;
 platform::Win32Wow64 g_wow64;
 payload::Workspace g_workspace(g_workspaceFiles, g_log);
-payload::PayloadExtractor g_extractor(g_resources, g_workspaceFiles, g_codec, g_workspace, g_log);
+payload::PayloadExtractor g_extractor(g_resources, g_workspaceFiles, g_codec, g_threading, g_workspace, g_log);
 app::InstallerWork g_work({g_process, g_resources, g_workspaceFiles, g_launcher, g_wow64, g_userInterface, g_config,
                            g_log, g_workspace, g_extractor});
 report::FailureReporter g_reporter(g_config, g_log, g_userInterface);

@@ -13,6 +13,7 @@ add_executable(unit_tests
   tests/unit/host_checks_test.cpp
   tests/unit/signature_test.cpp
   tests/unit/command_line_test.cpp
+  tests/unit/compression_test.cpp
   tests/unit/deployment_manifest_test.cpp
   tests/unit/diagnostic_log_test.cpp
   tests/unit/failure_messages_test.cpp

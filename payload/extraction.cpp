@@ -118,19 +118,91 @@ ResultCode PayloadExtractor::WorkOutFileNames(ResourceList& catalogue, std::wstr
 }
 
 ResultCode PayloadExtractor::ExtractResources(const ResourceList& catalogue) {
+  std::optional<BlockIndex> index;
+  if (!catalogue.empty()) {
+    const ResultCode loaded = LoadBlockIndex(catalogue.front()->m_hModule, index);
+    if (loaded != kOk) return loaded;
+  }
+  if (index) DecodeBlockFiles(catalogue, *index);
   ResultCode result = kOk;
   for (const auto& resource : catalogue) {
     if (resource->m_strFileName.empty()) continue;
-    result = ExtractFile(*resource);
+    result = index ? ExtractIndexedFile(*resource, *index) : ExtractFile(*resource);
     log_.LogPrintf(L"Extract File %s %x\n", resource->m_strFileName, result);
     if (result != kOk) break;
   }
   // Not kept while the payload runs.
   copyBuffer_ = {};
+  blockFiles_ = std::vector<BlockFileTarget>();
+  createErrors_ = std::vector<std::uint32_t>();
   return result;
 }
 
-ResultCode PayloadExtractor::ExtractFile(const CResource& resource) {
+ResultCode PayloadExtractor::LoadBlockIndex(platform::ModuleHandle module, std::optional<BlockIndex>& index) {
+  const platform::ResourceBytes found = resources_.Load(module, kBlockIndexResourceId, kCompressedResourceType);
+  if (found.step == platform::ResourceStep::kNotFound) return kOk;  // stored as it is
+  const auto bytes = ReadWholeResource(resources_, module, kBlockIndexResourceId, kCompressedResourceType);
+  const wchar_t* problem = L"it cannot be read";
+  if (bytes) index = ParseBlockIndex(*bytes, &problem);
+  if (index) return kOk;
+  log_.LogPrintf(L"Invalid block index: %s\n", problem);
+  return kCorruptFile;
+}
+
+void PayloadExtractor::DecodeBlockFiles(const ResourceList& catalogue, const BlockIndex& index) {
+  std::vector<std::wstring> paths;
+  for (const auto& resource : catalogue) {
+    const FileRecord* record = index.FindFile(resource->m_dwID);
+    if (resource->m_strFileName.empty() || !record || record->method != StorageMethod::kLzma) continue;
+    BlockFileTarget& target = blockFiles_.emplace_back();
+    target.record = *record;
+    std::uint32_t& createError = createErrors_.emplace_back(0);
+    std::wstring& path = paths.emplace_back();
+    const std::optional<std::wstring> targetPath = workspace_.GetTargetPath(*resource);
+    if (!targetPath || workspace_.MakeFoldersFor(*resource) != kOk) continue;
+    auto file = files_.CreateOutputFile(*targetPath);
+    if (!file) {
+      createError = file.error();
+      continue;
+    }
+    target.file = std::move(*file);
+    path = *targetPath;
+  }
+  DecodeBlocks(index, blockFiles_, resources_, catalogue.front()->m_hModule, threading_);
+  // What did not come out whole is not left behind half-written.
+  for (std::size_t i = 0; i < blockFiles_.size(); ++i) {
+    if (!paths[i].empty() && blockFiles_[i].outcome != BlockFileTarget::Outcome::kWritten) files_.RemoveFile(paths[i]);
+  }
+}
+
+ResultCode PayloadExtractor::ExtractIndexedFile(const CResource& resource, const BlockIndex& index) {
+  const std::wstring target = workspace_.GetTargetPath(resource).value_or(resource.m_strFileName);
+  const FileRecord* record = index.FindFile(resource.m_dwID);
+  // Every file of a compressed build carries its length and checksum.
+  if (!record || resource.m_lSize < 0 || record->length != static_cast<std::uint64_t>(resource.m_lSize)) {
+    // A block's files are written already: this one does not stay.
+    if (record && record->method == StorageMethod::kLzma) files_.RemoveFile(target);
+    log_.LogPrintf(L"%s Write file has failed\n", target);
+    return kCorruptFile;
+  }
+  if (record->method == StorageMethod::kStored) return ExtractFile(resource, record->crc32);
+  std::size_t at = 0;
+  while (blockFiles_[at].record.id != resource.m_dwID) ++at;  // every block file has its target
+  const BlockFileTarget& decoded = blockFiles_[at];
+  switch (decoded.outcome) {
+    case BlockFileTarget::Outcome::kWritten: log_.LogPrintf(L"%s written Ok\n", target); return kOk;
+    case BlockFileTarget::Outcome::kNotOpen:
+      log_.LogPrintf(L"%s Create file has failed\n", target);
+      if (createErrors_[at] != 0) log_.LogSystemError(createErrors_[at]);
+      return kFail;
+    case BlockFileTarget::Outcome::kWriteFailed: log_.LogSystemError(decoded.systemError); return kFail;
+    case BlockFileTarget::Outcome::kCorrupt: break;
+  }
+  log_.LogPrintf(L"%s Write file has failed\n", target);
+  return kCorruptFile;
+}
+
+ResultCode PayloadExtractor::ExtractFile(const CResource& resource, std::optional<std::uint32_t> expectedCrc) {
   const platform::ResourceBytes found = resources_.Load(resource.m_hModule, resource.m_dwID, resource.m_strType);
   if (!LoadedOrLogged(found, kFileStepLines, log_)) return kFail;
   const std::optional<std::wstring> target = workspace_.GetTargetPath(resource);
@@ -142,7 +214,7 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource) {
     log_.LogPrintf(L"%s Create file has failed\n", *target);
     return kFail;
   }
-  const auto file = files_.CreateOutputFile(*target);
+  auto file = files_.CreateOutputFile(*target);
   if (!file) {
     log_.LogPrintf(L"%s Create file has failed\n", *target);
     log_.LogSystemError(file.error());
@@ -151,15 +223,28 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource) {
   // Read from the file rather than the mapped image where possible: writing
   // straight from the mapping faults its pages in one at a time, several
   // times slower than reading the file, and keeps them all resident.
+  // Summed only where there is a sum to compare with: it costs time.
+  toolkit::Crc32 crc;
+  toolkit::Crc32* const summing = expectedCrc ? &crc : nullptr;
   if (found.fileOffset) {
-    if (!CopyFromModuleFile(*found.fileOffset, found.bytes.size(), **file, *target)) return kFail;
-  } else if (const platform::SystemStatus written = (*file)->Write(
-                 std::string_view(reinterpret_cast<const char*>(found.bytes.data()), found.bytes.size()));
-             !written) {
-    log_.LogSystemError(written.error());
-    return kFail;
+    if (!CopyFromModuleFile(*found.fileOffset, found.bytes.size(), **file, *target, summing)) return kFail;
+  } else {
+    if (summing) summing->Update(found.bytes);
+    const platform::SystemStatus written =
+        (*file)->Write(std::string_view(reinterpret_cast<const char*>(found.bytes.data()), found.bytes.size()));
+    if (!written) {
+      log_.LogSystemError(written.error());
+      return kFail;
+    }
   }
   const std::size_t written = found.bytes.size();
+  if (expectedCrc && crc.Value() != *expectedCrc) {
+    // Not left behind half right.
+    file->reset();
+    files_.RemoveFile(*target);
+    log_.LogPrintf(L"%s Write file has failed\n", *target);
+    return kCorruptFile;
+  }
   if (resource.m_lSize >= 0 && written == static_cast<std::size_t>(resource.m_lSize)) {
     log_.LogPrintf(L"%s written Ok\n", *target);
     return kOk;
@@ -169,7 +254,7 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource) {
 }
 
 bool PayloadExtractor::CopyFromModuleFile(std::uint64_t offset, std::size_t size, platform::IOutputFile& file,
-                                          const std::wstring& target) {
+                                          const std::wstring& target, toolkit::Crc32* crc) {
   // A megabyte at a time was the fastest of the sizes measured (64 KB
   // pieces took half as long again, 4 MB ones longer too). One buffer
   // serves every file.
@@ -186,6 +271,7 @@ bool PayloadExtractor::CopyFromModuleFile(std::uint64_t offset, std::size_t size
       log_.LogSystemError(read ? kWin32EndOfFile : read.error());
       return false;
     }
+    if (crc) crc->Update(std::span<const std::uint8_t>(copyBuffer_.data(), *read));
     const platform::SystemStatus written =
         file.Write(std::string_view(reinterpret_cast<const char*>(copyBuffer_.data()), *read));
     if (!written) {

@@ -3,24 +3,30 @@
 // information block at the end of the executable, written as "info.xml".
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "log/diagnostic_log.h"
+#include "payload/block_index.h"
 #include "payload/catalogue.h"
+#include "payload/compressed_extraction.h"
 #include "payload/workspace.h"
 #include "platform/resource_source.h"
 #include "platform/result_codes.h"
 #include "platform/text_codec.h"
+#include "platform/threading.h"
 #include "platform/workspace_services.h"
+#include "toolkit/crc32.h"
 
 namespace varnox::payload {
 
 class PayloadExtractor {
  public:
   PayloadExtractor(const platform::IResourceSource& resources, platform::IWorkspaceServices& files,
-                   const platform::ITextCodec& codec, Workspace& workspace, log::DiagnosticLog& log)
-      : resources_(resources), files_(files), codec_(codec), workspace_(workspace), log_(log) {}
+                   const platform::ITextCodec& codec, platform::IThreading& threading, Workspace& workspace,
+                   log::DiagnosticLog& log)
+      : resources_(resources), files_(files), codec_(codec), threading_(threading), workspace_(workspace), log_(log) {}
 
   // The whole extraction, not only the enumeration its name tells of:
   // catalogues the module's TOOLKIT resources into |catalogue|, names them
@@ -33,8 +39,12 @@ class PayloadExtractor {
   // A manifest that names a file outside the workspace, or ends after a file
   // name, is refused (kFail) before any file is written.
   ResultCode WorkOutFileNames(ResourceList& catalogue, std::wstring& programPath);
+  // Writes every named resource, in catalogue order, stopping at the first
+  // failure. A compressed build's blocks are decoded first, all at once.
   ResultCode ExtractResources(const ResourceList& catalogue);
-  ResultCode ExtractFile(const CResource& resource);
+  // Writes one resource stored as it is; with |expectedCrc|, a file whose
+  // bytes do not match it is removed again as corrupt.
+  ResultCode ExtractFile(const CResource& resource, std::optional<std::uint32_t> expectedCrc = std::nullopt);
 
   // Writes the information block carried at the end of |modulePath| into the
   // workspace as "info.xml", if there is one. What goes wrong is logged and
@@ -43,17 +53,32 @@ class PayloadExtractor {
 
  private:
   ResultCode ExtractSelf(const CResource& resource, std::wstring& text);
+  // The compressed build's block index into |index|; kOk with none for a
+  // build without compression, kCorruptFile for one that cannot be read.
+  ResultCode LoadBlockIndex(platform::ModuleHandle module, std::optional<BlockIndex>& index);
+  // Opens the files that lie in blocks and decodes the blocks into them; a
+  // file that did not come out whole is removed again.
+  void DecodeBlockFiles(const ResourceList& catalogue, const BlockIndex& index);
+  // One named file of a compressed build: its outcome logged as a stored
+  // file's would be.
+  ResultCode ExtractIndexedFile(const CResource& resource, const BlockIndex& index);
   // Copies |size| bytes of the module's file from |offset| on into |file|
-  // (at |target|); false, with the cause logged, when not all arrived.
+  // (at |target|), summing them into |crc| when there is one; false, with
+  // the cause logged, when not all arrived.
   bool CopyFromModuleFile(std::uint64_t offset, std::size_t size, platform::IOutputFile& file,
-                          const std::wstring& target);
+                          const std::wstring& target, toolkit::Crc32* crc);
 
   const platform::IResourceSource& resources_;
   platform::IWorkspaceServices& files_;
   const platform::ITextCodec& codec_;
+  platform::IThreading& threading_;
   Workspace& workspace_;
   log::DiagnosticLog& log_;
   std::vector<std::uint8_t> copyBuffer_;
+  // A compressed build's files in blocks, with what became of each, and the
+  // system's code where one could not be created (0: no code).
+  std::vector<BlockFileTarget> blockFiles_;
+  std::vector<std::uint32_t> createErrors_;
 };
 
 }  // namespace varnox::payload

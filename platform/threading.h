@@ -2,8 +2,10 @@
 // the GUI thread's message queue.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 
 #include "platform/system_result.h"
 
@@ -34,6 +36,12 @@ class IThreading {
   // when both are) or input arrives for the calling thread. Both events must
   // come from this object.
   virtual WakeReason WaitForEventsOrInput(IEvent& first, IEvent& second) = 0;
+
+  // How many tasks the machine runs at once: its logical processors.
+  virtual std::uint32_t ProcessorCount() const = 0;
+  // Runs every task, at most |concurrency| at a time, and returns once all
+  // have ended. When no thread can be made, the caller's thread runs them.
+  virtual void RunTasks(std::span<const std::function<void()>> tasks, std::uint32_t concurrency) = 0;
 };
 
 }  // namespace varnox::platform

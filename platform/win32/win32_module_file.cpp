@@ -64,10 +64,14 @@ SystemResult<std::size_t> Win32ModuleFile::ReadAt(std::uint64_t offset, std::spa
   // to its server on every call.
   LARGE_INTEGER position;
   position.QuadPart = static_cast<LONGLONG>(offset);
-  if (!::SetFilePointerEx(file_.get(), position, nullptr, FILE_BEGIN)) return SystemError{::GetLastError()};
   const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1u << 30));
   DWORD read = 0;
-  if (!::ReadFile(file_.get(), into.data(), wanted, &read, nullptr)) return SystemError{::GetLastError()};
+  ::AcquireSRWLockExclusive(&readLock_);
+  const bool ok = ::SetFilePointerEx(file_.get(), position, nullptr, FILE_BEGIN) &&
+                  ::ReadFile(file_.get(), into.data(), wanted, &read, nullptr);
+  const DWORD error = ok ? ERROR_SUCCESS : ::GetLastError();
+  ::ReleaseSRWLockExclusive(&readLock_);
+  if (!ok) return SystemError{error};
   return std::size_t{read};
 }
 

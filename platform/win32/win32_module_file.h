@@ -28,7 +28,9 @@ class Win32ModuleFile {
   // Where the image's bytes at |rva| lie in the file, when all |size| of
   // them are stored there (not zero-filled by the loader).
   std::optional<std::uint64_t> FileOffsetOf(std::uint32_t rva, std::uint32_t size) const;
-  // Reads up to |into|'s size from |offset| on; 0 bytes at the end.
+  // Reads up to |into|'s size from |offset| on; 0 bytes at the end. Safe
+  // from several threads at once: the file position is set and read under
+  // one lock.
   SystemResult<std::size_t> ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) const;
 
  private:
@@ -36,6 +38,8 @@ class Win32ModuleFile {
 
   std::wstring path_;
   toolkit::UniqueFile file_;
+  // Needs no clean-up: a slim lock holds no system object.
+  mutable SRWLOCK readLock_ = SRWLOCK_INIT;
 };
 
 }  // namespace varnox::platform

@@ -1,6 +1,9 @@
 #include "platform/win32/win32_threading.h"
 
+#include <algorithm>
+#include <atomic>
 #include <utility>
+#include <vector>
 
 #include "toolkit/win32/unique_handle.h"
 #include "toolkit/win32/windows_api.h"
@@ -26,7 +29,46 @@ DWORD WINAPI WorkerEntry(LPVOID parameter) {
   return 0;
 }
 
+// The tasks of one RunTasks call, taken in order by however many threads run.
+struct TaskQueue {
+  std::span<const std::function<void()>> tasks;
+  std::atomic<std::size_t> next{0};
+
+  void RunUntilEmpty() {
+    for (std::size_t task = next++; task < tasks.size(); task = next++) tasks[task]();
+  }
+};
+
+DWORD WINAPI TaskEntry(LPVOID parameter) {
+  static_cast<TaskQueue*>(parameter)->RunUntilEmpty();
+  return 0;
+}
+
 }  // namespace
+
+std::uint32_t Win32Threading::ProcessorCount() const {
+  SYSTEM_INFO info{};
+  ::GetSystemInfo(&info);
+  return std::max<std::uint32_t>(1, info.dwNumberOfProcessors);
+}
+
+void Win32Threading::RunTasks(std::span<const std::function<void()>> tasks, std::uint32_t concurrency) {
+  TaskQueue queue{tasks};
+  // One wait covers the others: at most MAXIMUM_WAIT_OBJECTS threads.
+  const std::size_t wanted = std::min<std::size_t>({tasks.size(), std::max<std::uint32_t>(concurrency, 1),
+                                                    MAXIMUM_WAIT_OBJECTS});
+  std::vector<toolkit::UniqueHandle> threads;
+  std::vector<HANDLE> handles;
+  for (std::size_t i = 1; i < wanted; ++i) {  // this thread is one of them
+    toolkit::UniqueHandle thread(::CreateThread(nullptr, 0, &TaskEntry, &queue, 0, nullptr));
+    if (!thread) break;
+    handles.push_back(thread.get());
+    threads.push_back(std::move(thread));
+  }
+  // Whatever no thread takes, this thread runs.
+  queue.RunUntilEmpty();
+  if (!handles.empty()) ::WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), TRUE, INFINITE);
+}
 
 SystemResult<std::unique_ptr<IEvent>> Win32Threading::CreateManualResetEvent() {
   toolkit::UniqueHandle handle(::CreateEventW(nullptr, TRUE, FALSE, nullptr));

@@ -11,6 +11,8 @@ class Win32Threading final : public IThreading {
   SystemStatus StartWorker(std::function<void()> body) override;
   void DrainMessages() override;
   WakeReason WaitForEventsOrInput(IEvent& first, IEvent& second) override;
+  std::uint32_t ProcessorCount() const override;
+  void RunTasks(std::span<const std::function<void()>> tasks, std::uint32_t concurrency) override;
 };
 
 }  // namespace varnox::platform

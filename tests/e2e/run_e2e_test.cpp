@@ -71,6 +71,52 @@ TEST_F(RunTest, DontRunKeepLeavesEveryFileWithItsBytes) {
   EXPECT_NE(Log().find("Remove folder 'No'"), std::string::npos);
 }
 
+// Little-endian number of |size| bytes at |at|.
+std::uint64_t NumberAt(const std::string& bytes, std::size_t at, int size) {
+  std::uint64_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = (value << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+  return value;
+}
+
+TEST_F(RunTest, ACompressedInstallerRunsItsPayloadAndADamagedOneEndsAsACorruptFile) {
+  std::string text;
+  while (text.size() < (300 << 10)) text += "a line that repeats, as text in a real payload does\n";
+  MakeFile(payload / "sub" / "big.txt", text);
+  Pack({"--compress", "lzma"});
+  const RunResult run = Run("/IAgreeToTheEULA extra", {{"VXPAYLOAD_EXIT", "7"}});
+  ASSERT_EQ(run.exitCode, 7u) << run.runnerOutput << Log();
+  EXPECT_EQ(EntriesIn(temp), 0u);
+
+  const RunResult kept = Run("/IAgreeToTheEULA /dontrun /keep");
+  ASSERT_EQ(kept.exitCode, 0u) << kept.runnerOutput << Log();
+  ASSERT_EQ(EntriesIn(temp), 1u);
+  const fs::path workspace = fs::directory_iterator(temp)->path();
+  for (const auto& entry : fs::recursive_directory_iterator(payload)) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path relative = fs::relative(entry.path(), payload);
+    EXPECT_TRUE(ReadFile(workspace / relative) == ReadFile(entry.path())) << relative;
+  }
+  fs::remove_all(workspace);
+
+  // One byte in the middle of the first block's stream: its 5 property
+  // bytes (0x5D, then the dictionary size the index gives) lead to it.
+  std::string image = ReadFile(installer);
+  // The last: the installer's own code holds the marker too.
+  const std::size_t index = image.rfind("VXZ1");
+  ASSERT_NE(index, std::string::npos);
+  const std::string dictionary = image.substr(index + 20, 4);
+  const std::uint64_t stored = NumberAt(image, index + 24, 8);
+  const std::size_t stream = image.find("\x5D" + dictionary);
+  ASSERT_NE(stream, std::string::npos);
+  image[stream + stored / 2] = static_cast<char>(image[stream + stored / 2] ^ 0x55);
+  MakeFile(installer, image);
+  // Damaged, the signature no longer holds: a run that only extracts goes on.
+  const RunResult damaged = Run("/IAgreeToTheEULA /dontrun");
+  EXPECT_EQ(damaged.exitCode, 0x80040167u) << damaged.runnerOutput << Log();
+  EXPECT_NE(Log().find("Write file has failed"), std::string::npos) << Log();
+  EXPECT_EQ(EntriesIn(temp), 0u) << "the workspace goes as after any failure";
+}
+
 // The installer holds its own file, shared for reading only, from before its
 // signature is checked until it ends: the file it verified and extracted
 // from cannot be changed or put aside under it.

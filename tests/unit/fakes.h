@@ -122,6 +122,16 @@ class FakeThreading final : public platform::IThreading {
   platform::SystemStatus StartWorker(std::function<void()> body) override;
   void DrainMessages() override { ++drains; }
   platform::WakeReason WaitForEventsOrInput(platform::IEvent& first, platform::IEvent& second) override;
+  std::uint32_t ProcessorCount() const override { return processors; }
+  // One after the other on this thread, so that the fakes they use need no
+  // locks; what was asked for is kept.
+  void RunTasks(std::span<const std::function<void()>> tasks, std::uint32_t concurrency) override {
+    taskRuns.push_back({tasks.size(), concurrency});
+    for (const auto& task : tasks) task();
+  }
+
+  std::uint32_t processors = 2;
+  std::vector<std::pair<std::size_t, std::uint32_t>> taskRuns;  // tasks, concurrency
 
   int eventsBeforeFailure = -1;  // -1: never fail
   std::uint32_t eventFailure = 0;

@@ -178,12 +178,17 @@ platform::ResourceBytes FakeResources::Load(platform::ModuleHandle, std::uint32_
                                                                                         : kNotEnoughMemory;
     return {failure->second, code, {}, {}};
   }
-  const auto found = toolkit.find(id);
-  if (type != L"TOOLKIT" || found == toolkit.end()) return {platform::ResourceStep::kNotFound, kResourceNameNotFound, {}, {}};
+  const std::map<std::uint32_t, std::string>& resources = type == L"TOOLKITZ" ? compressed : toolkit;
+  const auto found = resources.find(id);
+  if ((type != L"TOOLKIT" && type != L"TOOLKITZ") || found == resources.end()) {
+    return {platform::ResourceStep::kNotFound, kResourceNameNotFound, {}, {}};
+  }
   platform::ResourceBytes bytes{platform::ResourceStep::kOk, 0,
                                 {reinterpret_cast<const std::uint8_t*>(found->second.data()), found->second.size()},
                                 {}};
-  if (const auto offset = fileOffsets.find(id); offset != fileOffsets.end()) bytes.fileOffset = offset->second;
+  if (const auto offset = fileOffsets.find(id); offset != fileOffsets.end() && type == L"TOOLKIT") {
+    bytes.fileOffset = offset->second;
+  }
   return bytes;
 }
 

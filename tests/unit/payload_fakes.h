@@ -64,6 +64,7 @@ class FakeResources final : public platform::IResourceSource {
   platform::SystemResult<std::size_t> ReadModuleFile(std::uint64_t offset, std::span<std::uint8_t> into) const override;
 
   std::map<std::uint32_t, std::string> toolkit;
+  std::map<std::uint32_t, std::string> compressed;  // TOOLKITZ: the block index and the blocks
   // The module's file, and where resources lie in it: those not listed are
   // read from memory only.
   std::string moduleFile;

@@ -1,8 +1,12 @@
 #include <set>
 
-#include "payload/manifest.h"
+#include <ostream>
+
+#include "payload/block_index.h"
 #include "payload/embedded_info.h"
+#include "payload/manifest.h"
 #include "tools/pack/commands.h"
+#include "tools/pack/compression.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/payload_plan.h"
 #include "tools/pack/pe_image.h"
@@ -38,7 +42,7 @@ std::vector<std::filesystem::path> Inputs(const BuildOptions& options, const std
 
 }  // namespace
 
-void Build(const BuildOptions& options) {
+void Build(const BuildOptions& options, std::ostream* report) {
   const PeImage stub(options.stub);
   TypeMap resources = ReadResourceTree(stub);
   const std::uint16_t language = StringTableLanguage(resources);
@@ -46,6 +50,8 @@ void Build(const BuildOptions& options) {
   // A packed stub can be packed again: its old payload goes.
   const ResourceKey toolkit = ResourceKey::Name(WideToUtf16(payload::kResourceType));
   resources.erase(toolkit);
+  const ResourceKey compressedType = ResourceKey::Name(WideToUtf16(payload::kCompressedResourceType));
+  resources.erase(compressedType);
 
   std::optional<PayloadPlan> plan;
   if (options.payload) plan = PlanPayload(*options.payload, options.program);
@@ -53,9 +59,29 @@ void Build(const BuildOptions& options) {
   std::set<std::uint32_t> usedIds;
   auto add = [&](ResourceKey name, ResourceData data) { resources[toolkit][name][language] = std::move(data); };
 
+  std::optional<CompressedPayload> compressed;
+  if (plan && options.compress == "lzma") {
+    compressed = CompressPayload(*plan, options.blockSizeMB);
+    auto addCompressed = [&](std::uint32_t id, std::vector<std::uint8_t> bytes) {
+      resources[compressedType][ResourceKey::Id(static_cast<std::uint16_t>(id))][language] =
+          ResourceData::FromBytes(std::move(bytes));
+    };
+    addCompressed(payload::kBlockIndexResourceId, payload::WriteBlockIndex(compressed->index));
+    for (std::size_t block = 0; block < compressed->blocks.size(); ++block) {
+      addCompressed(compressed->index.blocks[block].resourceId, std::move(compressed->blocks[block]));
+    }
+    if (report) {
+      for (const std::string& line : DescribeCompression(*compressed)) *report << line << "\n";
+    }
+  } else if (options.compress != "none") {
+    if (options.compress != "lzma") throw PackError("compress: \"none\" or \"lzma\", not \"" + options.compress + "\"");
+  }
   if (plan) {
     for (const PayloadFile& file : plan->files) {
-      add(ResourceKey::Id(static_cast<std::uint16_t>(file.id)), ResourceData::FromFile(file.source, file.size));
+      // A file in a block keeps an empty resource of its own.
+      const bool inBlock = compressed && !compressed->storedIds.count(file.id);
+      add(ResourceKey::Id(static_cast<std::uint16_t>(file.id)),
+          inBlock ? ResourceData::FromBytes({}) : ResourceData::FromFile(file.source, file.size));
       usedIds.insert(file.id);
     }
   }

@@ -62,7 +62,7 @@ CLI::Option* Repeated(CLI::App& command, const std::string& name, std::vector<st
 struct BuildFlags {
   std::string arch = "x86";
   std::string config, stub, output, payload, program, info, productName, programType, diskMb, adminRequired, helpUrl;
-  std::string rawManifest, banner, splash, icon;
+  std::string rawManifest, banner, splash, icon, compress, blockSize;
   std::vector<std::string> dotnet, dotnetLinks, sets, rawResources, namedResources;
   bool stripSignature = false;
 };
@@ -77,6 +77,10 @@ void AddBuildOptions(CLI::App& build, BuildFlags& flags) {
   build.add_option("--payload", flags.payload, "the payload folder");
   build.add_option("--program", flags.program, "the program the installer runs, relative to the payload folder");
   build.add_option("--info", flags.info, "information block to append (a file)");
+  build.add_option("--compress", flags.compress, "none (default: files stored as they are) or lzma (solid LZMA blocks)")
+      ->check(CLI::IsMember({"none", "lzma"}));
+  build.add_option("--block-size", flags.blockSize, "with --compress lzma: MB of files a block holds (default 64)")
+      ->type_name("MB");
   auto* settings = "build settings (written into the string table)";
   build.add_option("--product-name", flags.productName, "product display name")->group(settings);
   build.add_option("--program-type", flags.programType, "processor mode of the payload")
@@ -150,6 +154,10 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, co
   if (given("--splash")) options.branding.splash = PathFromUtf8(flags.splash);
   if (given("--icon")) options.branding.icon = PathFromUtf8(flags.icon);
   if (flags.stripSignature) options.stripSignature = true;
+  if (given("--compress")) options.compress = flags.compress;
+  if (given("--block-size")) {
+    options.blockSizeMB = static_cast<std::uint32_t>(Integer("--block-size", flags.blockSize, 1, 1024));
+  }
   for (const std::string& value : flags.rawResources) {
     const auto [id, file] = SplitPair("--raw-resource", value);
     options.rawResources[static_cast<std::uint32_t>(Integer("--raw-resource", id, 1, 65535))] = PathFromUtf8(file);
@@ -257,7 +265,7 @@ int RunPacker(std::vector<std::string> args, std::ostream& out, std::ostream& er
     std::reverse(args.begin(), args.end());  // CLI11 takes them last first
     app.parse(args);
     if (build->parsed()) {
-      Build(MakeBuildOptions(*build, buildFlags, toolFolder));
+      Build(MakeBuildOptions(*build, buildFlags, toolFolder), &out);
     } else if (inspect->parsed()) {
       Inspect(PathFromUtf8(inspected), json, out);
     } else if (extract->parsed()) {

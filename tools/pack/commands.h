@@ -27,9 +27,13 @@ struct BuildOptions {
   std::map<std::string, std::filesystem::path> namedResources;
   Branding branding;
   bool stripSignature = false;
+  std::string compress = "none";  // or "lzma": solid LZMA blocks
+  std::uint32_t blockSizeMB = 64;
 };
 
-void Build(const BuildOptions& options);
+// Writes the installer; what it did worth telling (the blocks it made) goes
+// to |report| when there is one.
+void Build(const BuildOptions& options, std::ostream* report = nullptr);
 
 // Prints what a build holds; as JSON when |json|.
 void Inspect(const std::filesystem::path& executable, bool json, std::ostream& out);

@@ -59,7 +59,20 @@ std::string PictureOrigin(const TypeMap& resources, const Picture& picture) {
 struct RecordView {
   const payload::CResourceFile* record;
   const ResourceData* resource;
-  bool matches() const { return resource && resource->size == static_cast<std::uint64_t>(record->m_lSize); }
+  const payload::FileRecord* packed;  // a compressed build's entry for it
+  bool compressed;                    // the build has a block index
+  bool matches() const {
+    if (!resource) return false;
+    if (!compressed) return resource->size == static_cast<std::uint64_t>(record->m_lSize);
+    const std::uint64_t own = packed && packed->method == payload::StorageMethod::kStored ? packed->length : 0;
+    return packed && packed->length == static_cast<std::uint64_t>(record->m_lSize) && resource->size == own;
+  }
+  // "lzma", "stored" or "none" (a build without compression).
+  const char* method() const {
+    if (!compressed) return "none";
+    if (!packed) return "missing";
+    return packed->method == payload::StorageMethod::kLzma ? "lzma" : "stored";
+  }
   // Why the installer would refuse the record's name, if it would.
   std::optional<std::wstring> nameProblem() const { return payload::PayloadNameProblem(record->m_strFileName); }
 };
@@ -70,7 +83,11 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
   const PackedInstaller installer(executable);
   const auto strings = installer.strings();
   std::vector<RecordView> records;
-  for (const auto& [id, record] : installer.records()) records.push_back({&record, installer.ToolkitResource(id)});
+  const auto& index = installer.blockIndex();
+  const bool compressed = index || installer.blockIndexProblem();
+  for (const auto& [id, record] : installer.records()) {
+    records.push_back({&record, installer.ToolkitResource(id), index ? index->FindFile(id) : nullptr, compressed});
+  }
   std::vector<CatalogueEntry> unlisted;
   for (const CatalogueEntry& entry : installer.Catalogue()) {
     const bool listed = !entry.name.isName() && (entry.name.id == payload::kManifestResourceId ||
@@ -104,15 +121,35 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
       manifest["records"] = nlohmann::ordered_json::array();
       for (const RecordView& view : records) {
         const auto problem = view.nameProblem();
-        manifest["records"].push_back(
-            {{"id", view.record->m_dwID},
-             {"name", WideToUtf8(view.record->m_strFileName)},
-             {"size", view.record->m_lSize},
-             {"resourceSize", view.resource ? nlohmann::ordered_json(view.resource->size) : nullptr},
-             {"matches", view.matches()},
-             {"nameProblem", problem ? nlohmann::ordered_json(WideToUtf8(*problem)) : nullptr}});
+        nlohmann::ordered_json entry = {
+            {"id", view.record->m_dwID},
+            {"name", WideToUtf8(view.record->m_strFileName)},
+            {"size", view.record->m_lSize},
+            {"resourceSize", view.resource ? nlohmann::ordered_json(view.resource->size) : nullptr},
+            {"matches", view.matches()},
+            {"nameProblem", problem ? nlohmann::ordered_json(WideToUtf8(*problem)) : nullptr}};
+        if (compressed) {
+          entry["method"] = view.method();
+          entry["block"] = view.packed && view.packed->method == payload::StorageMethod::kLzma
+                               ? nlohmann::ordered_json(view.packed->block + 1)
+                               : nlohmann::ordered_json(nullptr);
+        }
+        manifest["records"].push_back(entry);
       }
       found["manifest"] = manifest;
+    }
+    if (index) {
+      nlohmann::ordered_json blocks = nlohmann::ordered_json::array();
+      for (const payload::BlockRecord& block : index->blocks) {
+        blocks.push_back({{"storedSize", block.storedBytes},
+                          {"size", block.decodedBytes},
+                          {"dictionary", block.dictionaryBytes}});
+      }
+      found["compression"] = {{"blockSizeMB", index->blockSizeMB}, {"blocks", blocks}};
+    } else if (const wchar_t* problem = installer.blockIndexProblem()) {
+      found["compression"] = {{"problem", WideToUtf8(problem)}};
+    } else {
+      found["compression"] = nullptr;
     }
     found["program"] = program ? nlohmann::ordered_json({{"id", program->m_dwID},
                                                          {"name", WideToUtf8(program->m_strFileName)}})
@@ -164,6 +201,27 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
       }
       out << "\t" << WideToUtf8(view.record->m_strFileName) << "\n";
     }
+  }
+  if (const wchar_t* problem = installer.blockIndexProblem()) {
+    out << "\nCompression: DAMAGED block index: " << WideToUtf8(problem) << "\n";
+  } else if (index) {
+    out << "\nCompression: LZMA, blocks of about " << index->blockSizeMB << " MB\n";
+    for (std::size_t block = 0; block < index->blocks.size(); ++block) {
+      const payload::BlockRecord& record = index->blocks[block];
+      out << "  block " << block + 1 << "\t" << record.storedBytes << " bytes stored\t" << record.decodedBytes
+          << " bytes decoded\tdictionary " << record.dictionaryBytes << " bytes\n";
+    }
+    out << "  id\tmethod\tstored\treal\tblock\tname\n";
+    for (const RecordView& view : records) {
+      const bool inBlock = view.packed && view.packed->method == payload::StorageMethod::kLzma;
+      out << "  " << view.record->m_dwID << "\t" << view.method() << "\t"
+          << (view.resource ? std::to_string(view.resource->size) : std::string("-")) << "\t"
+          << (view.packed ? std::to_string(view.packed->length) : std::string("-")) << "\t"
+          << (inBlock ? std::to_string(view.packed->block + 1) : std::string("-")) << "\t"
+          << WideToUtf8(view.record->m_strFileName) << "\n";
+    }
+  } else {
+    out << "\nCompression: none (every file stored as it is)\n";
   }
   out << "\nProgram the installer runs: "
       << (program ? WideToUtf8(program->m_strFileName) + " (resource " + std::to_string(program->m_dwID) + ")" : "none")

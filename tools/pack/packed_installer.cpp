@@ -1,6 +1,11 @@
 #include "tools/pack/packed_installer.h"
 
+#include <algorithm>
+#include <string>
+
 #include "payload/embedded_info.h"
+#include "payload/lzma_block_decoder.h"
+#include "tools/pack/pack_error.h"
 #include "tools/pack/string_table.h"
 #include "tools/pack/text.h"
 
@@ -22,6 +27,9 @@ PackedInstaller::PackedInstaller(const std::filesystem::path& path) : image_(pat
     std::wstring text;
     for (std::uint8_t byte : *manifestBytes_) text += static_cast<wchar_t>(byte);
     manifestValid_ = payload::ParseManifest(text, records_) == payload::ManifestParse::kOk;
+  }
+  if (const ResourceData* index = CompressedResource(payload::kBlockIndexResourceId)) {
+    blockIndex_ = payload::ParseBlockIndex(index->Load(), &blockIndexProblem_);
   }
   if (image_.fileSize() >= payload::kInfoMinFileSize) {
     const auto tail = image_.ReadAt(image_.fileSize() - payload::kInfoMinFileSize, payload::kInfoTailBytes);
@@ -51,6 +59,39 @@ const ResourceData* PackedInstaller::ToolkitResource(std::uint32_t id) const {
   const auto name = type->second.find(ResourceKey::Id(static_cast<std::uint16_t>(id)));
   if (name == type->second.end() || name->second.empty()) return nullptr;
   return &name->second.begin()->second;
+}
+
+const ResourceData* PackedInstaller::CompressedResource(std::uint32_t id) const {
+  static const ResourceKey compressedType = ResourceKey::Name(WideToUtf16(payload::kCompressedResourceType));
+  const auto type = resources_.find(compressedType);
+  if (type == resources_.end() || id > 0xFFFF) return nullptr;
+  const auto name = type->second.find(ResourceKey::Id(static_cast<std::uint16_t>(id)));
+  if (name == type->second.end() || name->second.empty()) return nullptr;
+  return &name->second.begin()->second;
+}
+
+std::vector<std::uint8_t> PackedInstaller::DecodeBlock(std::size_t block) const {
+  if (!blockIndex_ || block >= blockIndex_->blocks.size()) throw PackError("no such block");
+  const payload::BlockRecord& record = blockIndex_->blocks[block];
+  const std::string what = "block " + std::to_string(block + 1);
+  const ResourceData* stream = CompressedResource(record.resourceId);
+  if (!stream || stream->size != record.storedBytes) throw PackError(what + " is missing or not of its stored size");
+  const std::vector<std::uint8_t> coded = stream->Load();
+  payload::LzmaBlockDecoder decoder;
+  if (!decoder.Start(std::span(coded).first(payload::kLzmaPropertiesSize),
+                     std::min(record.dictionaryBytes, payload::kMaxDictionaryBytes))) {
+    throw PackError(what + ": its stream's properties are damaged or ask for too large a dictionary");
+  }
+  std::vector<std::uint8_t> decoded(static_cast<std::size_t>(record.decodedBytes));
+  std::size_t in = payload::kLzmaPropertiesSize;
+  std::size_t out = 0;
+  while (out < decoded.size()) {
+    const auto step = decoder.Decode(std::span(coded).subspan(in), std::span(decoded).subspan(out));
+    in += step.consumed;
+    out += step.produced;
+    if (!step.ok || step.produced == 0) throw PackError(what + ": its stream is damaged or ends early");
+  }
+  return decoded;
 }
 
 const payload::CResourceFile* PackedInstaller::Program() const {

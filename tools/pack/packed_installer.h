@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "payload/block_index.h"
 #include "payload/manifest.h"
 #include "tools/pack/pe_image.h"
 #include "tools/pack/resource_tree.h"
@@ -29,6 +30,8 @@ class PackedInstaller {
   // The TOOLKIT resources, ids and names alike.
   std::vector<CatalogueEntry> Catalogue() const;
   const ResourceData* ToolkitResource(std::uint32_t id) const;
+  // Resource |id| of the compressed build's own type (1: the block index).
+  const ResourceData* CompressedResource(std::uint32_t id) const;
 
   bool hasManifest() const { return manifestBytes_.has_value(); }
   std::size_t manifestSize() const { return manifestBytes_ ? manifestBytes_->size() : 0; }
@@ -39,6 +42,16 @@ class PackedInstaller {
 
   const TypeMap& resources() const { return resources_; }
   const std::optional<std::vector<std::uint8_t>>& infoBlock() const { return infoBlock_; }
+
+  // A compressed build's block index; nothing for a build without
+  // compression, or for one whose index is damaged (see blockIndexProblem).
+  const std::optional<payload::BlockIndex>& blockIndex() const { return blockIndex_; }
+  // Why the build's block index was refused; null when there is none or it
+  // was read.
+  const wchar_t* blockIndexProblem() const { return blockIndexProblem_; }
+  // The decoded bytes of block |block| of the index, checked against the
+  // index's lengths. Throws PackError for a block that is missing or damaged.
+  std::vector<std::uint8_t> DecodeBlock(std::size_t block) const;
   std::uint32_t certificateTableSize() const { return image_.directory(kDirectorySecurity).size; }
 
  private:
@@ -48,6 +61,8 @@ class PackedInstaller {
   bool manifestValid_ = true;
   payload::ManifestMap records_;
   std::optional<std::vector<std::uint8_t>> infoBlock_;
+  std::optional<payload::BlockIndex> blockIndex_;
+  const wchar_t* blockIndexProblem_ = nullptr;
 };
 
 }  // namespace varnox::pack

@@ -107,6 +107,12 @@ class ProjectReader {
       }
     } else if (key == "helpUrl") {
       Set(IDS_HELP_PAGE, Text(value, key), key);
+    } else if (key == "compress") {
+      const std::string method = Text(value, key);
+      if (method != "none" && method != "lzma") Fail(key, "expected none or lzma, not \"" + method + "\"");
+      options_.compress = method;
+    } else if (key == "blockSizeMB") {
+      options_.blockSizeMB = static_cast<std::uint32_t>(Number(value, key, 1, 1024));
     } else if (key == "pictures") {
       for (const auto& [picture, file] : Object(value, key).items()) {
         const std::string path = key + "." + picture;
@@ -209,6 +215,10 @@ nlohmann::ordered_json ProjectSettingsOf(const PackedInstaller& installer) {
   }
   if (auto help = take(IDS_HELP_PAGE, anyText)) settings["helpUrl"] = *help;
   for (const auto& [id, text] : entries) settings["strings"][std::to_string(id)] = text;
+  if (const auto& index = installer.blockIndex()) {
+    settings["compress"] = "lzma";
+    settings["blockSizeMB"] = index->blockSizeMB;
+  }
 
   if (const auto& block = installer.infoBlock()) {
     const std::string text(block->begin(), block->end());

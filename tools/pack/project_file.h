@@ -12,6 +12,8 @@
 //     "dotnet": {"4.7.2-full": 0},   row: minimum service pack (-1: not acceptable)
 //     "dotnetLinks": {"4.7.2": "https://..."},
 //     "helpUrl": "https://...",
+//     "compress": "lzma",            none (default) or lzma: solid LZMA blocks
+//     "blockSizeMB": 64,             with lzma: MB of files a block holds
 //     "pictures": {"banner": "banner.bmp", "splash": "splash.bmp", "icon": "app.ico"},
 //     "strings": {"101": "&About %s..."},   any other string-table entry
 //     "info": "info.xml"             information block from a file, or

@@ -1,0 +1,170 @@
+#include "payload/compressed_extraction.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "payload/lzma_block_decoder.h"
+#include "toolkit/crc32.h"
+
+namespace varnox::payload {
+
+namespace {
+
+// Each task's two buffers: reading the stream and decoding from it.
+constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+
+// The stored bytes of one block, read a buffer at a time.
+class BlockInput {
+ public:
+  BlockInput(const platform::IResourceSource& resources, const platform::ResourceBytes& found)
+      : resources_(resources), found_(found), buffer_(kBufferBytes) {}
+
+  // The next unread bytes, refilling when all were used; empty at the end or
+  // when the file cannot be read.
+  std::span<const std::uint8_t> Available() {
+    if (start_ == end_) Refill();
+    return std::span<const std::uint8_t>(buffer_).subspan(start_, end_ - start_);
+  }
+  void Consume(std::size_t count) { start_ += count; }
+
+ private:
+  void Refill() {
+    start_ = end_ = 0;
+    const std::size_t total = found_.bytes.size();
+    const std::size_t wanted = std::min(buffer_.size(), total - position_);
+    if (wanted == 0) return;
+    if (found_.fileOffset) {
+      const auto read = resources_.ReadModuleFile(*found_.fileOffset + position_, std::span(buffer_.data(), wanted));
+      if (!read) return;
+      end_ = *read;
+    } else {
+      std::copy_n(found_.bytes.data() + position_, wanted, buffer_.data());
+      end_ = wanted;
+    }
+    position_ += end_;
+  }
+
+  const platform::IResourceSource& resources_;
+  const platform::ResourceBytes& found_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t position_ = 0;
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+};
+
+// Decodes one block into the files that lie in it (sorted by offset).
+class BlockTask {
+ public:
+  BlockTask(const BlockRecord& block, std::vector<BlockFileTarget*> files, const platform::IResourceSource& resources,
+            platform::ModuleHandle module)
+      : block_(block), files_(std::move(files)), resources_(resources), module_(module) {}
+
+  void Run() {
+    const platform::ResourceBytes found = resources_.Load(module_, block_.resourceId, kCompressedResourceType);
+    if (found.step != platform::ResourceStep::kOk || found.bytes.size() != block_.storedBytes) return;  // all corrupt
+    BlockInput input(resources_, found);
+    std::vector<std::uint8_t> properties;
+    while (properties.size() < kLzmaPropertiesSize) {
+      const auto available = input.Available();
+      if (available.empty()) return;
+      const std::size_t take = std::min(available.size(), kLzmaPropertiesSize - properties.size());
+      properties.insert(properties.end(), available.begin(), available.begin() + static_cast<std::ptrdiff_t>(take));
+      input.Consume(take);
+    }
+    if (!decoder_.Start(properties, std::min(block_.dictionaryBytes, kMaxDictionaryBytes))) return;
+    output_.resize(kBufferBytes);
+    for (BlockFileTarget* target : files_) {
+      const FileRecord& record = target->record;
+      if (!Produce(input, record.offset - decoded_, nullptr, nullptr)) return;
+      const bool open = target->file != nullptr;
+      toolkit::Crc32 crc;
+      if (!Produce(input, record.length, target, &crc)) {
+        target->file.reset();
+        return;
+      }
+      target->file.reset();  // closed before the caller looks at it
+      if (!open || target->outcome == BlockFileTarget::Outcome::kWriteFailed) continue;
+      target->outcome =
+          crc.Value() == record.crc32 ? BlockFileTarget::Outcome::kWritten : BlockFileTarget::Outcome::kCorrupt;
+    }
+  }
+
+ private:
+  // Decodes |count| bytes, into |target|'s file when there is one; false when
+  // the stream is damaged or ends first.
+  bool Produce(BlockInput& input, std::uint64_t count, BlockFileTarget* target, toolkit::Crc32* crc) {
+    while (count > 0) {
+      const auto available = input.Available();
+      const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(output_.size(), count));
+      const LzmaBlockDecoder::Step step = decoder_.Decode(available, std::span(output_.data(), room));
+      input.Consume(step.consumed);
+      // A stream that makes no headway has ended, or is damaged.
+      if (!step.ok || (step.produced == 0 && (available.empty() || step.consumed == 0))) return false;
+      decoded_ += step.produced;
+      count -= step.produced;
+      if (!target) continue;
+      const std::span<const std::uint8_t> piece(output_.data(), step.produced);
+      if (crc) crc->Update(piece);
+      if (target->file && target->outcome != BlockFileTarget::Outcome::kWriteFailed) {
+        const platform::SystemStatus written =
+            target->file->Write(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
+        if (!written) {
+          target->outcome = BlockFileTarget::Outcome::kWriteFailed;
+          target->systemError = written.error();
+        }
+      }
+    }
+    return true;
+  }
+
+  const BlockRecord& block_;
+  std::vector<BlockFileTarget*> files_;
+  const platform::IResourceSource& resources_;
+  platform::ModuleHandle module_;
+  LzmaBlockDecoder decoder_;
+  std::vector<std::uint8_t> output_;
+  std::uint64_t decoded_ = 0;
+};
+
+}  // namespace
+
+void DecodeBlocks(const BlockIndex& index, std::vector<BlockFileTarget>& targets,
+                  const platform::IResourceSource& resources, platform::ModuleHandle module,
+                  platform::IThreading& threading) {
+  // Each task changes only its own block's targets.
+  std::vector<std::vector<BlockFileTarget*>> perBlock(index.blocks.size());
+  for (BlockFileTarget& target : targets) {
+    target.outcome = target.file ? BlockFileTarget::Outcome::kCorrupt : BlockFileTarget::Outcome::kNotOpen;
+    if (target.record.method == StorageMethod::kLzma) perBlock[target.record.block].push_back(&target);
+  }
+  std::vector<std::unique_ptr<BlockTask>> tasks;
+  std::vector<std::function<void()>> bodies;
+  for (std::size_t block = 0; block < index.blocks.size(); ++block) {
+    auto& files = perBlock[block];
+    if (files.empty()) continue;
+    std::sort(files.begin(), files.end(),
+              [](const BlockFileTarget* a, const BlockFileTarget* b) { return a->record.offset < b->record.offset; });
+    tasks.push_back(std::make_unique<BlockTask>(index.blocks[block], files, resources, module));
+    bodies.push_back([task = tasks.back().get()] { task->Run(); });
+  }
+  threading.RunTasks(bodies, threading.ProcessorCount());
+  for (BlockFileTarget& target : targets) target.file.reset();
+}
+
+std::optional<std::vector<std::uint8_t>> ReadWholeResource(const platform::IResourceSource& resources,
+                                                           platform::ModuleHandle module, std::uint32_t id,
+                                                           const std::wstring& type) {
+  const platform::ResourceBytes found = resources.Load(module, id, type);
+  if (found.step != platform::ResourceStep::kOk) return std::nullopt;
+  if (!found.fileOffset) return std::vector<std::uint8_t>(found.bytes.begin(), found.bytes.end());
+  std::vector<std::uint8_t> bytes(found.bytes.size());
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const auto read = resources.ReadModuleFile(*found.fileOffset + done, std::span(bytes).subspan(done));
+    if (!read || *read == 0) return std::nullopt;
+    done += *read;
+  }
+  return bytes;
+}
+
+}  // namespace varnox::payload

@@ -1,0 +1,309 @@
+// Compressed payloads: the block index and what it refuses, the packer's
+// solid blocks read back by its own tools, and the installer's decoding of
+// them, intact and damaged.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "payload/block_index.h"
+#include "payload/extraction.h"
+#include "payload/workspace.h"
+#include "tests/unit/fakes.h"
+#include "tests/unit/payload_fakes.h"
+#include "tests/unit/pe_fixture.h"
+#include "tools/pack/commands.h"
+#include "tools/pack/lzma_block_encoder.h"
+#include "tools/pack/pack_error.h"
+#include "tools/pack/packed_installer.h"
+#include "tools/pack/project_file.h"
+#include "toolkit/crc32.h"
+
+namespace varnox {
+namespace {
+
+namespace fs = std::filesystem;
+using payload::BlockIndex;
+using payload::StorageMethod;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// Text that compresses well, different for each |seed|.
+std::string Compressible(std::size_t size, int seed) {
+  std::string text;
+  for (int line = 0; text.size() < size; ++line) {
+    text += "line " + std::to_string(line % 97) + " of file " + std::to_string(seed) + ": the same words again\n";
+  }
+  text.resize(size);
+  return text;
+}
+
+std::string Random(std::size_t size) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = 12345;
+  for (char& c : bytes) {
+    state = state * 1664525u + 1013904223u;
+    c = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+BlockIndex SampleIndex() {
+  BlockIndex index;
+  index.blockSizeMB = 64;
+  index.blocks = {{2, 1 << 16, 100, 30}, {3, 1 << 16, 50, 10}};
+  index.files = {{102, StorageMethod::kLzma, 0, 0x1111, 0, 20},
+                 {103, StorageMethod::kLzma, 0, 0x2222, 20, 10},
+                 {104, StorageMethod::kStored, 0, 0x3333, 0, 7},
+                 {105, StorageMethod::kLzma, 1, 0x4444, 0, 10}};
+  return index;
+}
+
+TEST(BlockIndexTest, ReadsBackWhatWasWrittenAndRefusesWhatCouldMisleadTheDecoder) {
+  const auto parsed = payload::ParseBlockIndex(payload::WriteBlockIndex(SampleIndex()));
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(payload::WriteBlockIndex(*parsed), payload::WriteBlockIndex(SampleIndex()));
+  EXPECT_EQ(parsed->FindFile(103)->offset, 20u);
+
+  struct Case {
+    const char* what;
+    std::function<void(BlockIndex&)> damage;
+  };
+  const Case cases[] = {
+      {"a dictionary above the limit", [](BlockIndex& i) { i.blocks[0].dictionaryBytes = (64u << 20) + 1; }},
+      {"a block id used twice", [](BlockIndex& i) { i.blocks[1].resourceId = 2; }},
+      {"the index's own id for a block", [](BlockIndex& i) { i.blocks[1].resourceId = 1; }},
+      {"a block too short for its properties", [](BlockIndex& i) { i.blocks[0].storedBytes = 4; }},
+      {"a file past its block's end", [](BlockIndex& i) { i.files[1].length = 11; }},
+      {"an offset beyond the block", [](BlockIndex& i) { i.files[1].offset = 31; }},
+      {"a length that wraps around", [](BlockIndex& i) { i.files[1].length = ~std::uint64_t{0} - 5; }},
+      {"two files that overlap", [](BlockIndex& i) { i.files[1].offset = 19; }},
+      {"a block that is not there", [](BlockIndex& i) { i.files[3].block = 2; }},
+      {"a file id used twice", [](BlockIndex& i) { i.files[3].id = 102; }},
+      {"an unknown method", [](BlockIndex& i) { i.files[2].method = static_cast<StorageMethod>(7); }},
+  };
+  for (const Case& c : cases) {
+    BlockIndex index = SampleIndex();
+    c.damage(index);
+    const wchar_t* problem = nullptr;
+    EXPECT_FALSE(payload::ParseBlockIndex(payload::WriteBlockIndex(index), &problem)) << c.what;
+    EXPECT_NE(problem, nullptr) << c.what;
+  }
+  Bytes cut = payload::WriteBlockIndex(SampleIndex());
+  for (const std::size_t length : {std::size_t{0}, std::size_t{3}, std::size_t{16}, cut.size() - 1}) {
+    EXPECT_FALSE(payload::ParseBlockIndex(std::span(cut).first(length))) << "cut to " << length;
+  }
+  cut.push_back(0);
+  EXPECT_FALSE(payload::ParseBlockIndex(cut)) << "a byte too many";
+}
+
+// The packer's side: a payload with files that shrink, one that does not,
+// an empty one and one in a sub-folder, in blocks of 1 MB.
+class PackCompressionTest : public ::testing::Test {
+ protected:
+  PackCompressionTest() {
+    testing::PeLayout plain;
+    testing::WritePe(dir / "stub.exe", plain);
+    files = {{"setup.exe", Compressible(5000, 0)},
+             {"a.dll", Compressible(700 << 10, 1)},
+             {"b.dll", Compressible(700 << 10, 2)},
+             {"docs\\readme.txt", Compressible(3000, 3)},
+             {"data.cab", Random(200 << 10)},
+             {"empty.txt", ""}};
+    for (const auto& [name, content] : files) {
+      std::string path = name;
+      std::replace(path.begin(), path.end(), '\\', '/');
+      fs::create_directories((dir / "payload" / path).parent_path());
+      std::ofstream(dir / "payload" / path, std::ios::binary) << content;
+    }
+    options.stub = dir / "stub.exe";
+    options.output = dir / "out.exe";
+    options.payload = dir / "payload";
+    options.compress = "lzma";
+    options.blockSizeMB = 1;
+  }
+
+  std::string ExtractedFile(const std::string& name) {
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::ifstream in(dir / "extracted" / path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path dir = testing::TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::map<std::string, std::string> files;
+  pack::BuildOptions options;
+};
+
+TEST_F(PackCompressionTest, ExtractGivesBackEveryFileAndInspectTellsHowEachIsStored) {
+  std::ostringstream report;
+  pack::Build(options, &report);
+  EXPECT_NE(report.str().find("block 2:"), std::string::npos) << report.str();
+  // 0.7 MB a block: the largest dictionary the format states within that.
+  EXPECT_NE(report.str().find("largest dictionary: 0.5 MB"), std::string::npos) << report.str();
+
+  pack::Extract(dir / "out.exe", dir / "extracted", true);
+  for (const auto& [name, content] : files) EXPECT_EQ(ExtractedFile(name), content) << name;
+  EXPECT_LT(fs::file_size(dir / "out.exe"), (1400u << 10) / 4) << "the text shrinks, the random file does not";
+
+  const pack::PackedInstaller installer(dir / "out.exe");
+  ASSERT_TRUE(installer.blockIndex());
+  std::map<std::string, std::string> methods;
+  for (const auto& [id, record] : installer.records()) {
+    const payload::FileRecord* packed = installer.blockIndex()->FindFile(id);
+    ASSERT_NE(packed, nullptr);
+    methods[std::string(record.m_strFileName.begin(), record.m_strFileName.end())] =
+        packed->method == StorageMethod::kLzma ? "lzma" : "stored";
+    EXPECT_LE(installer.blockIndex()->blocks.at(packed->block).dictionaryBytes, 1u << 20);
+  }
+  EXPECT_EQ(methods["data.cab"], "stored");
+  EXPECT_EQ(methods["empty.txt"], "stored");
+  EXPECT_EQ(methods["a.dll"], "lzma");
+  EXPECT_EQ(methods["docs\\readme.txt"], "lzma");
+  EXPECT_EQ(installer.blockIndex()->blocks.size(), 2u) << "two files of 700 KB do not share a 1 MB block";
+
+  std::ostringstream inspected;
+  pack::Inspect(dir / "out.exe", false, inspected);
+  EXPECT_NE(inspected.str().find("Compression: LZMA, blocks of about 1 MB"), std::string::npos) << inspected.str();
+  EXPECT_EQ(inspected.str().find("SIZE DIFFERS"), std::string::npos) << inspected.str();
+  const nlohmann::ordered_json settings = pack::ProjectSettingsOf(installer);
+  EXPECT_EQ(settings["compress"], "lzma");
+  EXPECT_EQ(settings["blockSizeMB"], 1);
+}
+
+TEST_F(PackCompressionTest, ADamagedBlockIsRefusedByExtract) {
+  pack::Build(options);
+  const pack::PackedInstaller installer(dir / "out.exe");
+  ASSERT_TRUE(installer.blockIndex());
+  // The middle of the first block's stream, found by its bytes in the file.
+  const Bytes coded = installer.CompressedResource(installer.blockIndex()->blocks[0].resourceId)->Load();
+  Bytes image = testing::FileBytes(dir / "out.exe");
+  const auto at = std::search(image.begin(), image.end(), coded.begin(), coded.begin() + 64);
+  ASSERT_NE(at, image.end());
+  at[static_cast<std::ptrdiff_t>(coded.size() / 2)] ^= 0x55;
+  testing::WriteBytes(dir / "damaged.exe", image);
+  EXPECT_THROW(pack::Extract(dir / "damaged.exe", dir / "extracted", true), pack::PackError);
+}
+
+TEST_F(PackCompressionTest, WithoutCompressionTheBuildHasNoBlocks) {
+  options.compress = "none";
+  pack::Build(options);
+  const pack::PackedInstaller installer(dir / "out.exe");
+  EXPECT_FALSE(installer.blockIndex());
+  EXPECT_EQ(installer.CompressedResource(payload::kBlockIndexResourceId), nullptr);
+  EXPECT_EQ(pack::ProjectSettingsOf(installer).count("compress"), 0u);
+}
+
+// The installer's side, on fakes: two blocks and a stored file.
+struct CompressedRig {
+  CompressedRig() {
+    disk.guids = {kGuid, kGuid};
+    workspace.ProbeTempFolder(L"C:\\Temp");
+    const std::string a = Compressible(3000, 1), b = Compressible(2000, 2), c = Compressible(4000, 3);
+    const std::string stored = "as it is";
+    resources.toolkit = {{101, "102*a.exe*3000*103*sub\\b.txt*2000*104*c.txt*4000*105*d.bin*8"},
+                         {102, ""}, {103, ""}, {104, ""}, {105, stored}};
+    const pack::EncodedBlock first = pack::EncodeLzmaBlock(Text(a + b), 5, 1 << 20);
+    const pack::EncodedBlock second = pack::EncodeLzmaBlock(Text(c), 5, 1 << 20);
+    index.blockSizeMB = 64;
+    index.blocks = {{2, first.dictionaryBytes, first.stream.size(), 5000},
+                    {3, second.dictionaryBytes, second.stream.size(), 4000}};
+    index.files = {{102, StorageMethod::kLzma, 0, toolkit::Crc32Of(Text(a)), 0, 3000},
+                   {103, StorageMethod::kLzma, 0, toolkit::Crc32Of(Text(b)), 3000, 2000},
+                   {104, StorageMethod::kLzma, 1, toolkit::Crc32Of(Text(c)), 0, 4000},
+                   {105, StorageMethod::kStored, 0, toolkit::Crc32Of(Text(stored)), 0, 8}};
+    streams = {std::string(first.stream.begin(), first.stream.end()),
+               std::string(second.stream.begin(), second.stream.end())};
+    expected = {{kWorkspace + L"\\a.exe", a}, {kWorkspace + L"\\sub\\b.txt", b}, {kWorkspace + L"\\c.txt", c},
+                {kWorkspace + L"\\d.bin", stored}};
+  }
+
+  ResultCode Extract() {
+    const Bytes written = payload::WriteBlockIndex(index);
+    resources.compressed = {{1, std::string(written.begin(), written.end())}, {2, streams[0]}, {3, streams[1]}};
+    return extractor.EnumerateResources(resources.Module(), catalogue, program);
+  }
+  std::wstring Log() const { return log.PendingText(); }
+
+  static constexpr platform::Guid kGuid = {0x78, 0x56, 0x34, 0x12, 0x34, 0x12, 0x78, 0x56,
+                                           0x9A, 0xBC, 0xDE, 0xF0, 0x12, 0x34, 0x56, 0x78};
+  const std::wstring kWorkspace = L"C:\\Temp\\{12345678-1234-5678-9ABC-DEF012345678}";
+  testing::FakeDisk disk;
+  testing::FakeFileSystem unused;
+  testing::FakeCodec codec;
+  log::DiagnosticLog log{unused, codec};
+  payload::Workspace workspace{disk, log};
+  testing::FakeResources resources;
+  testing::FakeThreading threading;
+  payload::PayloadExtractor extractor{resources, disk, codec, threading, workspace, log};
+  payload::ResourceList catalogue;
+  std::wstring program;
+  BlockIndex index;
+  std::vector<std::string> streams;
+  std::map<std::wstring, std::string> expected;
+};
+
+class CompressedExtractionTest : public ::testing::Test, protected CompressedRig {};
+
+TEST_F(CompressedExtractionTest, EveryBlockIsDecodedAtOnceAndLoggedInTheCataloguesOrder) {
+  ASSERT_EQ(Extract(), kOk) << testing::Narrow(Log());
+  for (const auto& [path, content] : expected) EXPECT_EQ(disk.files.at(path), content) << testing::Narrow(path);
+  EXPECT_EQ(program, kWorkspace + L"\\a.exe");
+  ASSERT_EQ(threading.taskRuns.size(), 1u);
+  EXPECT_EQ(threading.taskRuns[0], (std::pair<std::size_t, std::uint32_t>{2, threading.processors}))
+      << "a task a block, as many at once as there are processors";
+  const std::wstring text = Log();
+  const std::wstring d = kWorkspace + L"\\d.bin written Ok\nExtract File d.bin 0\n";
+  const std::wstring c = kWorkspace + L"\\c.txt written Ok\nExtract File c.txt 0\n";
+  const std::wstring b = kWorkspace + L"\\sub\\b.txt written Ok\nExtract File sub\\b.txt 0\n";
+  const std::wstring a = kWorkspace + L"\\a.exe written Ok\nExtract File a.exe 0\n";
+  EXPECT_NE(text.find(d + c + b + a), std::wstring::npos) << testing::Narrow(text);
+}
+
+TEST_F(CompressedExtractionTest, DamageOfAnyKindIsACorruptFileThatIsNotLeftBehind) {
+  struct Case {
+    const char* what;
+    std::function<void(CompressedRig&)> damage;
+    std::wstring corruptFile;  // empty: the index itself is refused
+  };
+  const Case cases[] = {
+      {"a damaged stream", [](CompressedRig& t) { t.streams[1][t.streams[1].size() / 2] ^= 0x55; },
+       L"c.txt"},
+      {"a stream that ends early", [](CompressedRig& t) {
+         t.streams[1].resize(t.streams[1].size() - 8);
+         t.index.blocks[1].storedBytes = t.streams[1].size();
+       }, L"c.txt"},
+      {"a block of another size than the index says",
+       [](CompressedRig& t) { t.index.blocks[1].storedBytes += 1; }, L"c.txt"},
+      {"bytes that are not the file's", [](CompressedRig& t) { t.index.files[1].crc32 ^= 1; },
+       L"sub\\b.txt"},
+      {"a stored file that is not what was packed", [](CompressedRig& t) { t.index.files[3].crc32 ^= 1; },
+       L"d.bin"},
+      {"a length other than the manifest's",
+       [](CompressedRig& t) { t.resources.toolkit[101] = "102*a.exe*3000*103*sub\\b.txt*2001*104*c.txt*4000*105*d.bin*8"; },
+       L"sub\\b.txt"},
+      {"a dictionary above the limit",
+       [](CompressedRig& t) { t.index.blocks[0].dictionaryBytes = (64u << 20) + 1; }, L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CompressedRig t;
+    c.damage(t);
+    EXPECT_EQ(t.Extract(), kCorruptFile) << testing::Narrow(t.Log());
+    if (c.corruptFile.empty()) {
+      EXPECT_NE(t.Log().find(L"Invalid block index: "), std::wstring::npos) << testing::Narrow(t.Log());
+      EXPECT_TRUE(t.disk.files.empty());
+      continue;
+    }
+    const std::wstring path = t.kWorkspace + L"\\" + c.corruptFile;
+    EXPECT_NE(t.Log().find(path + L" Write file has failed\nExtract File " + c.corruptFile + L" 80040167\n"),
+              std::wstring::npos)
+        << testing::Narrow(t.Log());
+    EXPECT_EQ(t.disk.files.count(path), 0u) << "not left half-written";
+  }
+}
+
+}  // namespace
+}  // namespace varnox
