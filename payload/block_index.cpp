@@ -76,28 +76,28 @@ std::optional<BlockIndex> ParseBlockIndex(std::span<const std::uint8_t> bytes, c
   }
   BlockIndex index;
   index.blockSizeMB = Get32(bytes, 4);
-  // Sorted copies find an id used twice without a tree in the installer.
-  std::vector<std::uint32_t> blockIds;
+  // One bit an id finds an id used twice, in little code.
+  std::vector<bool> blockIds(0x10000);
   std::size_t at = kHeaderBytes;
   for (std::uint64_t i = 0; i < blockCount; ++i, at += kBlockBytes) {
     BlockRecord block{Get32(bytes, at), Get32(bytes, at + 4), Get(bytes, at + 8, 8), Get(bytes, at + 16, 8)};
-    if (block.resourceId < 2 || block.resourceId > 0xFFFF) return Refuse(problem, L"a block's resource id is out of range");
-    blockIds.push_back(block.resourceId);
+    if (block.resourceId < 2 || block.resourceId > 0xFFFF || blockIds[block.resourceId]) {
+      return Refuse(problem, L"a block's resource id is out of range or used twice");
+    }
+    blockIds[block.resourceId] = true;
     if (block.dictionaryBytes > kMaxDictionaryBytes) return Refuse(problem, L"a block's dictionary is too large");
     if (block.storedBytes < kLzmaPropertiesSize) return Refuse(problem, L"a block is too short to be a stream");
     index.blocks.push_back(block);
   }
-  std::sort(blockIds.begin(), blockIds.end());
-  if (std::adjacent_find(blockIds.begin(), blockIds.end()) != blockIds.end()) {
-    return Refuse(problem, L"a block's resource id is used twice");
-  }
-  std::vector<std::uint32_t> fileIds;
+  std::vector<bool> fileIds(0x10000);
   for (std::uint64_t i = 0; i < fileCount; ++i, at += kFileBytes) {
     const std::uint32_t method = Get32(bytes, at + 4);
     FileRecord file{Get32(bytes, at), static_cast<StorageMethod>(method), Get32(bytes, at + 8), Get32(bytes, at + 12),
                     Get(bytes, at + 16, 8), Get(bytes, at + 24, 8)};
-    if (file.id == 0 || file.id > 0xFFFF) return Refuse(problem, L"a file's id is out of range");
-    fileIds.push_back(file.id);
+    if (file.id == 0 || file.id > 0xFFFF || fileIds[file.id]) {
+      return Refuse(problem, L"a file's id is out of range or used twice");
+    }
+    fileIds[file.id] = true;
     if (method > static_cast<std::uint32_t>(StorageMethod::kLzma)) return Refuse(problem, L"a file's method is unknown");
     if (file.method == StorageMethod::kLzma) {
       if (file.block >= index.blocks.size()) return Refuse(problem, L"a file names a block that is not there");
@@ -108,21 +108,15 @@ std::optional<BlockIndex> ParseBlockIndex(std::span<const std::uint8_t> bytes, c
     }
     index.files.push_back(file);
   }
-  std::sort(fileIds.begin(), fileIds.end());
-  if (std::adjacent_find(fileIds.begin(), fileIds.end()) != fileIds.end()) {
-    return Refuse(problem, L"a file's id is used twice");
-  }
-  // Files of one block, by offset: each must end before the next begins.
-  std::vector<const FileRecord*> packed;
+  // Files of one block, by where they start: each must end before the next
+  // begins. (Block, start) and end, sorted as plain numbers.
+  std::vector<std::pair<std::pair<std::uint32_t, std::uint64_t>, std::uint64_t>> spans;
   for (const FileRecord& file : index.files) {
-    if (file.method == StorageMethod::kLzma) packed.push_back(&file);
+    if (file.method == StorageMethod::kLzma) spans.push_back({{file.block, file.offset}, file.offset + file.length});
   }
-  std::sort(packed.begin(), packed.end(), [](const FileRecord* a, const FileRecord* b) {
-    return a->block != b->block ? a->block < b->block : a->offset < b->offset;
-  });
-  for (std::size_t i = 1; i < packed.size(); ++i) {
-    const FileRecord& before = *packed[i - 1];
-    if (packed[i]->block == before.block && packed[i]->offset < before.offset + before.length) {
+  std::sort(spans.begin(), spans.end());
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].first.first == spans[i - 1].first.first && spans[i].first.second < spans[i - 1].second) {
       return Refuse(problem, L"two files of one block overlap");
     }
   }

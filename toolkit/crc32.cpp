@@ -6,23 +6,27 @@ namespace varnox::toolkit {
 
 namespace {
 
-constexpr std::array<std::uint32_t, 256> MakeTable() {
-  std::array<std::uint32_t, 256> table{};
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t value = i;
-    for (int bit = 0; bit < 8; ++bit) value = (value >> 1) ^ ((value & 1u) ? 0xEDB88320u : 0u);
-    table[i] = value;
-  }
+// Made when first needed rather than stored: the installer carries the few
+// instructions instead of the kilobyte.
+const std::array<std::uint32_t, 256>& Table() {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> made{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t value = i;
+      for (int bit = 0; bit < 8; ++bit) value = (value >> 1) ^ ((value & 1u) ? 0xEDB88320u : 0u);
+      made[i] = value;
+    }
+    return made;
+  }();
   return table;
 }
-
-constexpr std::array<std::uint32_t, 256> kTable = MakeTable();
 
 }  // namespace
 
 void Crc32::Update(std::span<const std::uint8_t> bytes) {
+  const std::array<std::uint32_t, 256>& table = Table();
   std::uint32_t state = state_;
-  for (const std::uint8_t byte : bytes) state = kTable[(state ^ byte) & 0xFFu] ^ (state >> 8);
+  for (const std::uint8_t byte : bytes) state = table[(state ^ byte) & 0xFFu] ^ (state >> 8);
   state_ = state;
 }
 

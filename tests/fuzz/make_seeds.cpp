@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "payload/block_index.h"
 #include "payload/embedded_info.h"
 #include "tests/unit/pe_fixture.h"
 #include "tools/pack/binary_layout.h"
 #include "tools/pack/commands.h"
+#include "tools/pack/packed_installer.h"
 #include "tools/pack/payload_plan.h"
 
 namespace {
@@ -112,6 +114,27 @@ int main(int argc, char** argv) {
     layout.certificate = Text(std::string(64, 'c'));
     testing::WritePe(scratch / (name + "-signed"), layout);
     Write(corpus / "pe_reader" / (name + "-signed"), testing::FileBytes(scratch / (name + "-signed")));
+  }
+  // A compressed build, for the packer's reading of one and, cut apart, for
+  // the installer's decoding: index and first block as that target reads
+  // them.
+  {
+    fs::create_directories(scratch / "payload");
+    std::ofstream(scratch / "payload" / "setup.exe", std::ios::binary) << std::string(3000, 'p') + "program";
+    std::ofstream(scratch / "payload" / "data.txt", std::ios::binary) << std::string(5000, 'd') + "data";
+    pack::BuildOptions options;
+    options.stub = scratch / "stub32";
+    options.output = scratch / "compressed.exe";
+    options.payload = scratch / "payload";
+    options.compress = "lzma";
+    pack::Build(options);
+    Write(corpus / "pe_reader" / "compressed", testing::FileBytes(scratch / "compressed.exe"));
+    const pack::PackedInstaller installer(scratch / "compressed.exe");
+    const Bytes index = installer.CompressedResource(payload::kBlockIndexResourceId)->Load();
+    const Bytes stream = installer.CompressedResource(installer.blockIndex()->blocks[0].resourceId)->Load();
+    Write(corpus / "block_decoding" / "two-files",
+          Concat(Bytes{static_cast<std::uint8_t>(index.size()), static_cast<std::uint8_t>(index.size() >> 8)},
+                 Concat(index, stream)));
   }
   // Regression seeds: a tree with shared directories, a huge file alignment.
   testing::PeLayout shared;

@@ -76,6 +76,8 @@ std::vector<std::uint8_t> PackedInstaller::DecodeBlock(std::size_t block) const 
   const std::string what = "block " + std::to_string(block + 1);
   const ResourceData* stream = CompressedResource(record.resourceId);
   if (!stream || stream->size != record.storedBytes) throw PackError(what + " is missing or not of its stored size");
+  // No installer holds more than a PE image may: 2 GB.
+  if (record.decodedBytes > (std::uint64_t{2} << 30)) throw PackError(what + " claims more bytes than an installer holds");
   const std::vector<std::uint8_t> coded = stream->Load();
   payload::LzmaBlockDecoder decoder;
   if (!decoder.Start(std::span(coded).first(payload::kLzmaPropertiesSize),
