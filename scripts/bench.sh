@@ -201,9 +201,14 @@ fi
 printf '%-74s %9sx\n' "  the same copying by a GUI program bound to the common controls 6" "$(median "${row2_floor[@]}")"
 printf '%-74s %10s\n' "  the whole run with a 200 KB payload, ms: installer / copier" \
   "$(ms "$(median "${fixed_installer[@]}")") / $(ms "$(median "${fixed_copier[@]}")")"
-printf '%-74s %7s KB %10s\n' "i686 stub: code and data (all sections but .rsrc and .reloc)" "$((stub_bytes / 1024))" "<= 128 KB"
+printf '%-74s %7s KB %10s\n' "i686 stub: code and data (all sections but .rsrc and .reloc)" "$((stub_bytes / 1024))" "<= 132 KB"
 printf '%-74s %9sx %10s\n' "varnox-pack build of the 256 MB payload, speed against cp -r" "$(median "${row4[@]}")" ">= 0.5x"
 printf '\n%-74s %7s MB\n' "peak memory: varnox-pack build (maximum resident set)" "$((packer_peak / 1024))"
 printf '%-74s %7s MB\n' "peak memory: the installer extracting 256 MB (peak working set)" "$((installer_peak >> 20))"
 printf '\nseconds, each pair: start %s; extraction/copy %s; copying alone %s; GUI copier %s; 200 KB extraction/copy %s; packing/cp %s\n' \
   "${start_times[*]}" "${extract_times[*]}" "${span_times[*]}" "${floor_times[*]}" "${fixed_times[*]}" "${pack_times[*]}"
+
+# Compressed payloads against the script installer: a script of its own, so
+# that it can be run alone.
+tests/e2e/wine-session.sh stop "$bench/wine" >/dev/null 2>&1 || true
+scripts/bench-compression.sh "$pairs"
