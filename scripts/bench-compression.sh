@@ -11,6 +11,7 @@
 # Installs nsis, which nothing else needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/bench-lib.sh
 pairs=${1:-5}
 
 scripts/setup.sh >/dev/null
@@ -65,9 +66,6 @@ seconds() {  # COMMAND... -> seconds as a decimal; output in $bench/last.out
   end=$(date +%s%N)
   echo "$(((end - start) / 1000000))e-3"
 }
-median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
-winpath() { echo "Z:${1//\//\\}"; }
 
 # Packing, ours against makensis: both sides use every core they can.
 pack_ours() { "$pack" build --stub build/win64/VarnoxInstaller.exe -o "$bench/ours.exe" --payload "$corpus" \
@@ -85,12 +83,7 @@ done
 ours_size=$(stat -c %s "$bench/ours.exe")
 theirs_size=$(stat -c %s "$bench/theirs.exe")
 
-tests/e2e/wine-session.sh start "$bench/wine" >/dev/null
-trap 'tests/e2e/wine-session.sh stop "$bench/wine" >/dev/null 2>&1 || true' EXIT
-set -a
-. "$bench/wine/env"
-set +a
-export WINEDEBUG=-all
+start_bench_wine "$bench/wine"
 run_windows() { VXRUN_COMMAND_LINE=$1 "$WINE64" build/win64/vxrun.exe; }
 extract_ours() {
   rm -rf "$bench/out-ours" && mkdir -p "$bench/out-ours"

@@ -10,6 +10,7 @@
 # in 30 files, and 200 KB) are made once in build/bench and reused.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/bench-lib.sh
 pairs=${1:-5}
 
 scripts/setup.sh >/dev/null
@@ -40,12 +41,7 @@ make_payload "$bench/payload-small" $((200 << 10)) 1
 "$pack" build --stub "$stub" -o "$bench/large.exe" --payload "$bench/payload-large" --program setup.exe
 "$pack" build --stub "$stub" -o "$bench/small.exe" --payload "$bench/payload-small" --program setup.exe
 
-tests/e2e/wine-session.sh start "$bench/wine" >/dev/null
-trap 'tests/e2e/wine-session.sh stop "$bench/wine" >/dev/null 2>&1 || true' EXIT
-set -a
-. "$bench/wine/env"
-set +a
-export WINEDEBUG=-all
+start_bench_wine "$bench/wine"
 # The desktop runs all along, as on the machine a user starts an installer
 # on. Wine's desktop process otherwise quits a second after the last window
 # closes, and whichever GUI program comes next pays for starting it again.
@@ -55,7 +51,6 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 
-winpath() { echo "Z:${1//\//\\}"; }
 
 # Seconds a command takes, as a decimal: seconds OUTPUT COMMAND... (OUTPUT
 # may be empty). Earlier runs' writes are flushed first, so that no run pays
@@ -85,8 +80,6 @@ run_windows() {
   VXRUN_COMMAND_LINE=$1 "$WINE64" build/win64/vxrun.exe
 }
 
-median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
 ms() { awk -v t="$1" 'BEGIN {printf "%d", t * 1000}'; }
 
 # Row 1: from start to the first command-line check (a usage error in an
