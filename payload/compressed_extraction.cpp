@@ -12,6 +12,9 @@ namespace {
 
 // Each task's two buffers: reading the stream and decoding from it.
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+// What the coder may leave unread of a complete stream: the range coder's
+// last bytes.
+constexpr std::uint64_t kStreamTailBytes = 8;
 
 // The stored bytes of one block, read a buffer at a time.
 class BlockInput {
@@ -26,6 +29,8 @@ class BlockInput {
     return std::span<const std::uint8_t>(buffer_).subspan(start_, end_ - start_);
   }
   void Consume(std::size_t count) { start_ += count; }
+  // Bytes of the block not yet handed out.
+  std::uint64_t Unread() const { return (found_.bytes.size() - position_) + (end_ - start_); }
 
  private:
   void Refill() {
@@ -86,6 +91,13 @@ class BlockTask {
       if (!open || target->outcome == BlockFileTarget::Outcome::kWriteFailed) continue;
       target->outcome =
           crc.Value() == record.crc32 ? BlockFileTarget::Outcome::kWritten : BlockFileTarget::Outcome::kCorrupt;
+    }
+    // The whole stream makes the block's bytes: a stream that goes on past
+    // them is not the one that was packed.
+    if (!Produce(input, block_.decodedBytes - decoded_, nullptr, nullptr) || input.Unread() > kStreamTailBytes) {
+      for (BlockFileTarget* target : files_) {
+        if (target->outcome == BlockFileTarget::Outcome::kWritten) target->outcome = BlockFileTarget::Outcome::kCorrupt;
+      }
     }
   }
 

@@ -284,6 +284,15 @@ TEST_F(CompressedExtractionTest, DamageOfAnyKindIsACorruptFileThatIsNotLeftBehin
       {"a length other than the manifest's",
        [](CompressedRig& t) { t.resources.toolkit[101] = "102*a.exe*3000*103*sub\\b.txt*2001*104*c.txt*4000*105*d.bin*8"; },
        L"sub\\b.txt"},
+      {"a stream that goes on past the block's bytes",
+       [](CompressedRig& t) {
+         const pack::EncodedBlock longer = pack::EncodeLzmaBlock(Text(Compressible(3000, 1) + Compressible(2000, 2) +
+                                                                      Random(4000)), 5, 1 << 20);
+         t.streams[0].assign(longer.stream.begin(), longer.stream.end());
+         t.index.blocks[0].storedBytes = t.streams[0].size();
+         t.index.blocks[0].dictionaryBytes = longer.dictionaryBytes;
+       },
+       L"sub\\b.txt"},
       {"a dictionary above the limit",
        [](CompressedRig& t) { t.index.blocks[0].dictionaryBytes = (64u << 20) + 1; }, L""},
   };
