@@ -99,14 +99,15 @@ TEST_F(RunTest, ACompressedInstallerRunsItsPayloadAndADamagedOneEndsAsACorruptFi
   fs::remove_all(workspace);
 
   // One byte in the middle of the first block's stream: its 5 property
-  // bytes (0x5D, then the dictionary size the index gives) lead to it.
+  // bytes lead to it: the packer's lc 3, lp 0, pb 0 (0x03), then the
+  // dictionary size the index gives.
   std::string image = ReadFile(installer);
   // The last: the installer's own code holds the marker too.
   const std::size_t index = image.rfind("VXZ1");
   ASSERT_NE(index, std::string::npos);
   const std::string dictionary = image.substr(index + 20, 4);
   const std::uint64_t stored = NumberAt(image, index + 24, 8);
-  const std::size_t stream = image.find("\x5D" + dictionary);
+  const std::size_t stream = image.find('\x03' + dictionary);
   ASSERT_NE(stream, std::string::npos);
   image[stream + stored / 2] = static_cast<char>(image[stream + stored / 2] ^ 0x55);
   MakeFile(installer, image);

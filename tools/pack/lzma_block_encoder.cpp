@@ -34,6 +34,9 @@ EncodedBlock EncodeLzmaBlock(std::span<const std::uint8_t> bytes, int level, std
   }
   properties.dictSize = dictionary;
   properties.numThreads = 1;
+  // No position bits: instructions start at any byte. On 130 MB of x86-64
+  // DLLs this came out 0.6 % smaller than the default of 2 and no slower.
+  properties.pb = 0;
   LzmaEncProps_Normalize(&properties);
 
   EncodedBlock block;
