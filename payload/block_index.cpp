@@ -37,10 +37,9 @@ std::optional<BlockIndex> Refuse(const wchar_t** problem, const wchar_t* why) {
 }  // namespace
 
 const FileRecord* BlockIndex::FindFile(std::uint32_t id) const {
-  for (const FileRecord& file : files) {
-    if (file.id == id) return &file;
-  }
-  return nullptr;
+  const auto found = std::lower_bound(files.begin(), files.end(), id,
+                                      [](const FileRecord& file, std::uint32_t wanted) { return file.id < wanted; });
+  return found != files.end() && found->id == id ? &*found : nullptr;
 }
 
 std::vector<std::uint8_t> WriteBlockIndex(const BlockIndex& index) {
@@ -120,6 +119,8 @@ std::optional<BlockIndex> ParseBlockIndex(std::span<const std::uint8_t> bytes, c
       return Refuse(problem, L"two files of one block overlap");
     }
   }
+  std::sort(index.files.begin(), index.files.end(),
+            [](const FileRecord& a, const FileRecord& b) { return a.id < b.id; });
   return index;
 }
 

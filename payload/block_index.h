@@ -54,8 +54,9 @@ struct FileRecord {
 struct BlockIndex {
   std::uint32_t blockSizeMB = 0;  // as the build asked: blocks are cut at about this size
   std::vector<BlockRecord> blocks;
-  std::vector<FileRecord> files;
+  std::vector<FileRecord> files;  // by id, as ParseBlockIndex leaves them
 
+  // The file |id|'s record, found by halving: |files| must be in id order.
   const FileRecord* FindFile(std::uint32_t id) const;
 };
 
@@ -65,7 +66,8 @@ std::vector<std::uint8_t> WriteBlockIndex(const BlockIndex& index);
 // too long, a block id used twice or outside 2-65535, a dictionary above
 // kMaxDictionaryBytes, a file id used twice, an unknown method, a file that
 // names a missing block or reaches past its block's end, or two files of one
-// block that overlap.
+// block that overlap. The files come back in id order, whatever order the
+// index listed them in.
 std::optional<BlockIndex> ParseBlockIndex(std::span<const std::uint8_t> bytes, const wchar_t** problem = nullptr);
 
 }  // namespace varnox::payload

@@ -186,9 +186,12 @@ ResultCode PayloadExtractor::ExtractIndexedFile(const CResource& resource, const
     return kCorruptFile;
   }
   if (record->method == StorageMethod::kStored) return ExtractFile(resource, record->crc32);
-  std::size_t at = 0;
-  while (blockFiles_[at].record.id != resource.m_dwID) ++at;  // every block file has its target
-  const BlockFileTarget& decoded = blockFiles_[at];
+  // Every block file has its target, in the catalogue's order: descending ids.
+  const auto found = std::lower_bound(
+      blockFiles_.begin(), blockFiles_.end(), resource.m_dwID,
+      [](const BlockFileTarget& file, std::uint32_t id) { return file.record.id > id; });
+  const std::size_t at = static_cast<std::size_t>(found - blockFiles_.begin());
+  const BlockFileTarget& decoded = *found;
   switch (decoded.outcome) {
     case BlockFileTarget::Outcome::kWritten: log_.LogPrintf(L"%s written Ok\n", target); return kOk;
     case BlockFileTarget::Outcome::kNotOpen:

@@ -111,11 +111,7 @@ for ((i = -1; i < pairs; i++)); do
   extract_times+=("$ours/$theirs")
 done
 
-stub_bytes=0
-while read -r hex; do
-  stub_bytes=$((stub_bytes + 16#$hex))
-done < <(i686-w64-mingw32-objdump -h build/win32/VarnoxInstaller.exe |
-  awk '$1 ~ /^[0-9]+$/ && $2 != ".rsrc" && $2 != ".reloc" {print $3}')
+stub_bytes=$(stub_code_and_data)
 
 printf '\n%s files, %s bytes of PE DLLs\n' "$corpus_files" "$corpus_bytes"
 printf '%-74s %10s %10s\n' "what (medians; $pairs extraction pairs, $pack_pairs packing pairs)" "measured" "target"

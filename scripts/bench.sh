@@ -161,11 +161,7 @@ done
 rm -rf "$bench"/extract-* "$bench"/copy-* "$bench/floor-large"
 
 # Row 3: the i686 stub's code and data, every section but .rsrc and .reloc.
-stub_bytes=0
-while read -r hex; do
-  stub_bytes=$((stub_bytes + 16#$hex))
-done < <(i686-w64-mingw32-objdump -h build/win32/VarnoxInstaller.exe |
-  awk '$1 ~ /^[0-9]+$/ && $2 != ".rsrc" && $2 != ".reloc" {print $3}')
+stub_bytes=$(stub_code_and_data)
 
 # Row 4: varnox-pack build of the large payload against cp -r of its folder;
 # the ratio is cp's time over the packer's.

@@ -59,6 +59,9 @@ void Build(const BuildOptions& options, std::ostream* report) {
   std::set<std::uint32_t> usedIds;
   auto add = [&](ResourceKey name, ResourceData data) { resources[toolkit][name][language] = std::move(data); };
 
+  if (options.compress != "none" && options.compress != "lzma") {
+    throw PackError("compress: \"none\" or \"lzma\", not \"" + options.compress + "\"");
+  }
   std::optional<CompressedPayload> compressed;
   if (plan && options.compress == "lzma") {
     compressed = CompressPayload(*plan, options.blockSizeMB);
@@ -73,8 +76,6 @@ void Build(const BuildOptions& options, std::ostream* report) {
     if (report) {
       for (const std::string& line : DescribeCompression(*compressed)) *report << line << "\n";
     }
-  } else if (options.compress != "none") {
-    if (options.compress != "lzma") throw PackError("compress: \"none\" or \"lzma\", not \"" + options.compress + "\"");
   }
   if (plan) {
     for (const PayloadFile& file : plan->files) {

@@ -52,22 +52,20 @@ std::vector<CatalogueEntry> PackedInstaller::Catalogue() const {
   return entries;
 }
 
-const ResourceData* PackedInstaller::ToolkitResource(std::uint32_t id) const {
+const ResourceData* PackedInstaller::ResourceOf(const ResourceKey& typeKey, std::uint32_t id) const {
   if (id > 0xFFFF) return nullptr;
-  const auto type = resources_.find(ToolkitType());
+  const auto type = resources_.find(typeKey);
   if (type == resources_.end()) return nullptr;
   const auto name = type->second.find(ResourceKey::Id(static_cast<std::uint16_t>(id)));
   if (name == type->second.end() || name->second.empty()) return nullptr;
   return &name->second.begin()->second;
 }
 
+const ResourceData* PackedInstaller::ToolkitResource(std::uint32_t id) const { return ResourceOf(ToolkitType(), id); }
+
 const ResourceData* PackedInstaller::CompressedResource(std::uint32_t id) const {
   static const ResourceKey compressedType = ResourceKey::Name(WideToUtf16(payload::kCompressedResourceType));
-  const auto type = resources_.find(compressedType);
-  if (type == resources_.end() || id > 0xFFFF) return nullptr;
-  const auto name = type->second.find(ResourceKey::Id(static_cast<std::uint16_t>(id)));
-  if (name == type->second.end() || name->second.empty()) return nullptr;
-  return &name->second.begin()->second;
+  return ResourceOf(compressedType, id);
 }
 
 std::vector<std::uint8_t> PackedInstaller::DecodeBlock(std::size_t block) const {

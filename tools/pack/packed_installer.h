@@ -61,6 +61,9 @@ class PackedInstaller {
   bool manifestValid_ = true;
   payload::ManifestMap records_;
   std::optional<std::vector<std::uint8_t>> infoBlock_;
+  // The first language's data of resource |id| of |type|; null when none.
+  const ResourceData* ResourceOf(const ResourceKey& type, std::uint32_t id) const;
+
   std::optional<payload::BlockIndex> blockIndex_;
   const wchar_t* blockIndexProblem_ = nullptr;
 };
