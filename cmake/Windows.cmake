@@ -28,6 +28,7 @@ add_library(varnox_platform_win32 STATIC
   toolkit/win32/window.cpp
 )
 target_compile_options(varnox_platform_win32 PRIVATE ${VARNOX_PRODUCT_OPTIONS})
+set_target_properties(varnox_platform_win32 PROPERTIES ${VARNOX_PRODUCT_LTO})
 # Only KnownDLLs are imported: the others (comctl32, crypt32, version,
 # wintrust) are loaded from the system folder at run time, so that a DLL of
 # the same name beside the installer is never used.
@@ -46,6 +47,7 @@ add_library(varnox_ui STATIC
 )
 target_include_directories(varnox_ui PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
 target_compile_options(varnox_ui PRIVATE ${VARNOX_PRODUCT_OPTIONS})
+set_target_properties(varnox_ui PROPERTIES ${VARNOX_PRODUCT_LTO})
 target_link_libraries(varnox_ui PUBLIC varnox_report_product varnox_platform_win32)
 
 # The C++ runtime's error paths without exceptions: an object of the
@@ -53,7 +55,11 @@ target_link_libraries(varnox_ui PUBLIC varnox_report_product varnox_platform_win
 add_executable(VarnoxInstaller WIN32 app/main.cpp platform/win32/cxx_runtime.cpp res/VarnoxInstaller.rc)
 target_include_directories(VarnoxInstaller PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
 target_compile_options(VarnoxInstaller PRIVATE ${VARNOX_PRODUCT_OPTIONS})
-target_link_options(VarnoxInstaller PRIVATE -Wl,--gc-sections -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/VarnoxInstaller.map)
+set_target_properties(VarnoxInstaller PROPERTIES ${VARNOX_PRODUCT_LTO})
+# GCC 12 stops with an internal compiler error when it splits this program
+# into partitions for link-time optimisation; one partition builds.
+target_link_options(VarnoxInstaller PRIVATE -flto-partition=one -Wl,--gc-sections
+  -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/VarnoxInstaller.map)
 target_link_libraries(VarnoxInstaller PRIVATE varnox_app_product varnox_ui varnox_platform_win32)
 set_source_files_properties(res/VarnoxInstaller.rc PROPERTIES OBJECT_DEPENDS
   "${CMAKE_CURRENT_SOURCE_DIR}/res/varnox.ico;${CMAKE_CURRENT_SOURCE_DIR}/res/banner.bmp;${CMAKE_CURRENT_SOURCE_DIR}/res/splash.bmp;${CMAKE_CURRENT_BINARY_DIR}/VarnoxInstaller.exe.manifest;${CMAKE_CURRENT_BINARY_DIR}/build_settings.h;${CMAKE_CURRENT_SOURCE_DIR}/res/string_table.h")

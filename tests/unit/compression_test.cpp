@@ -14,6 +14,7 @@
 #include "tests/unit/payload_fakes.h"
 #include "tests/unit/pe_fixture.h"
 #include "tools/pack/commands.h"
+#include "tools/pack/compression.h"
 #include "tools/pack/lzma_block_encoder.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/packed_installer.h"
@@ -61,6 +62,22 @@ BlockIndex SampleIndex() {
   return index;
 }
 
+// The files' checksums are the zip CRC-32, whatever pieces the decoder
+// hands over: the values are zlib's.
+TEST(Crc32Test, GivesZipsValuesWhateverPiecesItIsFed) {
+  EXPECT_EQ(toolkit::Crc32Of(Text("123456789")), 0xCBF43926u);
+  EXPECT_EQ(toolkit::Crc32Of({}), 0u);
+  Bytes bytes(1000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 3);
+  for (const std::size_t piece : {1u, 3u, 4u, 7u, 1000u}) {
+    toolkit::Crc32 crc;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+      crc.Update(std::span(bytes).subspan(at, std::min(piece, bytes.size() - at)));
+    }
+    EXPECT_EQ(crc.Value(), 0x0BCE652Fu) << "pieces of " << piece;
+  }
+}
+
 TEST(BlockIndexTest, ReadsBackWhatWasWrittenAndRefusesWhatCouldMisleadTheDecoder) {
   const auto parsed = payload::ParseBlockIndex(payload::WriteBlockIndex(SampleIndex()));
   ASSERT_TRUE(parsed);
@@ -97,6 +114,42 @@ TEST(BlockIndexTest, ReadsBackWhatWasWrittenAndRefusesWhatCouldMisleadTheDecoder
   }
   cut.push_back(0);
   EXPECT_FALSE(payload::ParseBlockIndex(cut)) << "a byte too many";
+}
+
+// Sizes in units of 1 MB, blocks of 16: each case lists the files in their
+// packing order and where the blocks start.
+TEST(BlockStartsTest, BlocksOfAboutEqualSizeCutWhereAFamilyOfFilesEnds) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::wstring, std::uint64_t>> files;
+    std::vector<std::size_t> starts;
+  };
+  const std::vector<Case> cases = {
+      {"nothing to pack", {}, {}},
+      {"all in one block", {{L"a.dll", 5}, {L"b.dll", 11}}, {0}},
+      {"halves of about equal size, not a full block and a rest",
+       {{L"a.dll", 4}, {L"b.dll", 4}, {L"c.dll", 4}, {L"d.dll", 4}, {L"e.dll", 4}},
+       {0, 2}},
+      {"a family kept whole when it ends within an eighth of the middle",
+       {{L"a.dll", 7}, {L"x_1.dll", 2}, {L"x_2.dll", 2}, {L"x_3.dll", 1}, {L"z.dll", 8}},
+       {0, 4}},
+      {"a family larger than the slack is cut at the nearest place",
+       {{L"a.dll", 4}, {L"x_1.dll", 6}, {L"x_2.dll", 6}, {L"x_3.dll", 6}, {L"z.dll", 2}},
+       {0, 2}},
+      {"one file larger than a block has a block of its own",
+       {{L"a.dll", 1}, {L"big.dat", 40}, {L"c.dll", 1}},
+       {0, 1, 2}},
+      {"folders and versions: lib\\v1 and lib\\v2 are one family",
+       {{L"a.dll", 6}, {L"lib\\v1.dll", 3}, {L"lib\\v2.dll", 3}, {L"z.dll", 8}},
+       {0, 3}},
+  };
+  for (const Case& c : cases) {
+    std::vector<pack::PayloadFile> files;
+    for (const auto& [name, megabytes] : c.files) files.push_back({{}, name, megabytes << 20, 0});
+    std::vector<const pack::PayloadFile*> order;
+    for (const pack::PayloadFile& file : files) order.push_back(&file);
+    EXPECT_EQ(pack::BlockStarts(order, 16u << 20), c.starts) << c.what;
+  }
 }
 
 // The packer's side: a payload with files that shrink, one that does not,
@@ -141,8 +194,8 @@ TEST_F(PackCompressionTest, ExtractGivesBackEveryFileAndInspectTellsHowEachIsSto
   std::ostringstream report;
   pack::Build(options, &report);
   EXPECT_NE(report.str().find("block 2:"), std::string::npos) << report.str();
-  // 0.7 MB a block: the largest dictionary the format states within that.
-  EXPECT_NE(report.str().find("largest dictionary: 0.5 MB"), std::string::npos) << report.str();
+  // 0.7 MB a block: the dictionary is the block, no larger.
+  EXPECT_NE(report.str().find("largest dictionary: 0.7 MB"), std::string::npos) << report.str();
 
   pack::Extract(dir / "out.exe", dir / "extracted", true);
   for (const auto& [name, content] : files) EXPECT_EQ(ExtractedFile(name), content) << name;
@@ -156,7 +209,12 @@ TEST_F(PackCompressionTest, ExtractGivesBackEveryFileAndInspectTellsHowEachIsSto
     ASSERT_NE(packed, nullptr);
     methods[std::string(record.m_strFileName.begin(), record.m_strFileName.end())] =
         packed->method == StorageMethod::kLzma ? "lzma" : "stored";
-    EXPECT_LE(installer.blockIndex()->blocks.at(packed->block).dictionaryBytes, 1u << 20);
+    if (packed->method == StorageMethod::kLzma) {
+      const payload::BlockRecord& block = installer.blockIndex()->blocks.at(packed->block);
+      EXPECT_EQ(block.dictionaryBytes, block.decodedBytes) << "a dictionary as large as its block, as the stream says";
+      const Bytes coded = installer.CompressedResource(block.resourceId)->Load();
+      EXPECT_EQ(coded[1] | coded[2] << 8 | coded[3] << 16 | coded[4] << 24, block.dictionaryBytes);
+    }
   }
   EXPECT_EQ(methods["data.cab"], "stored");
   EXPECT_EQ(methods["empty.txt"], "stored");

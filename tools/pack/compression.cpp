@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <string_view>
 
 #include "tools/pack/lzma_block_encoder.h"
 #include "tools/pack/pack_error.h"
@@ -21,6 +22,11 @@ namespace {
 
 // The smallest level whose ratio on real binaries is near the largest's.
 constexpr int kLevel = 9;
+// Half of what the installer accepts: on 124 MB of Wine's DLLs in blocks of
+// 55 and 69 MB it came out no larger than 64 MB (0.01 % smaller), coded
+// about a tenth faster, and each decoding thread allocates half as much.
+constexpr std::uint32_t kDictionaryBytes = 32u << 20;
+static_assert(kDictionaryBytes <= payload::kMaxDictionaryBytes);
 // A file is tried on a few pieces of itself, coded fast: one that keeps
 // nearly all of its size there is stored as it is.
 constexpr std::size_t kSampleBytes = 64 << 10;
@@ -75,6 +81,50 @@ bool AlikeFirst(const PayloadFile* a, const PayloadFile* b) {
   const std::string extB = extension(nameB);
   return extA != extB ? extA < extB : nameA < nameB;
 }
+
+// The family of a file: its name without the extension and without the
+// digits and separators at its end. d3dx9_24.dll ... d3dx9_43.dll are one
+// family; its files share most of their bytes.
+std::string Family(const PayloadFile& file) {
+  std::string name = Lower(WideToUtf8(file.name));
+  const auto dot = name.find_last_of('.');
+  if (dot != std::string::npos && name.find('\\', dot) == std::string::npos) name.erase(dot);
+  while (!name.empty() && std::string_view("0123456789_-. ").find(name.back()) != std::string_view::npos) {
+    name.pop_back();
+  }
+  return name;
+}
+
+}  // namespace
+
+std::vector<std::size_t> BlockStarts(const std::vector<const PayloadFile*>& files, std::uint64_t blockBytes) {
+  std::vector<std::uint64_t> before(files.size() + 1);  // bytes of the files before each
+  for (std::size_t i = 0; i < files.size(); ++i) before[i + 1] = before[i] + files[i]->size;
+  const std::uint64_t total = before.back();
+  const std::uint64_t count = std::max<std::uint64_t>(1, (total + blockBytes - 1) / blockBytes);
+  const std::uint64_t slack = blockBytes / 8;
+  std::vector<std::size_t> starts;
+  if (!files.empty()) starts.push_back(0);
+  for (std::uint64_t cut = 1; cut < count && !starts.empty(); ++cut) {
+    const std::uint64_t target = total / count * cut + total % count * cut / count;
+    const auto distance = [&](std::size_t i) { return before[i] > target ? before[i] - target : target - before[i]; };
+    std::size_t nearest = 0;
+    std::size_t nearestFamilyEnd = 0;
+    for (std::size_t i = starts.back() + 1; i < files.size(); ++i) {
+      if (nearest == 0 || distance(i) < distance(nearest)) nearest = i;
+      if (distance(i) <= slack && Family(*files[i - 1]) != Family(*files[i]) &&
+          (nearestFamilyEnd == 0 || distance(i) < distance(nearestFamilyEnd))) {
+        nearestFamilyEnd = i;
+      }
+      if (before[i] > target + slack) break;
+    }
+    const std::size_t start = nearestFamilyEnd ? nearestFamilyEnd : nearest;
+    if (start != 0) starts.push_back(start);
+  }
+  return starts;
+}
+
+namespace {
 
 // Runs |tasks| on every core; one after the other where the C++ library has
 // no threads (the Windows build of the tool).
@@ -143,17 +193,11 @@ CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSi
   }
   std::sort(packed.begin(), packed.end(), AlikeFirst);
 
-  // Cut into blocks: a file never spans two; one larger than a block has a
-  // block of its own.
   std::vector<std::vector<const PayloadFile*>> blockFiles;
-  std::uint64_t filled = 0;
-  for (const PayloadFile* file : packed) {
-    if (blockFiles.empty() || (filled > 0 && filled + file->size > blockBytes)) {
-      blockFiles.emplace_back();
-      filled = 0;
-    }
-    blockFiles.back().push_back(file);
-    filled += file->size;
+  const std::vector<std::size_t> starts = BlockStarts(packed, blockBytes);
+  for (std::size_t i = 0; i < packed.size(); ++i) {
+    if (blockFiles.size() < starts.size() && i == starts[blockFiles.size()]) blockFiles.emplace_back();
+    blockFiles.back().push_back(packed[i]);
   }
 
   result.blocks.resize(blockFiles.size());
@@ -170,7 +214,7 @@ CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSi
                                   toolkit::Crc32Of(content), bytes.size(), file->size});
         bytes.insert(bytes.end(), content.begin(), content.end());
       }
-      EncodedBlock coded = EncodeLzmaBlock(bytes, kLevel, payload::kMaxDictionaryBytes);
+      EncodedBlock coded = EncodeLzmaBlock(bytes, kLevel, kDictionaryBytes);
       result.index.blocks[block] = {static_cast<std::uint32_t>(2 + block), coded.dictionaryBytes, coded.stream.size(),
                                     bytes.size()};
       result.blocks[block] = std::move(coded.stream);

@@ -5,6 +5,7 @@
 // (cabinets, archives, pictures) is stored as it is, outside the blocks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -26,6 +27,14 @@ struct CompressedPayload {
 // Throws PackError when a file cannot be read or changed since it was
 // planned, or the coder fails.
 CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSizeMB);
+
+// Where |files|, in their packing order, are cut into blocks: the index of
+// each block's first file. As many blocks as |blockBytes| needs, of about
+// equal size so that the cores finish together, and each cut moved to the
+// nearest place within an eighth of a block where one family of files ends
+// (d3dcompiler_33.dll ... d3dcompiler_47.dll): a family cut in two pays for
+// its first file twice, 0.16 MB of 13.8 on 124 MB of Wine's DLLs.
+std::vector<std::size_t> BlockStarts(const std::vector<const PayloadFile*>& files, std::uint64_t blockBytes);
 
 // One line a block and the largest dictionary, for the build's report.
 std::vector<std::string> DescribeCompression(const CompressedPayload& payload);
