@@ -98,6 +98,24 @@ TEST_F(RunTest, ACompressedInstallerRunsItsPayloadAndADamagedOneEndsAsACorruptFi
   }
   fs::remove_all(workspace);
 
+  // Tagged and described like any signed installer.
+  MakeFile(work / "info.xml", "<info build=\"8\"/>");
+  const fs::path tagged = work / "tagged.exe";
+  const ProgramOutput tagging = RunHostProgram(
+      HostPacker(), {"tag", installer.string(), "--info", (work / "info.xml").string(), "-o", tagged.string()});
+  ASSERT_EQ(tagging.status, 0) << tagging.output;
+  const ProgramOutput intune = RunHostProgram(HostPacker(), {"manifest", tagged.string(), "--intune"});
+  EXPECT_EQ(intune.status, 0) << intune.output;
+  EXPECT_NE(intune.output.find("\"returnCode\": 3010"), std::string::npos) << intune.output;
+  fs::rename(tagged, installer);
+  const RunResult taggedRun = Run("/IAgreeToTheEULA /dontrun /keep");
+  ASSERT_EQ(taggedRun.exitCode, 0u) << taggedRun.runnerOutput << Log();
+  ASSERT_EQ(EntriesIn(temp), 1u);
+  const fs::path taggedWorkspace = fs::directory_iterator(temp)->path();
+  EXPECT_EQ(ReadFile(taggedWorkspace / "info.xml"), "<info build=\"8\"/>");
+  EXPECT_TRUE(ReadFile(taggedWorkspace / "sub" / "big.txt") == text);
+  fs::remove_all(taggedWorkspace);
+
   // One byte in the middle of the first block's stream: its 5 property
   // bytes lead to it: the packer's lc 3, lp 0, pb 0 (0x03), then the
   // dictionary size the index gives.
