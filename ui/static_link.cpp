@@ -9,7 +9,9 @@ HCURSOR CStaticLink::s_hHandCursor = nullptr;
 namespace {
 
 bool IsTextStatic(HWND control) {
-  const auto type = static_cast<DWORD>(::GetWindowLongW(control, GWL_STYLE)) & 0xFF;
+  // The type is the style's low five bits; SS_NOPREFIX and the other flags
+  // above them do not change it.
+  const auto type = static_cast<DWORD>(::GetWindowLongW(control, GWL_STYLE)) & SS_TYPEMASK;
   return type <= SS_RIGHT;
 }
 
@@ -103,7 +105,7 @@ void CStaticLink::DrawFocus() {
     const auto font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
     const HGDIOBJ previous = font ? ::SelectObject(dc.get(), font) : nullptr;
     const std::wstring text = WindowText(control);
-    ::DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &frame, DT_CALCRECT);
+    ::DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &frame, DT_CALCRECT | DT_NOPREFIX);
     if (previous) ::SelectObject(dc.get(), previous);
     RECT client{};
     ::GetClientRect(control, &client);

@@ -115,6 +115,35 @@ TEST_F(GuiE2eTest, TheAboutBoxNamesTheProductAndTheInstallersVersion) {
   EXPECT_EQ(Finish().exitCode, 0x80110409u);
 }
 
+// '&' is text wherever the installer shows a text, never a mnemonic prefix
+// that hides it: in a product's name, a download link, the About box.
+TEST_F(GuiE2eTest, AnAmpersandIsShownAsWritten) {
+  constexpr unsigned long kNoPrefix = 0x80;  // SS_NOPREFIX
+  constexpr char kLink[] = "https://downloads.example/get?a=1&b=2";
+  Pack(With(kNeedsDotNet35, {"--product-name", "R&D Tools", "--dotnet-link", std::string("3=") + kLink}));
+  Start("");
+  const std::string dialog = WaitForWindow("R&D Tools");
+  ASSERT_FALSE(dialog.empty());
+  const WindowContents contents = Describe(dialog);
+  EXPECT_EQ(contents.Of(kLinkLine).text, kLink);
+  EXPECT_NE(contents.Of(kMessageText).text.find("R&D Tools requires"), std::string::npos);
+  for (const int id : {kTitleLine, kMessageText, kLinkLine}) {
+    EXPECT_TRUE(contents.Of(id).style & kNoPrefix) << "control " << id;
+  }
+  EXPECT_GT(Pixels(dialog, kLinkLine, kLinkBlue), 0) << "the flag leaves the link a link";
+  Screenshot(dialog, "ampersand-dialog");
+  ChooseLastSystemMenuItem(dialog);
+  const std::string about = WaitForWindow("About R&D Tools");
+  ASSERT_FALSE(about.empty());
+  const WindowContents aboutContents = Describe(about);
+  EXPECT_EQ(aboutContents.Of(kVersionLine).text, "R&D Tools Version " + ExpectedVersion());
+  for (const int id : {kVersionLine, kNoticeLine}) EXPECT_TRUE(aboutContents.Of(id).style & kNoPrefix) << id;
+  Click(about, kOkButton);
+  EXPECT_TRUE(WaitUntilGone(about));
+  Click(dialog, kCancelButton);
+  EXPECT_EQ(Finish().exitCode, 0x80110409u);
+}
+
 TEST_F(GuiE2eTest, AnUnsignedInstallerAsksAndGoesOnOnlyOnYes) {
   PackUnsigned();
   struct Case {

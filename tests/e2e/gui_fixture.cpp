@@ -85,7 +85,7 @@ WindowContents GuiTest::Describe(const std::string& window) {
     int visible = 0;
     Control control;
     fields >> id >> control.className >> visible >> control.clientWidth >> control.clientHeight >>
-        control.outerWidth >> control.outerHeight;
+        control.outerWidth >> control.outerHeight >> control.style;
     control.visible = visible != 0;
     std::getline(fields, control.text);
     if (!control.text.empty()) control.text.erase(0, 1);

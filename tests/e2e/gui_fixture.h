@@ -19,6 +19,7 @@ struct Control {
   int clientHeight = 0;
   int outerWidth = 0;
   int outerHeight = 0;
+  unsigned long style = 0;  // the window style: WS_, SS_, BS_ ... bits
   std::string text;
   std::optional<std::pair<int, int>> selection;  // edits only
 };

@@ -144,9 +144,10 @@ BOOL CALLBACK PrintControl(HWND control, LPARAM) {
   RECT outer{};
   ::GetClientRect(control, &client);
   ::GetWindowRect(control, &outer);
-  std::printf("control %d %s %d %ld %ld %ld %ld %s", ::GetDlgCtrlID(control), Utf8(kind).c_str(),
+  std::printf("control %d %s %d %ld %ld %ld %ld %lu %s", ::GetDlgCtrlID(control), Utf8(kind).c_str(),
               IsVisible(control) ? 1 : 0, client.right, client.bottom, outer.right - outer.left,
-              outer.bottom - outer.top, Escaped(TextOf(control)).c_str());
+              outer.bottom - outer.top, static_cast<unsigned long>(::GetWindowLongW(control, GWL_STYLE)),
+              Escaped(TextOf(control)).c_str());
   if (_wcsicmp(kind.c_str(), L"Edit") == 0) {
     DWORD_PTR selection = 0;
     ::SendMessageTimeoutW(control, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &selection);

@@ -120,6 +120,15 @@ TEST_F(PackCommandLineTest, ProjectFilesWithUnknownKeysOrWrongTypesAreRefusedByK
       {R"([1, 2])", "holds one JSON object"},
       {R"({"payload": )", "not valid JSON"},
       {R"({"diskMB": 99E999})", "not valid JSON"},
+      {R"({"dotnet": {"4.0-full": 0, "4.0-full": -1}})", "dotnet.4.0-full: given twice"},
+      {R"({"diskMB": 1, "program": "a.exe", "diskMB": 2})", "diskMB: given twice"},
+      {R"({"inspected": {"records": [{"id": 1}, {"id": 2, "id": 3}]}})", "inspected.records[].id: given twice"},
+      {R"({"strings": {" 1": "a"}})", "strings. 1: a string-table id is a number"},
+      {R"({"strings": {"1 ": "a"}})", "strings.1 : a string-table id is a number"},
+      {R"({"productName": ""})", "productName: empty"},
+      {R"({"productName": "R\u0000D"})", R"(productName: holds a NUL character: "R\x00D")"},
+      {R"({"payload": "project/payload\u0000/../none"})", R"(holds a NUL character: "project/payload\x00/../none")"},
+      {R"({"strings": {"1\u0000\u001b[2J": "a"}})", R"(strings.1\x00\x1B[2J: a string-table id is a number)"},
   };
   for (const Case& c : cases) {
     Write(dir / "bad.json", c.json);

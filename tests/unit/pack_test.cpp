@@ -7,6 +7,8 @@
 #include <random>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 #include "payload/embedded_info.h"
@@ -492,6 +494,53 @@ TEST_F(PackTest, InspectShowsTheNamesTheInstallerWouldRefuse) {
                                                   "matches": true, "nameProblem": "the element names a device"})"));
 }
 
+// What an installer holds reaches the terminal as text: nothing in a name, a
+// string or the information block can clear the screen or rewrite a line.
+TEST(TerminalSafeTest, EscapesWhatATerminalWouldActOn) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"setup.exe", "setup.exe"},
+      {"docs\\readme \xE2\x84\xA2.txt", "docs\\readme \xE2\x84\xA2.txt"},  // backslash and U+2122 as they are
+      {"a\tb\r\nc", "a\\tb\\r\\nc"},
+      {"\x1B[2J\x07", "\\x1B[2J\\x07"},
+      {std::string("nul\0end", 7), "nul\\x00end"},
+      {"del\x7F", "del\\x7F"},
+      {"csi\xC2\x9B" "31m", "csi\\u009B31m"},                 // C1 control
+      {"rtl\xE2\x80\xAE" "exe.txt", "rtl\\u202Eexe.txt"},     // right-to-left override
+      {"line\xE2\x80\xA8" "sep", "line\\u2028sep"},
+      {"bad\xFF\xC0\xAF", "bad\\xFF\\xC0\\xAF"},           // not UTF-8, overlong '/'
+      {"cut\xE2\x84", "cut\\xE2\\x84"},
+      {"surrogate\xED\xA0\x80", "surrogate\\xED\\xA0\\x80"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(TerminalSafe(text), shown) << shown;
+}
+
+TEST_F(PackTest, InspectPrintsNoControlCharacterFromTheInstaller) {
+  testing::PeLayout plain;
+  plain.resources = SampleResources();
+  testing::WritePe(dir / "stub.exe", plain);
+  MakeFile(dir / "manifest.txt", "102*setup\x1B[2K.exe*7*103*ok\x1B[1A\rSIZE.txt*1");
+  MakeFile(dir / "setup.exe", "program");
+  MakeFile(dir / "one", "1");
+  BuildOptions options;
+  options.stub = dir / "stub.exe";
+  options.output = dir / "out.exe";
+  options.rawManifest = dir / "manifest.txt";
+  options.rawResources = {{102, dir / "setup.exe"}, {103, dir / "one"}};
+  options.strings = {{1, "Quelby\x1B]0;owned\x07"}, {150, "csi\xC2\x9B" "2J"}};
+  options.infoText = "<i>\x1B[2J</i>";
+  Build(options);
+  std::ostringstream text;
+  Inspect(dir / "out.exe", false, text);
+  const std::string shown = text.str();
+  for (const char* acting : {"\x1B", "\x07", "\r", "\xC2\x9B"}) {
+    EXPECT_EQ(shown.find(acting), std::string::npos) << "raw " << TerminalSafe(acting) << " in\n" << shown;
+  }
+  for (const char* escaped : {"setup\\x1B[2K.exe", "ok\\x1B[1A\\rSIZE.txt", "Quelby\\x1B]0;owned\\x07",
+                              "csi\\u009B2J", "<i>\\x1B[2J</i>"}) {
+    EXPECT_NE(shown.find(escaped), std::string::npos) << escaped << " in\n" << shown;
+  }
+}
+
 // A stub's headers are checked before anything is read through them, and
 // the message names the field.
 TEST_F(PackTest, HostileStubHeadersAreRefusedByName) {
@@ -641,8 +690,27 @@ TEST_F(PackTest, OutputsThatWouldDestroyAnInputOrADeviceAreRefused) {
 
 TEST_F(PackTest, AnInformationBlockIsReadNoFurtherThanTheLargestOneThatCanBeFound) {
   BuildOptions options = PlainBuild();
-  options.info = "/dev/zero";  // never ends
+  MakeFile(dir / "large.xml", "");
+  fs::resize_file(dir / "large.xml", 1u << 30);  // sparse: only what is read costs
+  options.info = dir / "large.xml";
   ExpectRefusal([&] { Build(options); }, "larger than 4106 bytes");
+}
+
+// A FIFO would hold the build until something writes to it; a device may
+// never end.
+TEST_F(PackTest, PicturesAndInformationBlocksAreRegularFilesOnly) {
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const std::vector<std::pair<const char*, std::function<void(BuildOptions&)>>> cases = {
+      {"an information block from a FIFO", [&](BuildOptions& o) { o.info = dir / "fifo"; }},
+      {"a banner from a FIFO", [&](BuildOptions& o) { o.branding.banner = dir / "fifo"; }},
+      {"an icon from a device", [&](BuildOptions& o) { o.branding.icon = "/dev/zero"; }},
+      {"an information block that is a folder", [&](BuildOptions& o) { o.info = dir; }},
+  };
+  for (const auto& [what, change] : cases) {
+    BuildOptions options = PlainBuild();
+    change(options);
+    ExpectRefusal([&] { Build(options); }, "not a regular file", what);
+  }
 }
 
 // The size taken when the payload was planned is the one the manifest

@@ -14,18 +14,6 @@ namespace varnox::pack {
 
 namespace {
 
-// Printable form of a text on one line.
-std::string OneLine(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\t') out += "\\t";
-    else out += c;
-  }
-  return out;
-}
-
 std::string BlockText(const std::vector<std::uint8_t>& block) {
   // As the bootstrapper logs it: up to the first zero byte.
   std::string text;
@@ -171,16 +159,16 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
     return;
   }
 
-  out << executable.string() << ": " << architecture << "\n\nBuild configuration:\n";
+  out << TerminalSafe(executable.string()) << ": " << architecture << "\n\nBuild configuration:\n";
   for (const ConfigurationEntry& entry : ConfigurationEntries()) {
     const auto value = valueOf(entry.id);
-    out << "  " << entry.id << "\t" << (value ? "\"" + OneLine(*value) + "\"" : "(missing)") << "\t" << entry.meaning
+    out << "  " << entry.id << "\t" << (value ? "\"" + TerminalSafe(*value) + "\"" : "(missing)") << "\t" << entry.meaning
         << "\n";
   }
   out << "\nOther string-table entries:\n";
   for (const auto& [id, text] : strings) {
     if (MeaningOf(id) == "message text" || MeaningOf(id) == "not read by the bootstrapper") {
-      out << "  " << id << "\t\"" << OneLine(Utf16ToUtf8(text)) << "\"\t" << MeaningOf(id) << "\n";
+      out << "  " << id << "\t\"" << TerminalSafe(Utf16ToUtf8(text)) << "\"\t" << MeaningOf(id) << "\n";
     }
   }
   if (!installer.hasManifest()) {
@@ -191,7 +179,7 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
     for (const RecordView& view : records) {
       out << "  " << view.record->m_dwID << "\t" << view.record->m_lSize << " bytes\t";
       if (const auto problem = view.nameProblem()) {
-        out << "NAME REFUSED by the installer: " << WideToUtf8(*problem);
+        out << "NAME REFUSED by the installer: " << TerminalSafe(WideToUtf8(*problem));
       } else if (!view.resource) {
         out << "no such resource";
       } else if (view.matches()) {
@@ -199,7 +187,7 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
       } else {
         out << "SIZE DIFFERS: the resource has " << view.resource->size << " bytes";
       }
-      out << "\t" << WideToUtf8(view.record->m_strFileName) << "\n";
+      out << "\t" << TerminalSafe(WideToUtf8(view.record->m_strFileName)) << "\n";
     }
   }
   if (const wchar_t* problem = installer.blockIndexProblem()) {
@@ -218,17 +206,17 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
           << (view.resource ? std::to_string(view.resource->size) : std::string("-")) << "\t"
           << (view.packed ? std::to_string(view.packed->length) : std::string("-")) << "\t"
           << (inBlock ? std::to_string(view.packed->block + 1) : std::string("-")) << "\t"
-          << WideToUtf8(view.record->m_strFileName) << "\n";
+          << TerminalSafe(WideToUtf8(view.record->m_strFileName)) << "\n";
     }
   } else {
     out << "\nCompression: none (every file stored as it is)\n";
   }
   out << "\nProgram the installer runs: "
-      << (program ? WideToUtf8(program->m_strFileName) + " (resource " + std::to_string(program->m_dwID) + ")" : "none")
+      << (program ? TerminalSafe(WideToUtf8(program->m_strFileName)) + " (resource " + std::to_string(program->m_dwID) + ")" : "none")
       << "\n";
   out << "\nResources the manifest does not name:" << (unlisted.empty() ? " none" : "") << "\n";
   for (const CatalogueEntry& entry : unlisted) {
-    out << "  TOOLKIT " << entry.name.ToString() << "\t" << entry.data->size << " bytes\n";
+    out << "  TOOLKIT " << TerminalSafe(entry.name.ToString()) << "\t" << entry.data->size << " bytes\n";
   }
   out << "\nPictures:\n";
   for (const Picture& picture : kPictures) {
@@ -238,7 +226,7 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
   }
   out << "\nInformation block: ";
   if (installer.infoBlock()) {
-    out << installer.infoBlock()->size() << " bytes: \"" << OneLine(BlockText(*installer.infoBlock())) << "\"\n";
+    out << installer.infoBlock()->size() << " bytes: \"" << TerminalSafe(BlockText(*installer.infoBlock())) << "\"\n";
   } else {
     out << "none\n";
   }

@@ -138,10 +138,17 @@ std::vector<std::uint8_t> MakeInfoTrailer(const std::vector<std::uint8_t>& block
 }
 
 std::vector<std::uint8_t> ReadSmallFile(const std::filesystem::path& path, std::size_t limit) {
+  // A FIFO waits for a writer when opened and a device may never end: only
+  // regular files are read (a link to one is one).
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    throw PackError(path.string() + ": not a regular file");
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) throw PackError(path.string() + ": cannot be read");
-  // Read as it comes, never past the limit: a file's size is not asked
-  // first, since a device or a pipe has none (and may never end).
+  // Read as it comes, never past the limit: the file may grow while it is
+  // read.
   std::vector<std::uint8_t> bytes;
   std::vector<char> chunk(1 << 16);
   while (in) {

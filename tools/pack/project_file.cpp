@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "res/string_table.h"
@@ -29,7 +30,7 @@ class ProjectReader {
     const std::vector<std::uint8_t> bytes = ReadSmallFile(file_, kMaxProjectFile);
     Json root;
     try {
-      root = Json::parse(bytes.begin(), bytes.end());
+      root = Json::parse(bytes.begin(), bytes.end(), RefusingKeysGivenTwice());
     } catch (const Json::exception& error) {  // a syntax error, or a number beyond every type (1E999)
       throw PackError(file_.string() + ": not valid JSON (" + error.what() + ")");
     }
@@ -40,12 +41,53 @@ class ProjectReader {
 
  private:
   [[noreturn]] void Fail(const std::string& key, const std::string& why) const {
-    throw PackError(file_.string() + ": " + key + ": " + why);
+    throw PackError(file_.string() + ": " + TerminalSafe(key) + ": " + why);
+  }
+
+  // The parser keeps the last of two equal keys in one object; the author
+  // meant one of them, and a build cannot tell which.
+  Json::parser_callback_t RefusingKeysGivenTwice() const {
+    struct Open {
+      std::string path;  // "dotnet", "" for the whole file
+      bool array = false;
+      std::set<std::string> keys;
+    };
+    auto open = std::make_shared<std::vector<Open>>();
+    auto lastKey = std::make_shared<std::string>();
+    return [this, open, lastKey](int, Json::parse_event_t event, Json& parsed) {
+      // The path of what comes next: a key's value, or an array's element.
+      const auto inside = [&]() -> std::string {
+        if (open->empty()) return {};
+        if (open->back().array) return open->back().path + "[]";
+        return open->back().path.empty() ? *lastKey : open->back().path + "." + *lastKey;
+      };
+      switch (event) {
+        case Json::parse_event_t::object_start:
+        case Json::parse_event_t::array_start:
+          open->push_back({inside(), event == Json::parse_event_t::array_start, {}});
+          break;
+        case Json::parse_event_t::object_end:
+        case Json::parse_event_t::array_end:
+          open->pop_back();
+          break;
+        case Json::parse_event_t::key:
+          *lastKey = parsed.get<std::string>();
+          if (!open->back().keys.insert(*lastKey).second) Fail(inside(), "given twice");
+          break;
+        case Json::parse_event_t::value:
+          break;
+      }
+      return true;
+    };
   }
 
   std::string Text(const Json& value, const std::string& key) const {
     if (!value.is_string()) Fail(key, "expected a string");
-    return value.get<std::string>();
+    std::string text = value.get<std::string>();
+    // A NUL would end the text where the installer reads it, and cut every
+    // message that quotes it.
+    if (text.find('\0') != std::string::npos) Fail(key, "holds a NUL character: \"" + TerminalSafe(text) + "\"");
+    return text;
   }
 
   std::int64_t Number(const Json& value, const std::string& key, std::int64_t low, std::int64_t high) const {
@@ -81,7 +123,10 @@ class ProjectReader {
     } else if (key == "program") {
       options_.program = Text(value, key);
     } else if (key == "productName") {
-      Set(IDS_PRODUCT_NAME, Text(value, key), key);
+      std::string name = Text(value, key);
+      // An empty entry is no entry: the stub's own name would be shown.
+      if (name.empty()) Fail(key, "empty; give the name the installer shows");
+      Set(IDS_PRODUCT_NAME, std::move(name), key);
     } else if (key == "programType") {
       const std::string type = Text(value, key);
       if (!IsProgramType(type)) Fail(key, "expected " + NameList(ProgramTypes()) + ", not \"" + type + "\"");
@@ -124,16 +169,12 @@ class ProjectReader {
     } else if (key == "strings") {
       for (const auto& [idText, text] : Object(value, key).items()) {
         const std::string path = key + "." + idText;
-        std::size_t used = 0;
+        // Digits only: a blank or a sign is not part of an id.
         unsigned long id = 0;
-        try {
-          id = std::stoul(idText, &used, 10);
-        } catch (const std::exception&) {
-          used = 0;
-        }
-        if (used == 0 || used != idText.size() || id > 65535 || idText.front() == '+' || idText.front() == '-') {
-          Fail(path, "a string-table id is a number from 0 to 65535");
-        }
+        const bool digits = !idText.empty() && idText.size() <= 5 &&
+                            idText.find_first_not_of("0123456789") == std::string::npos;
+        if (digits) id = std::stoul(idText);
+        if (!digits || id > 65535) Fail(path, "a string-table id is a number from 0 to 65535");
         Set(static_cast<std::uint32_t>(id), Text(text, path), path);
       }
     } else if (key == "info") {

@@ -20,6 +20,13 @@ std::u16string WideToUtf16(std::wstring_view text);
 // output.
 std::string WideToUtf8(std::wstring_view text);
 
+// |text| as a terminal shows it without acting on it, on one line: line
+// ends and tabs as \n, \r, \t; other control characters (C0, DEL, C1),
+// line and paragraph separators and bidirectional overrides as \xNN or
+// \uNNNN; bytes that are not UTF-8 as \xNN. A crafted installer's names
+// cannot clear the screen or rewrite the lines printed before them.
+std::string TerminalSafe(std::string_view text);
+
 // A path given in UTF-8 (a command line, a project file), on any system.
 std::filesystem::path PathFromUtf8(const std::string& text);
 
