@@ -801,6 +801,18 @@ TEST_F(PackTest, TaggingGrowsTheLastCertificateAndTheBlockIsFound) {
   cut.resize(signedImage.directory(kDirectorySecurity).rva + 4);
   WriteBytes(dir / "cut.exe", cut);
   ExpectRefusal([&] { Tag(dir / "cut.exe", dir / "info.xml", dir / "x.exe"); }, "shorter than a certificate's header");
+
+  // A table that starts inside the image and still ends the file: tagging
+  // would patch the image's own bytes, as building would.
+  Bytes inside = FileBytes(dir / "signed.exe");
+  const DataDirectory signedTable = signedImage.directory(kDirectorySecurity);
+  const std::uint32_t reach = 64;
+  ASSERT_LT(signedImage.storedImageEnd(), std::uint64_t{signedTable.rva} + 1);
+  ASSERT_GT(std::uint64_t{signedTable.rva}, signedImage.storedImageEnd() - reach);
+  WriteU32(&inside[signedImage.directoryOffset(kDirectorySecurity)], signedTable.rva - reach);
+  WriteU32(&inside[signedImage.directoryOffset(kDirectorySecurity) + 4], signedTable.size + reach);
+  WriteBytes(dir / "inside.exe", inside);
+  ExpectRefusal([&] { Tag(dir / "inside.exe", dir / "info.xml", dir / "x.exe"); }, "not at the end of the file");
   EXPECT_FALSE(fs::exists(dir / "x.exe"));
 }
 

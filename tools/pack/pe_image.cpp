@@ -112,6 +112,22 @@ const Section* PeImage::SectionOf(std::uint32_t rva) const {
   return nullptr;
 }
 
+std::uint64_t PeImage::storedImageEnd() const {
+  std::uint64_t end = sizeOfHeaders_;
+  for (const Section& section : sections_) {
+    if (section.rawSize) end = std::max<std::uint64_t>(end, std::uint64_t{section.rawOffset} + section.rawSize);
+  }
+  return end;
+}
+
+void PeImage::CheckCertificateTablePlace() const {
+  const DataDirectory security = directory(kDirectorySecurity);
+  if (security.size == 0) return;
+  if (std::uint64_t{security.rva} + security.size != fileSize_ || security.rva < storedImageEnd()) {
+    throw PackError(path_.string() + ": its certificate table is not at the end of the file");
+  }
+}
+
 std::vector<std::uint8_t> PeImage::ReadAt(std::uint64_t offset, std::size_t size) const {
   if (offset > fileSize_ || fileSize_ - offset < size) {
     throw PackError(path_.string() + ": not a PE file (it ends inside a header or section)");

@@ -50,6 +50,13 @@ class PeImage {
   std::uint64_t directoryOffset(int index) const { return directoryTable_ + 8u * static_cast<unsigned>(index); }
   std::uint64_t sectionTableOffset() const { return sectionTable_; }
 
+  // Where the headers and the sections' stored data end in the file.
+  std::uint64_t storedImageEnd() const;
+  // Throws PackError unless the certificate table, when there is one, lies
+  // after the image and ends the file: only there can it grow, or be cut
+  // off, without touching the image's bytes.
+  void CheckCertificateTablePlace() const;
+
   // The section holding |rva|, or null.
   const Section* SectionOf(std::uint32_t rva) const;
   // Reads |size| bytes at file offset |offset|; throws when the file is short.

@@ -61,10 +61,9 @@ void WriteWithResources(const PeImage& image, const TypeMap& resources, const st
   const std::size_t resourceIndex = static_cast<std::size_t>(resourceIt - sections.begin());
 
   const DataDirectory relocations = image.directory(kDirectoryBaseReloc);
-  std::uint64_t imageEnd = image.sizeOfHeaders();
+  const std::uint64_t imageEnd = image.storedImageEnd();
   for (std::size_t i = 0; i < sections.size(); ++i) {
     const Section& section = sections[i];
-    if (section.rawSize) imageEnd = std::max<std::uint64_t>(imageEnd, std::uint64_t{section.rawOffset} + section.rawSize);
     if (i < resourceIndex && section.rawSize && section.rawOffset >= resourceIt->rawOffset) {
       throw PackError(name + ": its sections are not stored in order");
     }
@@ -84,9 +83,7 @@ void WriteWithResources(const PeImage& image, const TypeMap& resources, const st
     if (!options.stripSignature) {
       throw PackError(name + ": is signed; packing would break the signature (give --strip-signature, sign afterwards)");
     }
-    if (std::uint64_t{security.rva} + security.size != image.fileSize() || security.rva < imageEnd) {
-      throw PackError(name + ": its certificate table is not at the end of the file");
-    }
+    image.CheckCertificateTablePlace();
     overlayEnd = security.rva;
   }
 

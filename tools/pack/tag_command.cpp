@@ -20,9 +20,7 @@ void Tag(const std::filesystem::path& signedFile, const std::filesystem::path& i
   const std::string name = signedFile.string();
   const DataDirectory security = image.directory(kDirectorySecurity);
   if (security.size == 0) throw PackError(name + ": is not signed (no certificate table); use build --info instead");
-  if (std::uint64_t{security.rva} + security.size != image.fileSize()) {
-    throw PackError(name + ": its certificate table is not at the end of the file");
-  }
+  image.CheckCertificateTablePlace();
   if (security.size < 8) throw PackError(name + ": its certificate table is shorter than a certificate's header");
   CheckOutputPath(output, {signedFile, info});
 
