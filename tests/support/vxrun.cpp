@@ -36,7 +36,15 @@ int wmain() {
   PROCESS_INFORMATION info{};
   std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
   writable.push_back(L'\0');
-  if (!::CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+  // Wine, busy with other tests, now and then fails a process creation with
+  // ERROR_INTERNAL_ERROR before the program has run at all: tried again.
+  BOOL started = FALSE;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    if (attempt) ::Sleep(200);
+    started = ::CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info);
+    if (!started && ::GetLastError() != ERROR_INTERNAL_ERROR) break;
+  }
+  if (!started) {
     std::printf("start-failed=%lu\n", ::GetLastError());
     return 3;
   }

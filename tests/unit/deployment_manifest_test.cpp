@@ -196,5 +196,25 @@ TEST_F(DeploymentManifestTest, WhatTheFormatCannotHoldIsRefused) {
   }
 }
 
+// A manifest promises the installer's switches and exit codes: a stub
+// without payload, or any other program, does not honour them.
+TEST_F(DeploymentManifestTest, OnlyAnInstallerGetsAManifest) {
+  Installer(true, "asInvoker", "0");  // leaves its bare stub beside it
+  testing::PeLayout unrelated;
+  testing::WritePe(dir / "other.exe", unrelated);
+  const std::vector<std::string> winget = {"--winget", "--id", "Q.S", "--package-version", "1", "--url",
+                                           "https://x.test/a.exe"};
+  for (const char* file : {"stub.exe", "other.exe"}) {
+    for (const std::vector<std::string>& kind : {winget, std::vector<std::string>{"--intune"}}) {
+      std::vector<std::string> args = {"manifest", (dir / file).string()};
+      args.insert(args.end(), kind.begin(), kind.end());
+      const Outcome outcome = Pack(args);
+      EXPECT_EQ(outcome.status, 1) << file << " " << kind[0];
+      EXPECT_NE(outcome.err.find("not an installer"), std::string::npos) << file << " " << kind[0] << outcome.err;
+      EXPECT_TRUE(outcome.out.empty()) << outcome.out;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varnox::pack

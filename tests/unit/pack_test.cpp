@@ -359,6 +359,8 @@ TEST_F(PackTest, PayloadPlanRefusesWhatTheInstallerCouldNotUse) {
       {"trailing dot", {"a.exe", "b."}, std::nullopt, "trailing dot"},
       // The installer refuses these too: the packer asks the same check.
       {"console device", {"a.exe", "CONIN$"}, std::nullopt, "device"},
+      // Two names Windows folds into one path: a file, and a folder of it.
+      {"file and folder", {"a.exe", "Tools", "tools/x.dll"}, std::nullopt, "\"Tools\" is also the folder"},
       {"too long for a workspace", {"a.exe", std::string(100, 'd') + "/" + std::string(100, 'e')}, std::nullopt,
        "longer than 119"},
   };
@@ -419,6 +421,31 @@ TEST(InfoBlockTest, BlocksTheInstallerCouldNotFindAreRefused) {
   EXPECT_THROW(MakeInfoTrailer(Text("aMRDCb")), PackError);
 }
 
+// In a shared output folder someone may plant links at the temporary names:
+// the output is made as a new file under a name that is free, and the
+// link's target is never written.
+TEST_F(PackTest, ATemporaryNameTakenByALinkIsPassedOver) {
+  MakeFile(dir / "victim", "keep me");
+  fs::create_symlink(dir / "victim", dir / "out.exe.taken1");
+  fs::create_symlink(dir / "nowhere", dir / "out.exe.taken2");  // a link to nothing is taken too
+  std::vector<std::string> asked;
+  const std::vector<std::string> suffixes = {".taken1", ".taken2", ".free"};
+  {
+    OutputFile out(dir / "out.exe", [&] {
+      asked.push_back(suffixes.at(asked.size()));
+      return asked.back();
+    });
+    out.stream() << "installer";
+    out.Commit();
+  }
+  EXPECT_EQ(asked.size(), 3u);
+  EXPECT_EQ(FileBytes(dir / "victim"), Text("keep me"));
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  EXPECT_EQ(FileBytes(dir / "out.exe"), Text("installer"));
+  EXPECT_FALSE(fs::exists(dir / "out.exe.free"));
+  EXPECT_TRUE(fs::is_symlink(dir / "out.exe.taken1")) << "what was planted is not ours to remove";
+}
+
 TEST_F(PackTest, BadInputsEndWithAClearErrorAndNoOutputFile) {
   testing::PeLayout plain;
   plain.resources = SampleResources();
@@ -464,6 +491,34 @@ TEST_F(PackTest, BadInputsEndWithAClearErrorAndNoOutputFile) {
           << c.name << " left " << entry.path();
     }
   }
+}
+
+// "a" and "a\\b" in one manifest: one of them can never be written.
+TEST_F(PackTest, AFileThatIsAlsoAFolderIsFlaggedAndNothingIsExtracted) {
+  testing::PeLayout plain;
+  plain.resources = SampleResources();
+  testing::WritePe(dir / "stub.exe", plain);
+  MakeFile(dir / "manifest.txt", "102*setup.exe*7*103*a*1*104*A\\b.txt*1");
+  MakeFile(dir / "setup.exe", "program");
+  MakeFile(dir / "one", "1");
+  BuildOptions options;
+  options.stub = dir / "stub.exe";
+  options.output = dir / "out.exe";
+  options.rawManifest = dir / "manifest.txt";
+  options.rawResources = {{102, dir / "setup.exe"}, {103, dir / "one"}, {104, dir / "one"}};
+  Build(options);
+  std::ostringstream text;
+  Inspect(dir / "out.exe", false, text);
+  EXPECT_NE(text.str().find("103\t1 bytes\tALSO A FOLDER of another file"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("104\t1 bytes\tok\tA\\b.txt"), std::string::npos) << text.str();
+  std::ostringstream json;
+  Inspect(dir / "out.exe", true, json);
+  const auto records = nlohmann::json::parse(json.str()).at("inspected").at("manifest").at("records");
+  EXPECT_EQ(records[1].value("alsoAFolder", false), true) << json.str();
+  EXPECT_FALSE(records[2].contains("alsoAFolder")) << json.str();
+
+  ExpectRefusal([&] { Extract(dir / "out.exe", dir / "extracted"); }, "\"a\" is also the folder");
+  EXPECT_FALSE(fs::exists(dir / "extracted" / "setup.exe")) << "nothing written before the refusal";
 }
 
 TEST_F(PackTest, InspectShowsTheNamesTheInstallerWouldRefuse) {

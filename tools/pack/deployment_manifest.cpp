@@ -46,6 +46,17 @@ const char* ElevationOf(const PackedInstaller& installer) {
   return admin != strings.end() && admin->second == u"0" ? nullptr : "elevationRequired";
 }
 
+// A manifest describes an installer; a bare stub or another program would
+// get one that promises switches and exit codes nothing there honours.
+void RequireInstaller(const PackedInstaller& installer, const std::filesystem::path& file) {
+  const std::string name = file.string();
+  if (!installer.hasManifest()) throw PackError(name + ": not an installer: it has no payload manifest");
+  if (!installer.manifestValid()) {
+    throw PackError(name + ": not an installer this tool can read: its payload manifest is damaged");
+  }
+  if (!installer.Program()) throw PackError(name + ": not an installer: its payload has no program to run");
+}
+
 }  // namespace
 
 void WriteWingetManifest(const std::filesystem::path& file, const WingetIdentity& identity, std::ostream& out) {
@@ -60,6 +71,7 @@ void WriteWingetManifest(const std::filesystem::path& file, const WingetIdentity
     throw PackError("--url \"" + identity.installerUrl + "\": an http or https address");
   }
   const PackedInstaller installer(file);
+  RequireInstaller(installer, file);
 
   YAML::Emitter yaml;
   yaml << YAML::BeginMap;
@@ -95,7 +107,8 @@ void WriteWingetManifest(const std::filesystem::path& file, const WingetIdentity
 }
 
 void WriteIntuneReturnCodes(const std::filesystem::path& file, std::ostream& out) {
-  const PackedInstaller installer(file);  // refuses what is not an installer
+  const PackedInstaller installer(file);  // refuses what is not a PE image
+  RequireInstaller(installer, file);
   nlohmann::ordered_json codes = nlohmann::ordered_json::array();
   codes.push_back({{"returnCode", 0}, {"type", "success"}});
   for (const DeploymentCode& code : DeploymentCodes()) {

@@ -1,10 +1,12 @@
 #include <fstream>
 #include <optional>
+#include <set>
 #include <span>
 
 #include "tools/pack/commands.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/packed_installer.h"
+#include "tools/pack/payload_plan.h"
 #include "tools/pack/text.h"
 #include "toolkit/crc32.h"
 
@@ -103,6 +105,14 @@ void Extract(const std::filesystem::path& executable, const std::filesystem::pat
   }
   const auto& index = installer.blockIndex();
   // Check everything before writing anything, as the installer would refuse.
+  std::vector<std::wstring> names;
+  for (const auto& [id, record] : installer.records()) {
+    if (installer.ToolkitResource(id)) names.push_back(record.m_strFileName);
+  }
+  if (const std::set<std::wstring> clashes = FilesUsedAsFolders(names); !clashes.empty()) {
+    throw PackError(name + ": payload file \"" + TerminalSafe(WideToUtf8(*clashes.begin())) +
+                    "\" is also the folder of another payload file; the installer could not write both");
+  }
   for (const auto& [id, record] : installer.records()) {
     const ResourceData* resource = installer.ToolkitResource(id);
     if (!resource) continue;  // a record without a resource is ignored

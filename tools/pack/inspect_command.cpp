@@ -1,12 +1,15 @@
 #include <algorithm>
 #include <ostream>
+#include <set>
 #include <sstream>
 
 #include "payload/manifest.h"
+#include "toolkit/ascii.h"
 #include "tools/pack/branding.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/configuration_entries.h"
 #include "tools/pack/packed_installer.h"
+#include "tools/pack/payload_plan.h"
 #include "tools/pack/project_file.h"
 #include "tools/pack/text.h"
 
@@ -63,6 +66,7 @@ struct RecordView {
   }
   // Why the installer would refuse the record's name, if it would.
   std::optional<std::wstring> nameProblem() const { return payload::PayloadNameProblem(record->m_strFileName); }
+  bool usedAsFolder = false;  // another file's path goes through this name
 };
 
 }  // namespace
@@ -73,8 +77,14 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
   std::vector<RecordView> records;
   const auto& index = installer.blockIndex();
   const bool compressed = index || installer.blockIndexProblem();
+  std::vector<std::wstring> names;
   for (const auto& [id, record] : installer.records()) {
     records.push_back({&record, installer.ToolkitResource(id), index ? index->FindFile(id) : nullptr, compressed});
+    names.push_back(record.m_strFileName);
+  }
+  const std::set<std::wstring> usedAsFolders = FilesUsedAsFolders(names);
+  for (RecordView& view : records) {
+    view.usedAsFolder = usedAsFolders.count(toolkit::ToAsciiLower<wchar_t>(view.record->m_strFileName)) != 0;
   }
   std::vector<CatalogueEntry> unlisted;
   for (const CatalogueEntry& entry : installer.Catalogue()) {
@@ -116,6 +126,7 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
             {"resourceSize", view.resource ? nlohmann::ordered_json(view.resource->size) : nullptr},
             {"matches", view.matches()},
             {"nameProblem", problem ? nlohmann::ordered_json(WideToUtf8(*problem)) : nullptr}};
+        if (view.usedAsFolder) entry["alsoAFolder"] = true;
         if (compressed) {
           entry["method"] = view.method();
           entry["block"] = view.packed && view.packed->method == payload::StorageMethod::kLzma
@@ -180,6 +191,8 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
       out << "  " << view.record->m_dwID << "\t" << view.record->m_lSize << " bytes\t";
       if (const auto problem = view.nameProblem()) {
         out << "NAME REFUSED by the installer: " << TerminalSafe(WideToUtf8(*problem));
+      } else if (view.usedAsFolder) {
+        out << "ALSO A FOLDER of another file: Windows cannot make both";
       } else if (!view.resource) {
         out << "no such resource";
       } else if (view.matches()) {
@@ -212,7 +225,9 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
     out << "\nCompression: none (every file stored as it is)\n";
   }
   out << "\nProgram the installer runs: "
-      << (program ? TerminalSafe(WideToUtf8(program->m_strFileName)) + " (resource " + std::to_string(program->m_dwID) + ")" : "none")
+      << (program ? TerminalSafe(WideToUtf8(program->m_strFileName)) + " (resource " +
+                        std::to_string(program->m_dwID) + ")"
+                  : "none")
       << "\n";
   out << "\nResources the manifest does not name:" << (unlisted.empty() ? " none" : "") << "\n";
   for (const CatalogueEntry& entry : unlisted) {

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "tools/pack/resource_tree.h"
@@ -17,10 +19,27 @@ namespace varnox::pack {
 // is there (a device, a folder), which replacing would destroy.
 void CheckOutputPath(const std::filesystem::path& output, const std::vector<std::filesystem::path>& inputs);
 
+// The temporary file's own handle, held from its creation until it is
+// renamed or removed.
+struct ExclusiveFile {
+  ExclusiveFile() = default;
+  ExclusiveFile(const ExclusiveFile&) = delete;
+  ExclusiveFile& operator=(const ExclusiveFile&) = delete;
+  ~ExclusiveFile() { Release(); }
+  void Release();
+#ifdef _WIN32
+  void* handle = reinterpret_cast<void*>(static_cast<std::intptr_t>(-1));  // INVALID_HANDLE_VALUE
+#else
+  int descriptor = -1;
+#endif
+};
+
 class OutputFile {
  public:
-  // Throws PackError when the temporary file cannot be made.
-  explicit OutputFile(const std::filesystem::path& destination);
+  // Throws PackError when the temporary file cannot be made. The temporary
+  // file's name is the destination's with |nextSuffix| added (by default
+  // ".tmp" and a random number), asked again while names are taken.
+  explicit OutputFile(const std::filesystem::path& destination, std::function<std::string()> nextSuffix = {});
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -32,6 +51,7 @@ class OutputFile {
  private:
   std::filesystem::path destination_;
   std::filesystem::path temporary_;
+  ExclusiveFile held_;
   std::fstream stream_;
   bool committed_ = false;
 };

@@ -84,6 +84,13 @@ PayloadPlan PlanPayload(const std::filesystem::path& folder, const std::optional
     }
   }
 
+  std::vector<std::wstring> names;
+  for (const PayloadFile& file : files) names.push_back(file.name);
+  if (const std::set<std::wstring> clashes = FilesUsedAsFolders(names); !clashes.empty()) {
+    throw PackError("payload file \"" + WideToUtf8(folded.at(*clashes.begin())) +
+                    "\" is also the folder of another payload file; Windows cannot make both");
+  }
+
   std::vector<PayloadFile>::iterator chosen;
   if (program) {
     const std::wstring wanted = ToPayloadName(*program);
@@ -118,6 +125,18 @@ PayloadPlan PlanPayload(const std::filesystem::path& folder, const std::optional
   plan.manifest = WideToUtf8(payload::WriteManifest(records));
   plan.files = std::move(files);
   return plan;
+}
+
+std::set<std::wstring> FilesUsedAsFolders(const std::vector<std::wstring>& names) {
+  std::set<std::wstring> lowered;
+  for (const std::wstring& name : names) lowered.insert(toolkit::ToAsciiLower<wchar_t>(name));
+  std::set<std::wstring> clashes;
+  for (const std::wstring& name : lowered) {
+    for (std::size_t at = name.find(L'\\'); at != std::wstring::npos; at = name.find(L'\\', at + 1)) {
+      if (lowered.count(name.substr(0, at))) clashes.insert(name.substr(0, at));
+    }
+  }
+  return clashes;
 }
 
 std::vector<std::uint8_t> MakeInfoTrailer(const std::vector<std::uint8_t>& block, std::size_t padding) {

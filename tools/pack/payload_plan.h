@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ struct PayloadPlan {
 // bootstrapper would not run, case-only duplicates, oversized files, and a
 // missing or ambiguous program.
 PayloadPlan PlanPayload(const std::filesystem::path& folder, const std::optional<std::string>& program);
+
+// The names (in lower case) of the files in |names| that another name uses
+// as a folder: "a" and "a\b", letter case aside as Windows sees it. A
+// workspace cannot hold both, so the second one written would fail.
+std::set<std::wstring> FilesUsedAsFolders(const std::vector<std::wstring>& names);
 
 // The information block as it goes at the end of a file: marker, block,
 // six final bytes (zero), with |padding| zero bytes before the marker.
