@@ -53,11 +53,14 @@ Bytes Bmp(int width, int height, int bitCount = 24, bool topDown = false, std::u
   return file;
 }
 
-// One image of an .ico file: its size in pixels and depth, or a PNG.
+// One image of an .ico file: its size in pixels and depth, or a PNG; its
+// header's compression and colour count.
 struct IconImageShape {
   int size;
   int bitCount;
   bool png = false;
+  std::uint32_t compression = 0;
+  std::uint32_t coloursUsed = 0;
 };
 
 // The image as the file holds it: header (height doubled: colour rows, then
@@ -68,7 +71,8 @@ Bytes IconImage(const IconImageShape& shape) {
     png.resize(kInfoHeaderSize, 0);
     return png;
   }
-  Bytes image = InfoHeader(shape.size, shape.size * 2, shape.bitCount);
+  Bytes image = InfoHeader(shape.size, shape.size * 2, shape.bitCount, shape.compression);
+  WriteU32(&image[32], shape.coloursUsed);
   const auto pixels = static_cast<std::size_t>(shape.size);
   const std::size_t colours = shape.bitCount <= 8 ? std::size_t{1} << shape.bitCount : 0;
   const std::size_t colourStride = AlignUp(pixels * static_cast<std::size_t>(shape.bitCount) / 8, 4u);
@@ -223,6 +227,13 @@ TEST_F(BrandingTest, PicturesTheDialogsAreNotLaidOutForAreRefusedByName) {
       {"icon with 24 bits", {}, {}, Ico({{48, 24}, {32, 32}, {16, 32}}), "24 bits per pixel"},
       {"icon with 256 px PNG", {}, {}, Ico({{48, 32}, {32, 32}, {16, 32}, {0, 32, true}}), "PNG-compressed"},
       {"icon with 64 px", {}, {}, Ico({{48, 32}, {32, 32}, {16, 32}, {64, 32}}), "16, 32 and 48 pixels only"},
+      // What the window's icon loader cannot draw: it would show no icon.
+      {"RLE8 icon image", {}, {}, Ico({{48, 32}, {32, 8, false, 1}, {16, 4}}), "compressed (RLE8)"},
+      {"RLE4 icon image", {}, {}, Ico({{48, 32}, {32, 8}, {16, 4, false, 2}}), "compressed (RLE4)"},
+      {"JPEG icon image", {}, {}, Ico({{48, 32, false, 4}, {32, 8}, {16, 4}}), "compressed (JPEG)"},
+      {"PNG-flagged icon image", {}, {}, Ico({{48, 32, false, 5}, {32, 8}, {16, 4}}), "compressed (PNG)"},
+      {"32-bit image with a colour table", {}, {}, Ico({{48, 32, false, 0, 16}, {32, 8}, {16, 4}}),
+       "32 bits per pixel with a colour table"},
       {"icon image outside the file", {}, {}, outside, "outside the file"},
       {"a bitmap as icon", {}, {}, Bmp(48, 48), "not an .ico file"},
   };

@@ -183,6 +183,14 @@ TEST_F(DeploymentManifestTest, WhatTheFormatCannotHoldIsRefused) {
       {{"--winget", "--id", "Quelby", "--package-version", "1", "--url", "https://x.test/a.exe"}, 1, "--id \"Quelby\""},
       {{"--winget", "--id", "Q.S", "--package-version", "1/2", "--url", "https://x.test/a.exe"}, 1, "--package-version"},
       {{"--winget", "--id", "Q.S", "--package-version", "1", "--url", "ftp://x.test/a.exe"}, 1, "--url"},
+      // The schema's \s is every Unicode blank; its '.' no line terminator.
+      {{"--winget", "--id", "Q.S\xE2\x80\xA8x", "--package-version", "1", "--url", "https://x.test/a.exe"}, 1, "--id"},
+      {{"--winget", "--id", "Q.S\xC2\xA0x", "--package-version", "1", "--url", "https://x.test/a.exe"}, 1, "--id"},
+      {{"--winget", "--id", "Q.S", "--package-version", "1\x01", "--url", "https://x.test/a.exe"}, 1, "--package-version"},
+      {{"--winget", "--id", "Q.S", "--package-version", "1", "--url", "https://x.test/a\xE2\x80\xA8.exe"}, 1, "--url"},
+      {{"--winget", "--id", "Q.S", "--package-version", "1", "--url", "https://"}, 1, "--url"},
+      {{"--winget", "--id", "Q." + std::string(33, 'a'), "--package-version", "1", "--url", "https://x.test/a"}, 1,
+       "--id"},
       {{"--winget", "--id", "Q.S"}, 2, "needs --id, --package-version and --url"},
       {{}, 2, "needs --winget or --intune"},
       {{"--winget", "--intune"}, 2, "excludes"},
@@ -194,6 +202,28 @@ TEST_F(DeploymentManifestTest, WhatTheFormatCannotHoldIsRefused) {
     EXPECT_EQ(outcome.status, c.status) << c.reason << outcome.err;
     EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << outcome.err;
   }
+}
+
+// What the schema allows is written so that any YAML parser reads it back:
+// a DEL, a next-line character, letters beyond ASCII; lengths are counted in
+// characters, not bytes.
+TEST_F(DeploymentManifestTest, AllowedTextsAreEscapedAndReadBackExactly) {
+  const fs::path installer = Installer(true, "asInvoker", "1");
+  std::string wide;  // 32 two-byte letters: 64 bytes, 32 characters
+  for (int i = 0; i < 32; ++i) wide += "\xC3\xA9";
+  const std::string identifier = wide + "." + wide + "." + wide + "." + wide.substr(0, 56);  // 127, 254 bytes
+  const std::string version = "1\x7F" "2";
+  const std::string url = "https://x.test/a\xC2\x85" "b\xE2\x84\xA2.exe";
+  const Outcome written =
+      Pack({"manifest", installer.string(), "--winget", "--id", identifier, "--package-version", version, "--url", url});
+  ASSERT_EQ(written.status, 0) << written.err;
+  for (const char c : written.out) {
+    EXPECT_TRUE(c == '\n' || (c >= 0x20 && c <= 0x7E)) << "byte " << static_cast<int>(static_cast<unsigned char>(c));
+  }
+  const YAML::Node manifest = YAML::Load(written.out);
+  EXPECT_EQ(manifest["PackageIdentifier"].as<std::string>(), identifier);
+  EXPECT_EQ(manifest["PackageVersion"].as<std::string>(), version);
+  EXPECT_EQ(manifest["Installers"][0]["InstallerUrl"].as<std::string>(), url);
 }
 
 // A manifest promises the installer's switches and exit codes: a stub

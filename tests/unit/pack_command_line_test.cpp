@@ -129,6 +129,10 @@ TEST_F(PackCommandLineTest, ProjectFilesWithUnknownKeysOrWrongTypesAreRefusedByK
       {R"({"productName": "R\u0000D"})", R"(productName: holds a NUL character: "R\x00D")"},
       {R"({"payload": "project/payload\u0000/../none"})", R"(holds a NUL character: "project/payload\x00/../none")"},
       {R"({"strings": {"1\u0000\u001b[2J": "a"}})", R"(strings.1\x00\x1B[2J: a string-table id is a number)"},
+      // Files that cannot be read are named by the key that gave them.
+      {R"({"pictures": {"banner": "missing.bmp"}})", "bad.json: pictures.banner: "},
+      {R"({"pictures": {"icon": ""}})", "bad.json: pictures.icon: "},
+      {R"({"info": "missing.xml"})", "bad.json: info: "},
   };
   for (const Case& c : cases) {
     Write(dir / "bad.json", c.json);

@@ -1,6 +1,7 @@
 #include "tools/pack/branding.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -24,11 +25,21 @@ std::string Size(int width, int height) { return std::to_string(width) + " x " +
 
 std::int32_t ReadI32(const std::uint8_t* bytes) { return static_cast<std::int32_t>(ReadU32(bytes)); }
 
+// The file's bytes; a file that cannot be read is named with how it was
+// given.
+std::vector<std::uint8_t> ReadPicture(const std::filesystem::path& file, const std::string& option) {
+  try {
+    return ReadSmallFile(file, kMaxPictureFile);
+  } catch (const PackError& error) {
+    throw PackError(option + ": " + error.what());
+  }
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> BitmapResource(const std::filesystem::path& file, int width, int height,
                                          const std::string& option) {
-  const std::vector<std::uint8_t> bytes = ReadSmallFile(file, kMaxPictureFile);
+  const std::vector<std::uint8_t> bytes = ReadPicture(file, option);
   const std::string where = option + " " + file.string() + ": ";
   if (bytes.size() < 14 + kInfoHeaderSize || bytes[0] != 'B' || bytes[1] != 'M') {
     throw PackError(where + "not a .bmp file");
@@ -77,9 +88,9 @@ std::vector<std::uint8_t> BitmapResource(const std::filesystem::path& file, int 
   return resource;
 }
 
-IconImages ReadIconFile(const std::filesystem::path& file) {
-  const std::vector<std::uint8_t> bytes = ReadSmallFile(file, kMaxPictureFile);
-  const std::string where = "--icon " + file.string() + ": ";
+IconImages ReadIconFile(const std::filesystem::path& file, const std::string& option) {
+  const std::vector<std::uint8_t> bytes = ReadPicture(file, option);
+  const std::string where = option + " " + file.string() + ": ";
   if (bytes.size() < 6 || ReadU16(&bytes[0]) != 0 || ReadU16(&bytes[2]) != 1) throw PackError(where + "not an .ico file");
   const std::uint16_t count = ReadU16(&bytes[4]);
   if (count == 0 || bytes.size() < 6 + 16u * count) throw PackError(where + "not an .ico file");
@@ -112,8 +123,18 @@ IconImages ReadIconFile(const std::filesystem::path& file) {
     if (bitCount != 4 && bitCount != 8 && bitCount != 32) {
       throw PackError(image + std::to_string(bitCount) + " bits per pixel; the installer's icon takes 4, 8 or 32");
     }
+    // The icon loader draws uncompressed rows only; a compressed image shows
+    // no icon at all.
+    if (const std::uint32_t compression = ReadU32(header + 16); compression != kCompressionNone) {
+      constexpr const char* kNames[] = {"none", "RLE8", "RLE4", "bit fields", "JPEG", "PNG"};
+      const std::string method = compression < std::size(kNames) ? kNames[compression] : std::to_string(compression);
+      throw PackError(image + "compressed (" + method + "); the installer's icon takes uncompressed images only");
+    }
     const std::uint32_t paletteLimit = bitCount < 32 ? 1u << bitCount : 0;
     const std::uint32_t coloursUsed = ReadU32(header + 32);
+    if (bitCount == 32 && coloursUsed != 0) {
+      throw PackError(image + "32 bits per pixel with a colour table; the installer's icon takes none there");
+    }
     if (coloursUsed > paletteLimit && bitCount < 32) throw PackError(image + "a palette larger than its depth allows");
     const std::size_t colours = bitCount < 32 ? (coloursUsed ? coloursUsed : paletteLimit) : 0;
     const std::size_t xorStride = AlignUp(static_cast<std::size_t>(size) * bitCount / 8, 4u);
@@ -191,9 +212,9 @@ void ApplyBranding(TypeMap& resources, const Branding& branding, std::uint16_t l
   std::optional<std::vector<std::uint8_t>> banner;
   std::optional<std::vector<std::uint8_t>> splash;
   std::optional<IconImages> icon;
-  if (branding.banner) banner = BitmapResource(*branding.banner, 634, 78, "--banner");
-  if (branding.splash) splash = BitmapResource(*branding.splash, 425, 208, "--splash");
-  if (branding.icon) icon = ReadIconFile(*branding.icon);
+  if (branding.banner) banner = BitmapResource(*branding.banner, 634, 78, branding.bannerGivenAs);
+  if (branding.splash) splash = BitmapResource(*branding.splash, 425, 208, branding.splashGivenAs);
+  if (branding.icon) icon = ReadIconFile(*branding.icon, branding.iconGivenAs);
   if (!banner && !splash && !icon) return;
 
   std::vector<std::string> replaced = ReplacedPictures(resources);

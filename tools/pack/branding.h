@@ -23,6 +23,11 @@ struct Branding {
   std::optional<std::filesystem::path> banner;  // 634 x 78, 24 bits per pixel
   std::optional<std::filesystem::path> splash;  // 425 x 208, 24 bits per pixel
   std::optional<std::filesystem::path> icon;    // 16, 32 and 48 pixels at 4, 8 or 32 bits
+  // How each was given, for the messages about it: a flag, or a project
+  // file's key ("project.json: pictures.banner").
+  std::string bannerGivenAs = "--banner";
+  std::string splashGivenAs = "--splash";
+  std::string iconGivenAs = "--icon";
 };
 
 // A .bmp file of exactly |width| x |height| pixels at 24 bits per pixel, as
@@ -41,8 +46,9 @@ struct IconImages {
 };
 
 // An .ico file whose images are 16, 32 and 48 pixels (each at least once) at
-// 4, 8 or 32 bits per pixel. Throws PackError for anything else.
-IconImages ReadIconFile(const std::filesystem::path& file);
+// 4, 8 or 32 bits per pixel, uncompressed. Throws PackError, naming
+// |option|, for anything else.
+IconImages ReadIconFile(const std::filesystem::path& file, const std::string& option = "--icon");
 
 // Puts the pictures into |resources| in |language|: bitmaps 130 and 133,
 // and icon group 5 with its RT_ICON members (the stub's old members go).

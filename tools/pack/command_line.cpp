@@ -124,6 +124,7 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, co
   if (given("--program")) options.program = flags.program;
   if (given("--info")) {
     options.info = PathFromUtf8(flags.info);
+    options.infoGivenAs = "--info";
     options.infoText.reset();
   }
   if (given("--product-name")) options.strings[IDS_PRODUCT_NAME] = flags.productName;
@@ -150,9 +151,19 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, co
     const auto [id, text] = SplitPair("--set", value);
     options.strings[static_cast<std::uint32_t>(Integer("--set", id, 0, 65535))] = text;
   }
-  if (given("--banner")) options.branding.banner = PathFromUtf8(flags.banner);
-  if (given("--splash")) options.branding.splash = PathFromUtf8(flags.splash);
-  if (given("--icon")) options.branding.icon = PathFromUtf8(flags.icon);
+  // A flag overrides the project file, and its messages name the flag.
+  if (given("--banner")) {
+    options.branding.banner = PathFromUtf8(flags.banner);
+    options.branding.bannerGivenAs = "--banner";
+  }
+  if (given("--splash")) {
+    options.branding.splash = PathFromUtf8(flags.splash);
+    options.branding.splashGivenAs = "--splash";
+  }
+  if (given("--icon")) {
+    options.branding.icon = PathFromUtf8(flags.icon);
+    options.branding.iconGivenAs = "--icon";
+  }
   if (flags.stripSignature) options.stripSignature = true;
   if (given("--compress")) options.compress = flags.compress;
   if (given("--block-size")) {

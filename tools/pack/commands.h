@@ -21,6 +21,7 @@ struct BuildOptions {
   std::optional<std::string> program;
   std::map<std::uint32_t, std::string> strings;  // string-table entries to set (UTF-8)
   std::optional<std::filesystem::path> info;
+  std::string infoGivenAs = "--info";  // or the project file's key, for messages
   std::optional<std::string> infoText;  // the information block itself, instead of |info|
   std::map<std::uint32_t, std::filesystem::path> rawResources;
   std::optional<std::filesystem::path> rawManifest;

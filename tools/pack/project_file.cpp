@@ -161,10 +161,19 @@ class ProjectReader {
     } else if (key == "pictures") {
       for (const auto& [picture, file] : Object(value, key).items()) {
         const std::string path = key + "." + picture;
-        if (picture == "banner") options_.branding.banner = Path(file, path);
-        else if (picture == "splash") options_.branding.splash = Path(file, path);
-        else if (picture == "icon") options_.branding.icon = Path(file, path);
-        else Fail(path, "unknown picture; pictures are banner, splash and icon");
+        const std::string givenAs = file_.string() + ": " + path;
+        if (picture == "banner") {
+          options_.branding.banner = Path(file, path);
+          options_.branding.bannerGivenAs = givenAs;
+        } else if (picture == "splash") {
+          options_.branding.splash = Path(file, path);
+          options_.branding.splashGivenAs = givenAs;
+        } else if (picture == "icon") {
+          options_.branding.icon = Path(file, path);
+          options_.branding.iconGivenAs = givenAs;
+        } else {
+          Fail(path, "unknown picture; pictures are banner, splash and icon");
+        }
       }
     } else if (key == "strings") {
       for (const auto& [idText, text] : Object(value, key).items()) {
@@ -179,6 +188,7 @@ class ProjectReader {
       }
     } else if (key == "info") {
       options_.info = Path(value, key);
+      options_.infoGivenAs = file_.string() + ": " + key;
     } else if (key == "infoText") {
       options_.infoText = Text(value, key);
     } else if (key == "inspected") {
