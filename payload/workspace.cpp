@@ -199,10 +199,6 @@ void Workspace::DeleteFolderTree(const std::wstring& path) {
   if (const auto entries = m_files.ListFolder(path)) {
     for (const platform::DirectoryEntry& entry : *entries) {
       const std::wstring full = prefix + entry.name;
-      if (full.size() + 1 > kTargetPathCapacity) {
-        m_log.LogPrintf(L"Path too long to delete '%s'\n", full);
-        continue;
-      }
       if (entry.isLink) {
         // Removing the link itself never touches what it points to.
         m_log.LogPrintf(L"Deletion link '%s'\n", full);

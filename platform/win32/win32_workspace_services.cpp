@@ -111,8 +111,22 @@ SystemResult<std::unique_ptr<IOutputFile>> Win32WorkspaceServices::CreateOutputF
   return std::unique_ptr<IOutputFile>(std::make_unique<Win32OutputFile>(std::move(file)));
 }
 
+namespace {
+
+// The form of |path| that the file functions take at any length: a payload
+// may leave folders deeper than MAX_PATH, and the workspace must still go.
+// Only removal uses it; extraction keeps the ordinary limit.
+std::wstring AnyLength(const std::wstring& path) {
+  if (path.starts_with(L"\\\\?\\")) return path;
+  if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') return L"\\\\?\\" + path;
+  if (path.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + path.substr(2);
+  return path;
+}
+
+}  // namespace
+
 SystemResult<std::vector<DirectoryEntry>> Win32WorkspaceServices::ListFolder(const std::wstring& path) {
-  std::wstring pattern = path;
+  std::wstring pattern = AnyLength(path);
   if (pattern.empty() || pattern.back() != L'\\') pattern += L'\\';
   pattern += L"*.*";
   WIN32_FIND_DATAW data;
@@ -130,16 +144,16 @@ SystemResult<std::vector<DirectoryEntry>> Win32WorkspaceServices::ListFolder(con
 }
 
 SystemStatus Win32WorkspaceServices::RemoveFile(const std::wstring& path) {
-  return StatusOf(::DeleteFileW(path.c_str()));
+  return StatusOf(::DeleteFileW(AnyLength(path).c_str()));
 }
 
 SystemStatus Win32WorkspaceServices::RemoveFolder(const std::wstring& path) {
-  return StatusOf(::RemoveDirectoryW(path.c_str()));
+  return StatusOf(::RemoveDirectoryW(AnyLength(path).c_str()));
 }
 
 SystemStatus Win32WorkspaceServices::RemoveLink(const std::wstring& path) {
   // Opened as the reparse point itself, so deleting it cannot reach the target.
-  const toolkit::UniqueFile link(::CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  const toolkit::UniqueFile link(::CreateFileW(AnyLength(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                                nullptr, OPEN_EXISTING,
                                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!link) return LastError();

@@ -136,6 +136,25 @@ TEST_F(RunTest, ACompressedInstallerRunsItsPayloadAndADamagedOneEndsAsACorruptFi
   EXPECT_EQ(EntriesIn(temp), 0u) << "the workspace goes as after any failure";
 }
 
+// A payload may leave folders deeper than MAX_PATH; the workspace still goes.
+TEST_F(RunTest, FoldersDeeperThanMaxPathLeftByThePayloadAreRemoved) {
+  Pack();
+  const RunResult kept = Run("/IAgreeToTheEULA /keep", {{"VXPAYLOAD_DEEP", "1"}});
+  ASSERT_EQ(kept.exitCode, 0u) << kept.runnerOutput << Log();
+  ASSERT_EQ(EntriesIn(temp), 1u);
+  std::size_t deepest = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(temp)) {
+    if (entry.path().filename() == "bottom.txt") deepest = WindowsPath(entry.path()).size();
+  }
+  EXPECT_GT(deepest, 260u) << "the payload left a file beyond MAX_PATH";
+  fs::remove_all(temp);
+  fs::create_directories(temp);
+
+  const RunResult run = Run("/IAgreeToTheEULA", {{"VXPAYLOAD_DEEP", "1"}});
+  ASSERT_EQ(run.exitCode, 0u) << run.runnerOutput << Log();
+  EXPECT_EQ(EntriesIn(temp), 0u) << Log();
+}
+
 // The installer holds its own file, shared for reading only, from before its
 // signature is checked until it ends: the file it verified and extracted
 // from cannot be changed or put aside under it.

@@ -6,6 +6,8 @@
 //   VXPAYLOAD_WAIT_FOR=FILE   wait (at most 60 s) until FILE exists
 //   VXPAYLOAD_MAKE=1          leave a sub-folder with a file and a read-only
 //                             file in the current directory
+//   VXPAYLOAD_DEEP=1          leave folders nested deeper than MAX_PATH in
+//                             the current directory, a file at the bottom
 //   VXPAYLOAD_TRY_CHANGE=FILE try to open FILE for writing and to rename it;
 //                             the record gets "write=" and "rename=" with
 //                             the system's error (0: it worked, and the
@@ -86,6 +88,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     ::CreateDirectoryW(L"made", nullptr);
     WriteText(L"made\\inner.txt", "inner");
     WriteText(L"readonly.txt", "locked", FILE_ATTRIBUTE_READONLY);
+  }
+  if (!Environment(L"VXPAYLOAD_DEEP").empty()) {
+    wchar_t here[MAX_PATH];
+    ::GetCurrentDirectoryW(MAX_PATH, here);
+    std::wstring deep = std::wstring(L"\\\\?\\") + here;
+    while (deep.size() < 400) {
+      deep += L"\\" + std::wstring(40, L'd');
+      ::CreateDirectoryW(deep.c_str(), nullptr);
+    }
+    WriteText(deep + L"\\bottom.txt", "deep");
   }
   const std::wstring waitFor = Environment(L"VXPAYLOAD_WAIT_FOR");
   for (int i = 0; !waitFor.empty() && i < 600 && ::GetFileAttributesW(waitFor.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
