@@ -79,6 +79,9 @@ class PackTest : public ::testing::Test {
   // A plain stub and a one-program payload in the test's folder, and the
   // options that pack them into out.exe.
   BuildOptions PlainBuild();
+  // An installer whose manifest is |manifest| verbatim: resource 102 holds
+  // "program" (7 bytes), each of |oneByteIds| one byte.
+  BuildOptions RawManifestBuild(const std::string& manifest, const std::vector<std::uint32_t>& oneByteIds);
 
   fs::path dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
 };
@@ -328,6 +331,22 @@ BuildOptions PackTest::PlainBuild() {
   return options;
 }
 
+BuildOptions PackTest::RawManifestBuild(const std::string& manifest, const std::vector<std::uint32_t>& oneByteIds) {
+  testing::PeLayout plain;
+  plain.resources = SampleResources();
+  testing::WritePe(dir / "stub.exe", plain);
+  MakeFile(dir / "manifest.txt", manifest);
+  MakeFile(dir / "setup.exe", "program");
+  MakeFile(dir / "one", "1");
+  BuildOptions options;
+  options.stub = dir / "stub.exe";
+  options.output = dir / "out.exe";
+  options.rawManifest = dir / "manifest.txt";
+  options.rawResources = {{102, dir / "setup.exe"}};
+  for (const std::uint32_t id : oneByteIds) options.rawResources[id] = dir / "one";
+  return options;
+}
+
 TEST_F(PackTest, PayloadPlanPutsTheProgramFirstAndNamesEveryFile) {
   MakeFile(dir / "p" / "b.dll", "bb");
   MakeFile(dir / "p" / "setup.exe", "program");
@@ -495,17 +514,7 @@ TEST_F(PackTest, BadInputsEndWithAClearErrorAndNoOutputFile) {
 
 // "a" and "a\\b" in one manifest: one of them can never be written.
 TEST_F(PackTest, AFileThatIsAlsoAFolderIsFlaggedAndNothingIsExtracted) {
-  testing::PeLayout plain;
-  plain.resources = SampleResources();
-  testing::WritePe(dir / "stub.exe", plain);
-  MakeFile(dir / "manifest.txt", "102*setup.exe*7*103*a*1*104*A\\b.txt*1");
-  MakeFile(dir / "setup.exe", "program");
-  MakeFile(dir / "one", "1");
-  BuildOptions options;
-  options.stub = dir / "stub.exe";
-  options.output = dir / "out.exe";
-  options.rawManifest = dir / "manifest.txt";
-  options.rawResources = {{102, dir / "setup.exe"}, {103, dir / "one"}, {104, dir / "one"}};
+  BuildOptions options = RawManifestBuild("102*setup.exe*7*103*a*1*104*A\\b.txt*1", {103, 104});
   Build(options);
   std::ostringstream text;
   Inspect(dir / "out.exe", false, text);
@@ -522,17 +531,7 @@ TEST_F(PackTest, AFileThatIsAlsoAFolderIsFlaggedAndNothingIsExtracted) {
 }
 
 TEST_F(PackTest, InspectShowsTheNamesTheInstallerWouldRefuse) {
-  testing::PeLayout plain;
-  plain.resources = SampleResources();
-  testing::WritePe(dir / "stub.exe", plain);
-  MakeFile(dir / "manifest.txt", "102*setup.exe*7*103*CONIN$*1");
-  MakeFile(dir / "setup.exe", "program");
-  MakeFile(dir / "one", "1");
-  BuildOptions options;
-  options.stub = dir / "stub.exe";
-  options.output = dir / "out.exe";
-  options.rawManifest = dir / "manifest.txt";
-  options.rawResources = {{102, dir / "setup.exe"}, {103, dir / "one"}};
+  BuildOptions options = RawManifestBuild("102*setup.exe*7*103*CONIN$*1", {103});
   options.strings = {{150, "lone \xEF\xBF\xBD"}};
   Build(options);
   std::ostringstream text;
@@ -570,17 +569,7 @@ TEST(TerminalSafeTest, EscapesWhatATerminalWouldActOn) {
 }
 
 TEST_F(PackTest, InspectPrintsNoControlCharacterFromTheInstaller) {
-  testing::PeLayout plain;
-  plain.resources = SampleResources();
-  testing::WritePe(dir / "stub.exe", plain);
-  MakeFile(dir / "manifest.txt", "102*setup\x1B[2K.exe*7*103*ok\x1B[1A\rSIZE.txt*1");
-  MakeFile(dir / "setup.exe", "program");
-  MakeFile(dir / "one", "1");
-  BuildOptions options;
-  options.stub = dir / "stub.exe";
-  options.output = dir / "out.exe";
-  options.rawManifest = dir / "manifest.txt";
-  options.rawResources = {{102, dir / "setup.exe"}, {103, dir / "one"}};
+  BuildOptions options = RawManifestBuild("102*setup\x1B[2K.exe*7*103*ok\x1B[1A\rSIZE.txt*1", {103});
   options.strings = {{1, "Quelby\x1B]0;owned\x07"}, {150, "csi\xC2\x9B" "2J"}};
   options.infoText = "<i>\x1B[2J</i>";
   Build(options);

@@ -25,21 +25,11 @@ std::string Size(int width, int height) { return std::to_string(width) + " x " +
 
 std::int32_t ReadI32(const std::uint8_t* bytes) { return static_cast<std::int32_t>(ReadU32(bytes)); }
 
-// The file's bytes; a file that cannot be read is named with how it was
-// given.
-std::vector<std::uint8_t> ReadPicture(const std::filesystem::path& file, const std::string& option) {
-  try {
-    return ReadSmallFile(file, kMaxPictureFile);
-  } catch (const PackError& error) {
-    throw PackError(option + ": " + error.what());
-  }
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> BitmapResource(const std::filesystem::path& file, int width, int height,
                                          const std::string& option) {
-  const std::vector<std::uint8_t> bytes = ReadPicture(file, option);
+  const std::vector<std::uint8_t> bytes = ReadSmallFile(file, kMaxPictureFile, option);
   const std::string where = option + " " + file.string() + ": ";
   if (bytes.size() < 14 + kInfoHeaderSize || bytes[0] != 'B' || bytes[1] != 'M') {
     throw PackError(where + "not a .bmp file");
@@ -89,7 +79,7 @@ std::vector<std::uint8_t> BitmapResource(const std::filesystem::path& file, int 
 }
 
 IconImages ReadIconFile(const std::filesystem::path& file, const std::string& option) {
-  const std::vector<std::uint8_t> bytes = ReadPicture(file, option);
+  const std::vector<std::uint8_t> bytes = ReadSmallFile(file, kMaxPictureFile, option);
   const std::string where = option + " " + file.string() + ": ";
   if (bytes.size() < 6 || ReadU16(&bytes[0]) != 0 || ReadU16(&bytes[2]) != 1) throw PackError(where + "not an .ico file");
   const std::uint16_t count = ReadU16(&bytes[4]);

@@ -112,13 +112,7 @@ void Build(const BuildOptions& options, std::ostream* report) {
   RewriteOptions rewrite;
   rewrite.stripSignature = options.stripSignature;
   if (options.info) {
-    std::vector<std::uint8_t> block;
-    try {
-      block = ReadSmallFile(*options.info, payload::kInfoMaxBlock);
-    } catch (const PackError& error) {
-      throw PackError(options.infoGivenAs + ": " + error.what());
-    }
-    rewrite.trailer = MakeInfoTrailer(block);
+    rewrite.trailer = MakeInfoTrailer(ReadSmallFile(*options.info, payload::kInfoMaxBlock, options.infoGivenAs));
   } else if (options.infoText) {
     rewrite.trailer = MakeInfoTrailer(Bytes(*options.infoText));
   }

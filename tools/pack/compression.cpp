@@ -10,6 +10,7 @@
 #include "tools/pack/lzma_block_encoder.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/text.h"
+#include "toolkit/ascii.h"
 #include "toolkit/crc32.h"
 
 #ifndef _WIN32
@@ -62,33 +63,27 @@ bool Shrinks(const PayloadFile& file) {
   return static_cast<double>(coded.stream.size()) < kShrinksBelow * static_cast<double>(sample.size());
 }
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return text;
+// A file's name in lower case, split before its extension (which keeps its
+// dot; empty when the last element has none).
+std::pair<std::string, std::string> NameAndExtension(const PayloadFile& file) {
+  const std::string name = toolkit::ToAsciiLower<char>(WideToUtf8(file.name));
+  const auto dot = name.find_last_of('.');
+  if (dot == std::string::npos || name.find('\\', dot) != std::string::npos) return {name, {}};
+  return {name.substr(0, dot), name.substr(dot)};
 }
 
 // Extension first, then the name: alike files sit together in a block.
 bool AlikeFirst(const PayloadFile* a, const PayloadFile* b) {
-  const std::string nameA = Lower(WideToUtf8(a->name));
-  const std::string nameB = Lower(WideToUtf8(b->name));
-  const auto extension = [](const std::string& name) {
-    const auto dot = name.find_last_of('.');
-    const auto slash = name.find_last_of('\\');
-    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string() : name.substr(dot);
-  };
-  const std::string extA = extension(nameA);
-  const std::string extB = extension(nameB);
-  return extA != extB ? extA < extB : nameA < nameB;
+  const auto [nameA, extA] = NameAndExtension(*a);
+  const auto [nameB, extB] = NameAndExtension(*b);
+  return extA != extB ? extA < extB : nameA + extA < nameB + extB;
 }
 
 // The family of a file: its name without the extension and without the
 // digits and separators at its end. d3dx9_24.dll ... d3dx9_43.dll are one
 // family; its files share most of their bytes.
 std::string Family(const PayloadFile& file) {
-  std::string name = Lower(WideToUtf8(file.name));
-  const auto dot = name.find_last_of('.');
-  if (dot != std::string::npos && name.find('\\', dot) == std::string::npos) name.erase(dot);
+  std::string name = NameAndExtension(file).first;
   while (!name.empty() && std::string_view("0123456789_-. ").find(name.back()) != std::string_view::npos) {
     name.pop_back();
   }

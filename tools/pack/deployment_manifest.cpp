@@ -26,15 +26,7 @@ constexpr char kLogSwitch[] = "log \"<LOGPATH>\"";
 // patterns are ECMAScript's, on characters: \s is every Unicode blank, and
 // '.' is any character but a line terminator; lengths count characters.
 std::u32string CodePoints(const std::string& text, const std::string& flag) {
-  std::u32string out;
-  const std::u16string wide = Utf8ToUtf16(text);  // refuses what is not UTF-8
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    char32_t code = wide[i];
-    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < wide.size()) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (wide[++i] - 0xDC00);
-    }
-    out += code;
-  }
+  const std::u32string out = Utf8ToCodePoints(text);
   if (out.find(U'\0') != std::u32string::npos) throw PackError(flag + ": holds a NUL character");
   return out;
 }

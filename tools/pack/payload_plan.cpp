@@ -180,4 +180,13 @@ std::vector<std::uint8_t> ReadSmallFile(const std::filesystem::path& path, std::
   return bytes;
 }
 
+std::vector<std::uint8_t> ReadSmallFile(const std::filesystem::path& path, std::size_t limit,
+                                        const std::string& givenAs) {
+  try {
+    return ReadSmallFile(path, limit);
+  } catch (const PackError& error) {
+    throw PackError(givenAs + ": " + error.what());
+  }
+}
+
 }  // namespace varnox::pack

@@ -90,6 +90,13 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
+std::u32string Utf8ToCodePoints(std::string_view text) {
+  const std::u16string wide = Utf8ToUtf16(text);
+  std::u32string out;
+  for (std::size_t i = 0; i < wide.size(); ++i) out += CodePointAt(wide, i);
+  return out;
+}
+
 std::wstring Utf16ToWide(std::u16string_view text) {
   if constexpr (sizeof(wchar_t) == 2) {
     return std::wstring(text.begin(), text.end());

@@ -10,6 +10,8 @@ namespace varnox::pack {
 
 // Throws PackError on malformed UTF-8.
 std::u16string Utf8ToUtf16(std::string_view text);
+// Throws PackError on malformed UTF-8.
+std::u32string Utf8ToCodePoints(std::string_view text);
 // A lone surrogate becomes U+FFFD, so the result is always valid UTF-8.
 std::string Utf16ToUtf8(std::u16string_view text);
 
