@@ -2,6 +2,13 @@
 
 namespace varnox::app {
 
+namespace {
+// The longest a run waits, in all, for files another program holds: enough
+// for the usual on-access scan of a new file, short enough that a file held
+// for good never holds the run up for long.
+constexpr std::uint32_t kInUseWaitMilliseconds = 10000;
+}  // namespace
+
 ResultCode InstallerWork::PromptForTempFolder(const cmdline::RunSettings& settings, WorkerContext& context,
                                               std::wstring& folder) {
   if (settings.m_bSilent) {
@@ -30,6 +37,7 @@ ResultCode InstallerWork::Run(cmdline::RunSettings& settings, WorkerContext& con
   // Nothing is written, run or removed without a workspace that is safe.
   if (workspace.GetWorkspaceFolder().empty()) return kFail;
 
+  toolkit::RetryBudget inUseWait(kInUseWaitMilliseconds);
   services_.extractor.ExtractEmbeddedInfo(services_.process.ModulePath());
   std::wstring program;
   ResultCode result =
@@ -37,11 +45,11 @@ ResultCode InstallerWork::Run(cmdline::RunSettings& settings, WorkerContext& con
 
   if (settings.m_bRun && result == kOk) {
     result = launch::RunProgram({services_.launcher, services_.wow64, services_.files, workspace, services_.config,
-                                 services_.log, *context.m_hPayloadShown},
+                                 services_.log, *context.m_hPayloadShown, inUseWait},
                                 program, settings.m_strCommandLine, exitCode);
   }
   services_.log.LogPrintf(L"Remove folder '%s'\n", settings.m_bRemoveFolder ? L"Yes" : L"No");
-  if (settings.m_bRemoveFolder) workspace.RemoveWorkspace(context.m_listResources);
+  if (settings.m_bRemoveFolder) workspace.RemoveWorkspace(context.m_listResources, inUseWait);
   return result;
 }
 

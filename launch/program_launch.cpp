@@ -36,6 +36,14 @@ ResultCode RunProgram(const LaunchServices& services, const std::wstring& progra
       return kAbort;
     }
     auto started = services.launcher.Start(commandLine);
+    // A virus scanner may still be reading the program just written.
+    for (std::uint32_t retry = 1; !started && started.error() == kWin32SharingViolation; ++retry) {
+      const std::uint32_t pause = services.inUseWait.TakePause(retry);
+      if (pause == 0) break;
+      if (retry == 1) services.log.LogPrintf(L"Waiting for '%s': in use by another program\n", programPath);
+      services.files.Pause(pause);
+      started = services.launcher.Start(commandLine);
+    }
     if (started) {
       child = std::move(*started);
     } else {

@@ -12,6 +12,7 @@
 #include "platform/process_launcher.h"
 #include "platform/result_codes.h"
 #include "platform/threading.h"
+#include "toolkit/retry_budget.h"
 
 namespace varnox::launch {
 
@@ -30,6 +31,9 @@ struct LaunchServices {
   const cmdline::BuildConfiguration& config;
   log::DiagnosticLog& log;
   platform::IEvent& payloadShown;  // set once the payload's window is up
+  // Shared with the workspace's removal: a start that another program's
+  // hold on the payload's file refuses is tried again while it lasts.
+  toolkit::RetryBudget& inUseWait;
 };
 
 // Runs the payload and stores its exit code in |exitCode|. kOk when it was

@@ -6,12 +6,14 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "log/diagnostic_log.h"
 #include "payload/catalogue.h"
 #include "payload/manifest.h"
 #include "platform/result_codes.h"
 #include "platform/workspace_services.h"
+#include "toolkit/retry_budget.h"
 
 namespace varnox::payload {
 
@@ -50,13 +52,23 @@ class Workspace {
   // cannot be made.
   ResultCode MakeFoldersFor(const CResource& resource);
   // Deletes the catalogued files, then the whole tree. Links inside the
-  // workspace are removed themselves, never followed. Best effort: what
-  // cannot be removed is logged with the system's code and left.
-  void RemoveWorkspace(const ResourceList& catalogue);
-  void DeleteFolderTree(const std::wstring& path);
+  // workspace are removed themselves, never followed. What another program
+  // holds is tried again with growing pauses while |inUseWait| lasts. What
+  // is still there then is handed to the system to remove at the next
+  // restart when the process may do so, and otherwise logged as left
+  // behind. Never fails the run: every failure is only logged.
+  void RemoveWorkspace(const ResourceList& catalogue, toolkit::RetryBudget& inUseWait);
 
  private:
-  void LogIfFailed(const platform::SystemStatus& status);
+  enum class Removal { kGone, kHeld, kStuck };
+  enum class Logging { kEveryStep, kQuiet };
+  // One pass over |path|'s tree, deepest first. Adds what another program
+  // holds to |held|.
+  Removal RemoveTree(const std::wstring& path, Logging logging, std::vector<std::wstring>& held);
+  Removal Classify(const platform::SystemStatus& status, const std::wstring& path, bool accessDeniedMeansHeld,
+                   Logging logging, std::vector<std::wstring>& held);
+  void DisposeOfLeftovers(const std::wstring& path, bool mayScheduleRestart);
+  void RemoveAtRestart(const std::wstring& path, bool mayScheduleRestart);
   bool MakeSecure(const std::wstring& path);
   bool MakeExistingFolderSafe(const std::wstring& path, const std::wstring& sddl);
   bool RemoveLinksInside(const std::wstring& folder);

@@ -37,9 +37,13 @@ inline constexpr ResultCode kTrustExplicitDistrust = MakeResult(0x800B0111);    
 inline constexpr ResultCode kTrustSecuritySettings = MakeResult(0x80092026);    // CRYPT_E_SECURITY_SETTINGS
 
 // Win32 error numbers the logic tells apart.
-inline constexpr std::uint32_t kWin32FileNotFound = 2;   // ERROR_FILE_NOT_FOUND
-inline constexpr std::uint32_t kWin32PathNotFound = 3;   // ERROR_PATH_NOT_FOUND
-inline constexpr std::uint32_t kWin32EndOfFile = 38;     // ERROR_HANDLE_EOF
+inline constexpr std::uint32_t kWin32FileNotFound = 2;         // ERROR_FILE_NOT_FOUND
+inline constexpr std::uint32_t kWin32PathNotFound = 3;         // ERROR_PATH_NOT_FOUND
+inline constexpr std::uint32_t kWin32AccessDenied = 5;         // ERROR_ACCESS_DENIED
+inline constexpr std::uint32_t kWin32SharingViolation = 32;    // ERROR_SHARING_VIOLATION
+inline constexpr std::uint32_t kWin32LockViolation = 33;       // ERROR_LOCK_VIOLATION
+inline constexpr std::uint32_t kWin32EndOfFile = 38;           // ERROR_HANDLE_EOF
+inline constexpr std::uint32_t kWin32DirectoryNotEmpty = 145;  // ERROR_DIR_NOT_EMPTY
 
 // HRESULT_FROM_WIN32: a Win32 error number as a failure code.
 constexpr ResultCode ResultFromWin32(std::uint32_t error) {

@@ -20,6 +20,9 @@ struct DirectoryEntry {
   bool isDirectory = false;
   // A junction or symbolic link: removed itself, never followed.
   bool isLink = false;
+  // Cannot be deleted until the attribute is taken off, which removal never
+  // does: an access denied on it is not another program's hold.
+  bool isReadOnly = false;
 };
 
 // Who the process runs as.
@@ -66,6 +69,12 @@ class IWorkspaceServices {
   virtual SystemStatus RemoveFolder(const std::wstring& path) = 0;
   // Removes a junction or symbolic link itself, never what it points to.
   virtual SystemStatus RemoveLink(const std::wstring& path) = 0;
+  // Has the system remove |path| (a file, or a folder once empty) when it
+  // next starts; needs an elevated process.
+  virtual SystemStatus RemoveAtRestart(const std::wstring& path) = 0;
+  // Waits |milliseconds|: the pause before trying again at a file that
+  // another program holds.
+  virtual void Pause(std::uint32_t milliseconds) = 0;
   virtual SystemStatus ChangeCurrentDirectory(const std::wstring& path) = 0;
   // The |count| bytes of |path| that end |skip| bytes before its end, and
   // the file's size; fails only when the file cannot be opened.

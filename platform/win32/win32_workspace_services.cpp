@@ -138,7 +138,8 @@ SystemResult<std::vector<DirectoryEntry>> Win32WorkspaceServices::ListFolder(con
     const std::wstring name = data.cFileName;
     if (name == L"." || name == L"..") continue;
     entries.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                       (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
+                       (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
+                       (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0});
   } while (::FindNextFileW(listing.get(), &data));
   return entries;
 }
@@ -160,6 +161,12 @@ SystemStatus Win32WorkspaceServices::RemoveLink(const std::wstring& path) {
   FILE_DISPOSITION_INFO disposition{TRUE};
   return StatusOf(::SetFileInformationByHandle(link.get(), FileDispositionInfo, &disposition, sizeof(disposition)));
 }
+
+SystemStatus Win32WorkspaceServices::RemoveAtRestart(const std::wstring& path) {
+  return StatusOf(::MoveFileExW(AnyLength(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+}
+
+void Win32WorkspaceServices::Pause(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
 
 SystemStatus Win32WorkspaceServices::ChangeCurrentDirectory(const std::wstring& path) {
   return StatusOf(::SetCurrentDirectoryW(path.c_str()));

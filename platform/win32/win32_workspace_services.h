@@ -19,6 +19,8 @@ class Win32WorkspaceServices final : public IWorkspaceServices {
   SystemStatus RemoveFile(const std::wstring& path) override;
   SystemStatus RemoveFolder(const std::wstring& path) override;
   SystemStatus RemoveLink(const std::wstring& path) override;
+  SystemStatus RemoveAtRestart(const std::wstring& path) override;
+  void Pause(std::uint32_t milliseconds) override;
   SystemStatus ChangeCurrentDirectory(const std::wstring& path) override;
   SystemResult<FileTail> ReadFileTail(const std::wstring& path, std::size_t count, std::size_t skip) override;
 };

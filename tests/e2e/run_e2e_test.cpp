@@ -155,6 +155,78 @@ TEST_F(RunTest, FoldersDeeperThanMaxPathLeftByThePayloadAreRemoved) {
   EXPECT_EQ(EntriesIn(temp), 0u) << Log();
 }
 
+// A virus scanner, or a process the payload leaves running, may keep a
+// workspace file open, without delete sharing, after the payload has ended.
+class HeldFileTest : public InstallerTest {
+ protected:
+  RunResult RunHolding(int milliseconds, std::map<std::string, std::string> environment = {}) {
+    environment["VXPAYLOAD_EXIT"] = "5";
+    environment["VXPAYLOAD_HOLD"] = std::to_string(milliseconds) + "*data.txt";
+    // The holder runs from outside the workspace, or it would hold more.
+    environment["VXPAYLOAD_HOLDER"] = WindowsPath(payload / "setup.exe");
+    const auto started = std::chrono::steady_clock::now();
+    const RunResult run = Run("/IAgreeToTheEULA", environment);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return run;
+  }
+  // The workspace's path, as the log names it.
+  std::string Workspace() const {
+    const std::string text = Log();
+    const std::string opening = "Set the temp folder to be '";
+    const auto from = text.find(opening);
+    if (from == std::string::npos) return {};
+    const auto begin = from + opening.size();
+    return text.substr(begin, text.find('\'', begin) - begin);
+  }
+  std::size_t Count(const std::string& text) const {
+    std::size_t found = 0;
+    const std::string log = Log();
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
+    return found;
+  }
+  double seconds = 0;
+};
+
+TEST_F(HeldFileTest, AFileHeldForAFewSecondsIsWaitedForAndTheWorkspaceStillGoes) {
+  Pack();
+  const RunResult run = RunHolding(3000);
+  ASSERT_EQ(run.exitCode, 5u) << run.runnerOutput << Log();
+  EXPECT_EQ(EntriesIn(temp), 0u) << Log();
+  const std::string workspace = Workspace();
+  ASSERT_FALSE(workspace.empty()) << Log();
+  EXPECT_EQ(Count("Waiting for '" + workspace + "\\data.txt': in use by another program\r\n"), 1u) << Log();
+  EXPECT_EQ(Count("Waiting for"), 1u) << Log();
+  EXPECT_EQ(Count("scheduled for restart"), 0u) << Log();
+  EXPECT_EQ(Count("Left behind"), 0u) << Log();
+}
+
+TEST_F(HeldFileTest, AFileHeldLongerThanTheWaitIsLeftToTheNextRestart) {
+  Pack();
+  // Its own machine: the run writes what the system removes at restart.
+  PrivateMachine machine(work / "machine");
+  machine.ImportRegistry(ReadFile(SourceDir() / "tests" / "e2e" / "machines" / "dotnet48.reg"));
+  const RunResult run = RunHolding(40000, machine.Environment());
+  ASSERT_EQ(run.exitCode, 5u) << run.runnerOutput << Log();
+  EXPECT_GE(seconds, 10.0) << "the whole wait";
+  EXPECT_LT(seconds, 30.0) << "no longer than the wait, not as long as the hold";
+  const std::string workspace = Workspace();
+  ASSERT_FALSE(workspace.empty()) << Log();
+  EXPECT_EQ(Count("Waiting for '" + workspace + "\\data.txt': in use by another program\r\n"), 1u) << Log();
+  EXPECT_NE(Log().find("Removal of '" + workspace + "\\data.txt' scheduled for restart\r\nRemoval of '" + workspace +
+                       "' scheduled for restart\r\n"),
+            std::string::npos)
+      << Log();
+  ASSERT_EQ(EntriesIn(temp), 1u);
+  EXPECT_EQ(EntriesIn(fs::directory_iterator(temp)->path()), 1u) << "only the held file is left";
+  const std::string pending =
+      machine.QueryRegistry("HKLM\\System\\CurrentControlSet\\Control\\Session Manager", "PendingFileRenameOperations");
+  const auto file = pending.find(workspace + "\\data.txt");
+  const auto folder = pending.find(workspace + "\\0");
+  EXPECT_NE(file, std::string::npos) << pending;
+  EXPECT_NE(folder, std::string::npos) << pending;
+  EXPECT_LT(file, folder) << "the file before its folder\n" << pending;
+}
+
 // The installer holds its own file, shared for reading only, from before its
 // signature is checked until it ends: the file it verified and extracted
 // from cannot be changed or put aside under it.
@@ -289,8 +361,10 @@ TEST_F(RunTest, ALinkLeftByThePayloadIsRemovedNotFollowed) {
   // (Wine cannot delete a Linux symbolic link from the Windows side, so the
   // link itself stays here; on Windows it goes with the reparse point.)
   EXPECT_FALSE(fs::exists(workspace / "made")) << "the payload's own folder is removed";
-  // A read-only file is left as it is, and its folder with it.
+  // A read-only file is left as it is, and its folder with it: no other
+  // program holds it, so nothing waits for it.
   EXPECT_TRUE(fs::exists(workspace / "readonly.txt"));
+  EXPECT_EQ(Log().find("Waiting for"), std::string::npos) << Log();
   EXPECT_FALSE(fs::exists(workspace / "setup.exe"));
 }
 

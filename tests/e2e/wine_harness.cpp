@@ -242,6 +242,12 @@ void PrivateMachine::ImportRegistry(const std::string& text) {
   if (imported.status != 0) throw std::runtime_error("regedit failed: " + imported.output);
 }
 
+std::string PrivateMachine::QueryRegistry(const std::string& key, const std::string& value) {
+  const ProgramOutput queried = RunWindowsProgram("reg", {"query", key, "/v", value}, 60, Environment());
+  if (queried.status != 0) throw std::runtime_error("reg query " + key + " /v " + value + " failed: " + queried.output);
+  return queried.output;
+}
+
 RunResult RunWindowsCommand(const std::string& commandLine, int timeoutSeconds,
                             const std::map<std::string, std::string>& extraEnvironment) {
   const std::filesystem::path runner = Win64Dir() / "vxrun.exe";

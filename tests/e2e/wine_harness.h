@@ -81,6 +81,9 @@ class PrivateMachine {
 
   // Imports a registry file's text (REGEDIT4); throws when regedit fails.
   void ImportRegistry(const std::string& text);
+  // What "reg query |key| /v |value|" prints; throws when reg fails (as it
+  // does when the value is missing).
+  std::string QueryRegistry(const std::string& key, const std::string& value);
   // What RunWindowsCommand needs to run in this prefix.
   std::map<std::string, std::string> Environment() const { return {{"WINEPREFIX", prefix_.string()}}; }
 

@@ -12,6 +12,11 @@
 //                             the record gets "write=" and "rename=" with
 //                             the system's error (0: it worked, and the
 //                             name is put back)
+//   VXPAYLOAD_HOLD=MS*NAME    have VXPAYLOAD_HOLDER (a copy of this program
+//                             outside the workspace) open NAME in the
+//                             current directory without delete sharing and
+//                             keep it open for MS milliseconds after this
+//                             program has ended, as a virus scanner does
 //   VXPAYLOAD_EXIT=N          exit with N (signed decimal), 0 by default
 #include <cstdio>
 #include <cwchar>
@@ -69,9 +74,55 @@ std::string TryToChange(const std::wstring& path) {
   return "write=" + std::to_string(writeError) + "\nrename=" + std::to_string(renameError) + "\n";
 }
 
+// "MS*EVENT*PATH", given to the holder.
+constexpr wchar_t kHolding[] = L"VXPAYLOAD_HOLDING";
+
+// The holder: opens the file, says so through the named event, keeps it.
+int Hold(const std::wstring& holding) {
+  const auto first = holding.find(L'*');
+  const auto second = holding.find(L'*', first + 1);
+  const DWORD milliseconds = std::wcstoul(holding.substr(0, first).c_str(), nullptr, 10);
+  const std::wstring eventName = holding.substr(first + 1, second - first - 1);
+  const std::wstring path = holding.substr(second + 1);
+  const varnox::toolkit::UniqueFile file(
+      ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const varnox::toolkit::UniqueHandle opened(::OpenEventW(EVENT_MODIFY_STATE, FALSE, eventName.c_str()));
+  if (!file || !opened) return 1;
+  ::SetEvent(opened.get());
+  ::Sleep(milliseconds);
+  return 0;
+}
+
+// Starts the holder on |hold| ("MS*NAME") and returns once it has the file.
+void StartHolder(const std::wstring& hold) {
+  const auto star = hold.find(L'*');
+  wchar_t directory[MAX_PATH] = {};
+  ::GetCurrentDirectoryW(MAX_PATH, directory);
+  const std::wstring eventName = L"VxPayloadHeld" + std::to_wstring(::GetCurrentProcessId());
+  const varnox::toolkit::UniqueHandle held(::CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
+  const std::wstring holding =
+      hold.substr(0, star) + L"*" + eventName + L"*" + std::wstring(directory) + L"\\" + hold.substr(star + 1);
+  ::SetEnvironmentVariableW(kHolding, holding.c_str());
+  const std::wstring holder = Environment(L"VXPAYLOAD_HOLDER");
+  std::wstring line = L"\"" + holder + L"\"";
+  // Its current directory outside the workspace: that would hold the folder.
+  const std::wstring holderFolder = holder.substr(0, holder.find_last_of(L'\\'));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info{};
+  if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, holderFolder.c_str(), &startup,
+                       &info)) {
+    const varnox::toolkit::UniqueHandle process(info.hProcess);
+    const varnox::toolkit::UniqueHandle thread(info.hThread);
+    ::WaitForSingleObject(held.get(), 30000);
+  }
+  ::SetEnvironmentVariableW(kHolding, nullptr);
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  if (const std::wstring holding = Environment(kHolding); !holding.empty()) return Hold(holding);
   if (!Environment(L"VXPAYLOAD_ROLE").empty()) {  // the child started below
     ShowWindowFor(static_cast<DWORD>(std::wcstoul(Environment(L"VXPAYLOAD_ROLE").c_str(), nullptr, 10)));
     return 0;
@@ -118,6 +169,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       ::WaitForSingleObject(process.get(), INFINITE);
     }
   }
+  if (const std::wstring hold = Environment(L"VXPAYLOAD_HOLD"); !hold.empty()) StartHolder(hold);
   const std::wstring window = Environment(L"VXPAYLOAD_WINDOW");
   if (!window.empty()) ShowWindowFor(static_cast<DWORD>(std::wcstoul(window.c_str(), nullptr, 10)));
   const std::wstring exitCode = Environment(L"VXPAYLOAD_EXIT");

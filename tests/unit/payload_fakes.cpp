@@ -19,6 +19,7 @@ constexpr std::uint32_t kChildId = 4321;
 constexpr std::uint32_t kFileNotFound = 2;
 constexpr std::uint32_t kPathNotFound = 3;
 constexpr std::uint32_t kAccessDenied = 5;
+constexpr std::uint32_t kSharingViolation = 32;
 constexpr std::uint32_t kInvalidHandle = 6;
 constexpr std::uint32_t kAlreadyExists = 183;
 constexpr std::uint32_t kDirectoryNotEmpty = 145;
@@ -110,7 +111,7 @@ platform::SystemResult<std::vector<platform::DirectoryEntry>> FakeDisk::ListFold
   if (!IsFolder(path)) return platform::SystemError{kPathNotFound};
   std::vector<platform::DirectoryEntry> entries;
   for (const auto& [file, contents] : files) {
-    if (ParentOf(file) == path) entries.push_back({file.substr(path.size() + 1), false, false});
+    if (ParentOf(file) == path) entries.push_back({file.substr(path.size() + 1), false, false, readOnly.count(file) != 0});
   }
   for (const auto& folder : folders) {
     if (ParentOf(folder) == path) entries.push_back({folder.substr(path.size() + 1), true, folderLinks.count(folder) != 0});
@@ -119,6 +120,7 @@ platform::SystemResult<std::vector<platform::DirectoryEntry>> FakeDisk::ListFold
 }
 
 platform::SystemStatus FakeDisk::RemoveFile(const std::wstring& path) {
+  if (heldUntil.count(path) && heldUntil.at(path) > now) return Failed(kSharingViolation);
   if (readOnly.count(path)) return Failed(kAccessDenied);
   if (files.erase(path) == 0) return Failed(kFileNotFound);
   return {};
@@ -127,6 +129,7 @@ platform::SystemStatus FakeDisk::RemoveFile(const std::wstring& path) {
 platform::SystemStatus FakeDisk::RemoveFolder(const std::wstring& path) {
   // A link is not an empty folder: this would reach its target.
   if (!IsFolder(path)) return Failed(kFileNotFound);
+  if (heldUntil.count(path) && heldUntil.at(path) > now) return Failed(kSharingViolation);
   if (folderLinks.count(path)) return Failed(kAccessDenied);
   for (const auto& [file, contents] : files) {
     if (ParentOf(file) == path) return Failed(kDirectoryNotEmpty);
@@ -142,6 +145,12 @@ platform::SystemStatus FakeDisk::RemoveLink(const std::wstring& path) {
   if (linksThatStay.count(path)) return Failed(kAccessDenied);
   if (!folderLinks.erase(path)) return Failed(kNotAReparsePoint);
   folders.erase(path);
+  return {};
+}
+
+platform::SystemStatus FakeDisk::RemoveAtRestart(const std::wstring& path) {
+  if (!identity.elevated) return Failed(kAccessDenied);  // the registry key is the administrators'
+  removedAtRestart.push_back(path);
   return {};
 }
 
@@ -207,6 +216,10 @@ platform::SystemResult<std::unique_ptr<platform::IChildProcess>> FakeLauncher::S
   startDirectories.push_back(disk_.currentDirectory);
   // As the system: an empty program path starts nothing.
   if (script.startFails || commandLine.starts_with(L"\"\"")) return platform::SystemError{kFileNotFound};
+  if (script.startsRefusedAsInUse > 0) {
+    --script.startsRefusedAsInUse;
+    return platform::SystemError{kSharingViolation};
+  }
   return std::unique_ptr<platform::IChildProcess>(std::make_unique<FakeChild>(*this));
 }
 

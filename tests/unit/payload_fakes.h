@@ -32,6 +32,12 @@ class FakeDisk final : public platform::IWorkspaceServices {
   platform::SystemStatus RemoveFile(const std::wstring& path) override;
   platform::SystemStatus RemoveFolder(const std::wstring& path) override;
   platform::SystemStatus RemoveLink(const std::wstring& path) override;
+  platform::SystemStatus RemoveAtRestart(const std::wstring& path) override;
+  // Time passes only here: what is held is let go as it passes.
+  void Pause(std::uint32_t milliseconds) override {
+    pauses.push_back(milliseconds);
+    now += milliseconds;
+  }
   platform::SystemStatus ChangeCurrentDirectory(const std::wstring& path) override;
   platform::SystemResult<platform::FileTail> ReadFileTail(const std::wstring& path, std::size_t count,
                                                           std::size_t skip) override;
@@ -50,6 +56,13 @@ class FakeDisk final : public platform::IWorkspaceServices {
   bool identityFails = false;
   bool securityFails = false;  // an existing folder's access list cannot be set
   std::set<std::wstring> linksThatStay;  // as under Wine: cannot be removed
+  // Files and folders another program holds, until the time given (ms of
+  // pauses): their removal is a sharing violation meanwhile.
+  std::map<std::wstring, std::uint64_t> heldUntil;
+  std::uint64_t now = 0;
+  std::vector<std::uint32_t> pauses;
+  // What the system was asked to remove at restart, in order.
+  std::vector<std::wstring> removedAtRestart;
   std::vector<platform::Guid> guids;  // handed out in order, then none
   std::size_t guidsUsed = 0;
   std::size_t bytesFree = SIZE_MAX;  // across every file written
@@ -78,6 +91,7 @@ class FakeResources final : public platform::IResourceSource {
 
 struct ScriptedChild {
   bool startFails = false;
+  int startsRefusedAsInUse = 0;  // sharing violations before a start works
   int pollsBeforeWindow = -1;  // -1: never shows one
   int pollsBeforeExit = 3;
   bool windowVisible = true;

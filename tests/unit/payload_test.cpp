@@ -31,6 +31,7 @@ struct PayloadRig {
   testing::FakeCodec codec;
   log::DiagnosticLog log{unused, codec};
   Workspace workspace{disk, log};
+  toolkit::RetryBudget inUseWait{10000};
 };
 
 class PayloadTest : public ::testing::Test, protected PayloadRig {};
@@ -91,7 +92,7 @@ TEST_F(PlantedWorkspaceTest, AWorkspaceThatIsALinkIsRefusedAndLeftAlone) {
             std::wstring::npos);
   EXPECT_TRUE(disk.folderLinks.count(planted));
   EXPECT_TRUE(disk.secured.empty());
-  workspace.RemoveWorkspace({});
+  workspace.RemoveWorkspace({}, inUseWait);
   EXPECT_EQ(disk.files.at(L"D:\\Precious\\keep.txt"), "mine");
 }
 
@@ -185,7 +186,7 @@ TEST_F(PayloadTest, RemovalDeletesTheTreeDeepestFirstButNeverFollowsLinks) {
   disk.folderLinks[root + L"\\link"] = L"D:\\Precious";
 
   ResourceList catalogue;
-  workspace.RemoveWorkspace(catalogue);
+  workspace.RemoveWorkspace(catalogue, inUseWait);
   EXPECT_FALSE(disk.IsFolder(root));
   EXPECT_EQ(disk.files.count(L"D:\\Precious\\keep.txt"), 1u);
   EXPECT_EQ(disk.currentDirectory, L"\\");
@@ -205,9 +206,120 @@ TEST_F(PayloadTest, AReadOnlyFileStaysAndKeepsItsFolder) {
   const std::wstring root = workspace.GetWorkspaceFolder();
   disk.files[root + L"\\ro.txt"] = "x";
   disk.readOnly.insert(root + L"\\ro.txt");
-  workspace.RemoveWorkspace({});
+  workspace.RemoveWorkspace({}, inUseWait);
   EXPECT_TRUE(disk.files.count(root + L"\\ro.txt"));
   EXPECT_TRUE(disk.IsFolder(root));
+}
+
+TEST(RetryBudgetTest, PausesGrowToTwoSecondsAndEndWithTheBudget) {
+  toolkit::RetryBudget budget(10000);
+  std::vector<std::uint32_t> pauses;
+  for (std::uint32_t retry = 1; const std::uint32_t pause = budget.TakePause(retry); ++retry) pauses.push_back(pause);
+  EXPECT_EQ(pauses, (std::vector<std::uint32_t>{100, 200, 400, 800, 1600, 2000, 2000, 2000, 900}));
+  // A second wait starts short again, from what the first one left.
+  toolkit::RetryBudget shared(1000);
+  EXPECT_EQ(shared.TakePause(3), 400u);
+  EXPECT_EQ(shared.TakePause(1), 100u);
+  EXPECT_EQ(shared.left(), 500u);
+}
+
+// Files another program holds when the workspace goes: a virus scanner
+// reading them, a process the payload left running.
+class HeldFileRemovalTest : public PayloadTest {
+ protected:
+  HeldFileRemovalTest() {
+    workspace.ProbeTempFolder(L"C:\\Temp");
+    workspace.GetWorkspaceFolder();
+    disk.files[kWorkspace + L"\\a.dll"] = "a";
+    disk.folders.insert(kWorkspace + L"\\sub");
+    disk.files[kWorkspace + L"\\sub\\b.dll"] = "b";
+  }
+  std::uint64_t Waited() const {
+    std::uint64_t total = 0;
+    for (const std::uint32_t pause : disk.pauses) total += pause;
+    return total;
+  }
+  std::size_t Count(const std::wstring& text) const {
+    std::size_t found = 0;
+    const std::wstring written = Log();
+    for (auto at = written.find(text); at != std::wstring::npos; at = written.find(text, at + 1)) ++found;
+    return found;
+  }
+  const std::wstring sub = kWorkspace + L"\\sub";
+  const std::wstring held = kWorkspace + L"\\sub\\b.dll";
+};
+
+TEST_F(HeldFileRemovalTest, AShortHoldIsWaitedOutAndLoggedOnce) {
+  disk.heldUntil[held] = 1500;
+  workspace.RemoveWorkspace({}, inUseWait);
+  EXPECT_FALSE(disk.IsFolder(kWorkspace)) << testing::Narrow(Log());
+  EXPECT_EQ(disk.pauses, (std::vector<std::uint32_t>{100, 200, 400, 800}));
+  EXPECT_EQ(Count(L"Waiting for '" + held + L"': in use by another program\n"), 1u) << testing::Narrow(Log());
+  EXPECT_EQ(Count(L"Waiting for"), 1u) << "the folders that hold it wait silently";
+  EXPECT_TRUE(disk.removedAtRestart.empty());
+  EXPECT_EQ(Log().find(L"Left behind"), std::wstring::npos);
+}
+
+TEST_F(HeldFileRemovalTest, AFolderAnotherProgramHoldsIsWaitedForToo) {
+  disk.heldUntil[sub] = 250;
+  workspace.RemoveWorkspace({}, inUseWait);
+  EXPECT_FALSE(disk.IsFolder(kWorkspace)) << testing::Narrow(Log());
+  EXPECT_EQ(Waited(), 300u);
+  EXPECT_EQ(Count(L"Waiting for '" + sub + L"': in use by another program\n"), 1u) << testing::Narrow(Log());
+}
+
+TEST_F(HeldFileRemovalTest, WhatOutlastsTheBudgetGoesAtRestartFilesFirstOrIsLeftBehind) {
+  struct Case {
+    const char* what;
+    bool elevated;
+    std::uint32_t budget;  // what the start of the program left
+    std::vector<std::wstring> atRestart;
+    std::vector<std::wstring> lines;
+  };
+  const std::wstring ws = kWorkspace;
+  const Case cases[] = {
+      {"elevated", true, 10000, {ws + L"\\sub\\b.dll", ws + L"\\sub", ws},
+       {L"Waiting for '" + ws + L"\\sub\\b.dll': in use by another program\n",
+        L"Removal of '" + ws + L"\\sub\\b.dll' scheduled for restart\nRemoval of '" + ws +
+            L"\\sub' scheduled for restart\nRemoval of '" + ws + L"' scheduled for restart\n"}},
+      {"not elevated", false, 10000, {},
+       {L"Left behind '" + ws + L"\\sub\\b.dll'\nLeft behind '" + ws + L"\\sub'\nLeft behind '" + ws + L"'\n"}},
+      {"the budget spent already", true, 0, {ws + L"\\sub\\b.dll", ws + L"\\sub", ws},
+       {L"Removal of '" + ws + L"\\sub\\b.dll' scheduled for restart\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PayloadRig t;
+    t.workspace.ProbeTempFolder(L"C:\\Temp");
+    t.workspace.GetWorkspaceFolder();
+    t.disk.files[held] = "b";
+    t.disk.files[ws + L"\\a.dll"] = "a";
+    t.disk.folders.insert(sub);
+    t.disk.heldUntil[held] = 60000;
+    t.disk.identity.elevated = c.elevated;
+    toolkit::RetryBudget budget(c.budget);
+    t.workspace.RemoveWorkspace({}, budget);
+    std::uint64_t waited = 0;
+    for (const std::uint32_t pause : t.disk.pauses) waited += pause;
+    EXPECT_EQ(waited, c.budget) << "the whole budget and no more";
+    EXPECT_EQ(t.disk.removedAtRestart, c.atRestart);
+    EXPECT_FALSE(t.disk.files.count(ws + L"\\a.dll")) << "the rest goes at once";
+    for (const std::wstring& line : c.lines) EXPECT_NE(t.Log().find(line), std::wstring::npos) << testing::Narrow(line);
+    EXPECT_EQ(t.Log().find(L"Waiting for") == std::wstring::npos, c.budget == 0) << testing::Narrow(t.Log());
+  }
+}
+
+TEST_F(HeldFileRemovalTest, AReadOnlyFileOrALinkIsNoHoldAndIsNotWaitedFor) {
+  disk.readOnly.insert(held);
+  disk.folders.insert(kWorkspace + L"\\link");
+  disk.folderLinks[kWorkspace + L"\\link"] = L"D:\\Precious";
+  disk.linksThatStay.insert(kWorkspace + L"\\link");
+  workspace.RemoveWorkspace({}, inUseWait);
+  EXPECT_TRUE(disk.pauses.empty()) << testing::Narrow(Log());
+  EXPECT_EQ(Log().find(L"Waiting for"), std::wstring::npos);
+  // A link is never handed to the system: removal at restart might follow it.
+  EXPECT_EQ(disk.removedAtRestart, (std::vector<std::wstring>{held, sub, kWorkspace}));
+  EXPECT_NE(Log().find(L"Left behind '" + kWorkspace + L"\\link'\n"), std::wstring::npos) << testing::Narrow(Log());
 }
 
 // Three payload files, one in a sub-folder, ready to extract.
@@ -275,7 +387,7 @@ TEST_F(ExtractionTest, EveryFileExtractionWritesIsRemovedAgain) {
   resources.toolkit = {{101, "102*" + std::string(name.begin(), name.end()) + "*3"}, {102, "AAA"}};
   ASSERT_EQ(Extract(), kOk) << testing::Narrow(Log());
   EXPECT_TRUE(disk.files.count(kWorkspace + L"\\" + name));
-  workspace.RemoveWorkspace(catalogue);
+  workspace.RemoveWorkspace(catalogue, inUseWait);
   EXPECT_FALSE(disk.IsFolder(kWorkspace)) << testing::Narrow(Log());
   EXPECT_TRUE(disk.files.empty());
 }
@@ -400,13 +512,13 @@ TEST(SystemErrorLogTest, EveryFailingCallOfExtractionAndRemovalLeavesItsCodeInTh
   const auto extract = [](Rig& t) { t.Extract(); };
   const auto remove = [](Rig& t) {
     t.Extract();
-    t.workspace.RemoveWorkspace(t.catalogue);
+    t.workspace.RemoveWorkspace(t.catalogue, t.inUseWait);
   };
   const auto holdAFile = [](Rig& t) {
     t.Extract();
     t.disk.files[kWorkspace + L"\\held.txt"] = "x";
     t.disk.readOnly.insert(kWorkspace + L"\\held.txt");
-    t.workspace.RemoveWorkspace(t.catalogue);
+    t.workspace.RemoveWorkspace(t.catalogue, t.inUseWait);
   };
   const Case cases[] = {
       {"a file that cannot be created", [](Rig& t) { t.disk.readOnly.insert(kWorkspace + L"\\b.exe"); }, extract,
@@ -531,7 +643,7 @@ class LaunchTest : public PayloadTest {
   LaunchTest() { workspace.ProbeTempFolder(L"C:\\Temp"); }
   ResultCode Run(const std::wstring& program, const std::wstring& parameters) {
     const cmdline::BuildConfiguration config(strings);
-    return launch::RunProgram({launcher, wow64, disk, workspace, config, log, *shown}, program, parameters, exitCode);
+    return launch::RunProgram({launcher, wow64, disk, workspace, config, log, *shown, inUseWait}, program, parameters, exitCode);
   }
 
   testing::FakeStrings strings;
@@ -593,6 +705,22 @@ TEST_F(LaunchTest, FailuresToStart) {
   EXPECT_EQ(Run(L"C:\\p.exe", L""), kAbort);
   EXPECT_TRUE(launcher.started.empty());
   EXPECT_NE(Log().find(L"Run Program, Failed to set processor mode\n"), std::wstring::npos);
+}
+
+TEST_F(LaunchTest, AProgramAnotherProgramHoldsIsStartedOnceLetGoOrGivenUpOn) {
+  launcher.script.startsRefusedAsInUse = 2;
+  EXPECT_EQ(Run(kWorkspace + L"\\b.exe", L""), kOk);
+  EXPECT_EQ(launcher.started.size(), 3u);
+  EXPECT_EQ(disk.pauses, (std::vector<std::uint32_t>{100, 200}));
+  EXPECT_EQ(inUseWait.left(), 9700u) << "what is left is the removal's";
+  const std::wstring waiting = L"Waiting for '" + kWorkspace + L"\\b.exe': in use by another program\n";
+  EXPECT_NE(Log().find(waiting), std::wstring::npos) << testing::Narrow(Log());
+  EXPECT_EQ(Log().find(waiting), Log().rfind(waiting)) << "logged once";
+
+  launcher.script.startsRefusedAsInUse = 1000;
+  EXPECT_EQ(Run(kWorkspace + L"\\b.exe", L""), kInvalidArg);
+  EXPECT_EQ(inUseWait.left(), 0u);
+  EXPECT_NE(Log().find(L"Run Program returned error\nSystem error 0x00000020\n"), std::wstring::npos);
 }
 
 TEST_F(LaunchTest, SwitchingAroundCreationOnlyAndAnUnreadableExitCode) {

@@ -1,0 +1,29 @@
+// The time one run may spend waiting for files that another program holds:
+// on-access virus scanners open what was just written or started and keep
+// it open for a while. Every wait of the run draws on the same budget, so
+// that all of them together never hold the run up for longer.
+#pragma once
+
+#include <cstdint>
+
+namespace varnox::toolkit {
+
+class RetryBudget {
+ public:
+  static constexpr std::uint32_t kFirstPauseMilliseconds = 100;
+  static constexpr std::uint32_t kLongestPauseMilliseconds = 2000;
+
+  explicit RetryBudget(std::uint32_t totalMilliseconds) : left_(totalMilliseconds) {}
+
+  // The pause before try number |retry| + 1 (|retry| counts from 1 within
+  // one wait): 100 ms, doubled each time up to 2 s, cut to what is left, and
+  // taken from it. Zero once the budget is spent: give up.
+  std::uint32_t TakePause(std::uint32_t retry);
+
+  std::uint32_t left() const { return left_; }
+
+ private:
+  std::uint32_t left_;
+};
+
+}  // namespace varnox::toolkit
