@@ -19,6 +19,7 @@ add_executable(unit_tests
   tests/unit/failure_messages_test.cpp
   tests/unit/format_test.cpp
   tests/unit/pack_command_line_test.cpp
+  tests/unit/pack_memory_test.cpp
   tests/unit/pack_test.cpp
   tests/unit/payload_fakes.cpp
   tests/unit/payload_test.cpp
@@ -28,7 +29,9 @@ add_executable(unit_tests
   tests/unit/worker_test.cpp
 )
 target_link_libraries(unit_tests PRIVATE varnox_app varnox_pack GTest::gtest_main)
-target_compile_definitions(unit_tests PRIVATE "VARNOX_VERSION=\"${PROJECT_VERSION}\"")
+target_compile_definitions(unit_tests PRIVATE "VARNOX_VERSION=\"${PROJECT_VERSION}\""
+  "VARNOX_PACKER=\"$<TARGET_FILE:varnox-pack>\"")
+add_dependencies(unit_tests varnox-pack)
 gtest_discover_tests(unit_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 30)
 
 # Writes the fuzzers' seed corpora (tests/fuzz/corpus); run by hand when the

@@ -19,55 +19,69 @@ constexpr std::uint64_t kStreamTailBytes = 8;
 // The stored bytes of one block, read a buffer at a time.
 class BlockInput {
  public:
-  BlockInput(const platform::IResourceSource& resources, const platform::ResourceBytes& found)
-      : resources_(resources), found_(found), buffer_(kBufferBytes) {}
+  explicit BlockInput(const IBlockSource& source) : source_(source), buffer_(kBufferBytes) {}
 
   // The next unread bytes, refilling when all were used; empty at the end or
-  // when the file cannot be read.
+  // when the bytes cannot be read.
   std::span<const std::uint8_t> Available() {
     if (start_ == end_) Refill();
     return std::span<const std::uint8_t>(buffer_).subspan(start_, end_ - start_);
   }
   void Consume(std::size_t count) { start_ += count; }
   // Bytes of the block not yet handed out.
-  std::uint64_t Unread() const { return (found_.bytes.size() - position_) + (end_ - start_); }
+  std::uint64_t Unread() const { return (source_.size() - position_) + (end_ - start_); }
 
  private:
   void Refill() {
     start_ = end_ = 0;
-    const std::size_t total = found_.bytes.size();
-    const std::size_t wanted = std::min(buffer_.size(), total - position_);
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), source_.size() - position_));
     if (wanted == 0) return;
-    if (found_.fileOffset) {
-      const auto read = resources_.ReadModuleFile(*found_.fileOffset + position_, std::span(buffer_.data(), wanted));
-      if (!read) return;
-      end_ = *read;
-    } else {
-      std::copy_n(found_.bytes.data() + position_, wanted, buffer_.data());
-      end_ = wanted;
-    }
+    const auto read = source_.Read(position_, std::span(buffer_.data(), wanted));
+    if (!read) return;
+    end_ = std::min(*read, wanted);
     position_ += end_;
   }
 
-  const platform::IResourceSource& resources_;
-  const platform::ResourceBytes& found_;
+  const IBlockSource& source_;
   std::vector<std::uint8_t> buffer_;
-  std::size_t position_ = 0;
+  std::uint64_t position_ = 0;
   std::size_t start_ = 0;
   std::size_t end_ = 0;
+};
+
+// A block in the module's resources.
+class ModuleBlock final : public IBlockSource {
+ public:
+  ModuleBlock(const platform::IResourceSource& resources, const platform::ResourceBytes& found)
+      : resources_(resources), found_(found) {}
+  std::uint64_t size() const override { return found_.bytes.size(); }
+  std::optional<std::size_t> Read(std::uint64_t offset, std::span<std::uint8_t> into) const override {
+    if (found_.fileOffset) {
+      const auto read = resources_.ReadModuleFile(*found_.fileOffset + offset, into);
+      if (!read) return std::nullopt;
+      return *read;
+    }
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), size() - offset));
+    std::copy_n(found_.bytes.data() + offset, count, into.data());
+    return count;
+  }
+
+ private:
+  const platform::IResourceSource& resources_;
+  const platform::ResourceBytes found_;
 };
 
 // Decodes one block into the files that lie in it (sorted by offset).
 class BlockTask {
  public:
-  BlockTask(const BlockRecord& block, std::vector<BlockFileTarget*> files, const platform::IResourceSource& resources,
-            platform::ModuleHandle module)
-      : block_(block), files_(std::move(files)), resources_(resources), module_(module) {}
+  BlockTask(const BlockRecord& block, std::vector<BlockFileTarget*> files, const BlockOpener& open)
+      : block_(block), files_(std::move(files)), open_(open) {}
 
   void Run() {
-    const platform::ResourceBytes found = resources_.Load(module_, block_.resourceId, kCompressedResourceType);
-    if (found.step != platform::ResourceStep::kOk || found.bytes.size() != block_.storedBytes) return;  // all corrupt
-    BlockInput input(resources_, found);
+    const std::unique_ptr<IBlockSource> source = open_(block_);
+    if (!source || source->size() != block_.storedBytes) return;  // all corrupt
+    BlockInput input(*source);
     std::vector<std::uint8_t> properties;
     while (properties.size() < kLzmaPropertiesSize) {
       const auto available = input.Available();
@@ -131,8 +145,7 @@ class BlockTask {
 
   const BlockRecord& block_;
   std::vector<BlockFileTarget*> files_;
-  const platform::IResourceSource& resources_;
-  platform::ModuleHandle module_;
+  const BlockOpener& open_;
   LzmaBlockDecoder decoder_;
   std::vector<std::uint8_t> output_;
   std::uint64_t decoded_ = 0;
@@ -140,9 +153,8 @@ class BlockTask {
 
 }  // namespace
 
-void DecodeBlocks(const BlockIndex& index, std::vector<BlockFileTarget>& targets,
-                  const platform::IResourceSource& resources, platform::ModuleHandle module,
-                  platform::IThreading& threading) {
+void DecodeBlocks(const BlockIndex& index, std::vector<BlockFileTarget>& targets, const BlockOpener& open,
+                  const TaskRunner& run) {
   // Each task changes only its own block's targets.
   std::vector<std::vector<BlockFileTarget*>> perBlock(index.blocks.size());
   for (BlockFileTarget& target : targets) {
@@ -156,11 +168,23 @@ void DecodeBlocks(const BlockIndex& index, std::vector<BlockFileTarget>& targets
     if (files.empty()) continue;
     std::sort(files.begin(), files.end(),
               [](const BlockFileTarget* a, const BlockFileTarget* b) { return a->record.offset < b->record.offset; });
-    tasks.push_back(std::make_unique<BlockTask>(index.blocks[block], files, resources, module));
+    tasks.push_back(std::make_unique<BlockTask>(index.blocks[block], files, open));
     bodies.push_back([task = tasks.back().get()] { task->Run(); });
   }
-  threading.RunTasks(bodies, threading.ProcessorCount());
+  run(bodies);
   for (BlockFileTarget& target : targets) target.file.reset();
+}
+
+void DecodeBlocks(const BlockIndex& index, std::vector<BlockFileTarget>& targets,
+                  const platform::IResourceSource& resources, platform::ModuleHandle module,
+                  platform::IThreading& threading) {
+  const BlockOpener open = [&](const BlockRecord& block) -> std::unique_ptr<IBlockSource> {
+    const platform::ResourceBytes found = resources.Load(module, block.resourceId, kCompressedResourceType);
+    if (found.step != platform::ResourceStep::kOk) return nullptr;
+    return std::make_unique<ModuleBlock>(resources, found);
+  };
+  DecodeBlocks(index, targets, open,
+               [&](std::span<const std::function<void()>> tasks) { threading.RunTasks(tasks, threading.ProcessorCount()); });
 }
 
 std::optional<std::vector<std::uint8_t>> ReadWholeResource(const platform::IResourceSource& resources,

@@ -6,9 +6,12 @@
 // file's outcome afterwards, in its own order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,11 +33,31 @@ struct BlockFileTarget {
   std::uint32_t systemError = 0;  // kWriteFailed: the system's code
 };
 
+// The stored bytes of one block, read a piece at a time.
+class IBlockSource {
+ public:
+  virtual ~IBlockSource() = default;
+  virtual std::uint64_t size() const = 0;
+  // Reads up to |into|'s size from |offset| on; nothing when it cannot.
+  virtual std::optional<std::size_t> Read(std::uint64_t offset, std::span<std::uint8_t> into) const = 0;
+};
+
+// Opens a block's stored bytes; null when its resource cannot be had.
+using BlockOpener = std::function<std::unique_ptr<IBlockSource>(const BlockRecord& block)>;
+// Runs every task and returns once all have ended, in any order and on any
+// threads.
+using TaskRunner = std::function<void(std::span<const std::function<void()>> tasks)>;
+
 // Decodes every block of |index| into the files of |targets|, which are all
 // closed when it returns and carry their outcome. Files of a block whose
-// resource is missing, whose stream is damaged or ends early, or whose bytes
-// do not match their CRC-32 are kCorrupt; bytes no target wants are decoded
-// past.
+// resource is missing or not of its stored size, whose stream is damaged or
+// ends early, or whose bytes do not match their CRC-32 are kCorrupt; bytes
+// no target wants are decoded past. One task a block.
+void DecodeBlocks(const BlockIndex& index, std::vector<BlockFileTarget>& targets, const BlockOpener& open,
+                  const TaskRunner& run);
+
+// The installer's: blocks read from |module|'s resources, through its file
+// where they lie there, as many at once as the machine has processors.
 void DecodeBlocks(const BlockIndex& index, std::vector<BlockFileTarget>& targets,
                   const platform::IResourceSource& resources, platform::ModuleHandle module,
                   platform::IThreading& threading);

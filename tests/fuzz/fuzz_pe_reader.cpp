@@ -1,7 +1,8 @@
 // The packer's reading of an installer: headers, sections, the resource
 // tree, the manifest, the information block and a compressed build's block
-// index, as inspect shows them, and its blocks decoded, as extract decodes
-// them. Whatever the file, the answer is a report or a PackError.
+// index, as inspect shows them, and its payload extracted, blocks decoded as
+// the installer decodes them. Whatever the file, the answer is a report, the
+// files or a PackError.
 #include <unistd.h>
 
 #include <cstddef>
@@ -29,17 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const varnox::pack::PackError&) {
     }
   }
+  static const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("varnox-fuzz-pe-" + std::to_string(::getpid()));
   try {
+    // A claim of more than the fuzzer's disk is not decoded.
     const varnox::pack::PackedInstaller installer(file);
+    bool small = true;
     if (const auto& index = installer.blockIndex()) {
-      for (std::size_t block = 0; block < index->blocks.size(); ++block) {
-        // A claim of more than the fuzzer's memory is decoded only as far as
-        // the packer would: not at all.
-        if (index->blocks[block].decodedBytes > (16u << 20)) continue;
-        installer.DecodeBlock(block);
-      }
+      for (const auto& block : index->blocks) small = small && block.decodedBytes <= (16u << 20);
     }
+    if (small) varnox::pack::Extract(file, folder);
   } catch (const varnox::pack::PackError&) {
   }
+  std::filesystem::remove_all(folder);
   return 0;
 }

@@ -666,6 +666,43 @@ TEST_F(PackTest, ResourceTreesNoCompilerWritesAreRefusedAtOnce) {
   }
 }
 
+TEST_F(PackTest, ATreeOfMoreResourcesThanAnyInstallerIsRefusedBeforeItFillsMemory) {
+  constexpr std::uint32_t kSubdirectory = 0x80000000u;
+  constexpr std::uint32_t kLanguages = 50001;  // two names of these: more than 100,000 in all
+  auto header = [](Bytes& out, std::uint32_t ids) {
+    out.resize(out.size() + 14, 0);
+    AppendU16(out, static_cast<std::uint16_t>(ids));
+  };
+  Bytes section;
+  header(section, 1);  // one type
+  AppendU32(section, 1);
+  AppendU32(section, kSubdirectory | 24);
+  header(section, 2);  // two names
+  const std::uint32_t languages = 24 + 16 + 16;
+  const std::uint32_t data = languages + 2 * (16 + 8 * kLanguages);
+  for (std::uint32_t name = 0; name < 2; ++name) {
+    AppendU32(section, name + 1);
+    AppendU32(section, kSubdirectory | (languages + name * (16 + 8 * kLanguages)));
+  }
+  for (std::uint32_t name = 0; name < 2; ++name) {
+    header(section, kLanguages);
+    for (std::uint32_t language = 0; language < kLanguages; ++language) {
+      AppendU32(section, language);
+      AppendU32(section, data);  // every one the same empty data
+    }
+  }
+  AppendU32(section, testing::kResourceRva + data + 16);
+  AppendU32(section, 0);
+  AppendU32(section, 0);
+  AppendU32(section, 0);
+  ASSERT_EQ(section.size(), data + 16u);
+  testing::PeLayout layout;
+  layout.rawResources = section;
+  testing::WritePe(dir / "many.exe", layout);
+  const PeImage image(dir / "many.exe");
+  ExpectRefusal([&] { ReadResourceTree(image); }, "resources, more than any installer");
+}
+
 TEST_F(PackTest, LinksInThePayloadArePackedAsWhatTheyPointToUnderTheirOwnNames) {
   MakeFile(dir / "payload" / "setup.exe", "program");
   MakeFile(dir / "outside" / "target.txt", "target");
@@ -857,6 +894,13 @@ TEST_F(PackTest, TaggingGrowsTheLastCertificateAndTheBlockIsFound) {
   WriteU32(&inside[signedImage.directoryOffset(kDirectorySecurity) + 4], signedTable.size + reach);
   WriteBytes(dir / "inside.exe", inside);
   ExpectRefusal([&] { Tag(dir / "inside.exe", dir / "info.xml", dir / "x.exe"); }, "not at the end of the file");
+  EXPECT_FALSE(fs::exists(dir / "x.exe"));
+
+  // A table larger than any signature is not read into memory.
+  testing::PeLayout huge = layout;
+  huge.certificate.assign((kMostBytesLoaded) + 8, 0x30);
+  testing::WritePe(dir / "huge.exe", huge);
+  ExpectRefusal([&] { Tag(dir / "huge.exe", dir / "info.xml", dir / "x.exe"); }, "larger than any signature");
   EXPECT_FALSE(fs::exists(dir / "x.exe"));
 }
 

@@ -28,65 +28,132 @@ std::filesystem::path Target(const std::filesystem::path& folder, const std::wst
   return path;
 }
 
-// Written beside its place and renamed into it only when complete, so that
-// a full disk leaves no truncated file behind.
-void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::filesystem::path partial = path;
-  partial += ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ignored;
-      std::filesystem::remove(partial, ignored);
-      throw PackError(path.string() + ": cannot be written (disk full?)");
-    }
+// A file written beside its place and renamed into it only when complete,
+// so that a full disk or damaged bytes leave no truncated file behind; it is
+// removed again unless kept. Opened at its first bytes and closed as soon as
+// they are all there, so that a payload of many files never has many open.
+class PartialFile {
+ public:
+  explicit PartialFile(const std::filesystem::path& path) : path_(path), partial_(path) { partial_ += ".partial"; }
+  ~PartialFile() {
+    Close();
+    std::error_code ignored;
+    if (opened_ && !kept_) std::filesystem::remove(partial_, ignored);
   }
-  std::error_code error;
-  std::filesystem::rename(partial, path, error);
-  if (error) {
-    std::filesystem::remove(partial, error);
-    throw PackError(path.string() + ": cannot be written");
+  PartialFile(const PartialFile&) = delete;
+  PartialFile& operator=(const PartialFile&) = delete;
+
+  bool Write(std::span<const std::uint8_t> bytes) {
+    if (!opened_) Open();
+    out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    failed_ = failed_ || !out_;
+    return !failed_;
   }
+  void Close() {
+    if (!out_.is_open()) return;
+    out_.flush();
+    failed_ = failed_ || !out_;
+    out_.close();
+  }
+  // Renames the complete file into its place.
+  void Keep() {
+    if (!opened_) Open();
+    Close();
+    if (failed_) throw PackError(path_.string() + ": cannot be written (disk full?)");
+    std::error_code error;
+    std::filesystem::rename(partial_, path_, error);
+    if (error) throw PackError(path_.string() + ": cannot be written");
+    kept_ = true;
+  }
+
+ private:
+  void Open() {
+    opened_ = true;
+    std::error_code error;
+    std::filesystem::create_directories(path_.parent_path(), error);
+    out_.open(partial_, std::ios::binary | std::ios::trunc);
+    failed_ = failed_ || !out_.is_open();
+  }
+
+  std::filesystem::path path_;
+  std::filesystem::path partial_;
+  std::ofstream out_;
+  bool opened_ = false;
+  bool failed_ = false;
+  bool kept_ = false;
+};
+
+// What the block decoder writes one file through; closing it closes the
+// file but keeps it for Keep().
+class BlockFileWriter final : public platform::IOutputFile {
+ public:
+  explicit BlockFileWriter(PartialFile& file) : file_(file) {}
+  ~BlockFileWriter() override { file_.Close(); }
+  BlockFileWriter(const BlockFileWriter&) = delete;
+  BlockFileWriter& operator=(const BlockFileWriter&) = delete;
+  platform::SystemStatus Write(std::string_view bytes) override {
+    if (file_.Write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))) return {};
+    return platform::SystemError{1};
+  }
+
+ private:
+  PartialFile& file_;
+};
+
+void WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  PartialFile file(path);
+  file.Write(bytes);
+  file.Keep();
 }
 
-// Writes |bytes| as the payload file |id| after checking them against the
-// index's CRC-32.
-void WriteChecked(const payload::CResourceFile& record, const payload::FileRecord& packed,
-                  std::span<const std::uint8_t> bytes, const std::filesystem::path& folder, const std::string& name) {
-  if (toolkit::Crc32Of(bytes) != packed.crc32) {
-    throw PackError(name + ": payload file \"" + WideToUtf8(record.m_strFileName) +
-                    "\" does not match its CRC-32 (the installer would report a corrupt file)");
-  }
-  WriteFile(Target(folder, record.m_strFileName), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+std::string Damaged(const std::string& name, const payload::CResourceFile& record) {
+  return name + ": payload file \"" + TerminalSafe(WideToUtf8(record.m_strFileName)) +
+         "\" does not match its CRC-32 (the installer would report a corrupt file)";
 }
 
-// A block at a time, each decoded once, then the files stored as they are.
+// Streams a stored payload file into place, checking it against the index's
+// CRC-32 when there is one.
+void WriteStored(const ResourceData& data, const payload::CResourceFile& record, const payload::FileRecord* packed,
+                 const std::filesystem::path& folder, const std::string& name) {
+  PartialFile file(Target(folder, record.m_strFileName));
+  toolkit::Crc32 crc;
+  data.ReadPieces([&](std::span<const std::uint8_t> piece) {
+    crc.Update(piece);
+    file.Write(piece);
+  });
+  if (packed && crc.Value() != packed->crc32) throw PackError(Damaged(name, record));
+  file.Keep();
+}
+
+// The blocks decoded as the installer decodes them, straight into the
+// files, one block at a time so that one dictionary is ever in memory; then
+// the files stored as they are.
 void ExtractCompressed(const PackedInstaller& installer, const payload::BlockIndex& index,
                        const std::filesystem::path& folder, const std::string& name) {
-  for (std::size_t block = 0; block < index.blocks.size(); ++block) {
-    std::optional<std::vector<std::uint8_t>> decoded;
-    for (const auto& [id, record] : installer.records()) {
-      const payload::FileRecord* packed = index.FindFile(id);
-      if (!installer.ToolkitResource(id) || !packed || packed->method != payload::StorageMethod::kLzma ||
-          packed->block != block) {
-        continue;
-      }
-      if (!decoded) decoded = installer.DecodeBlock(block);
-      WriteChecked(record, *packed,
-                   std::span(*decoded).subspan(static_cast<std::size_t>(packed->offset),
-                                               static_cast<std::size_t>(packed->length)),
-                   folder, name);
-    }
+  std::vector<payload::BlockFileTarget> targets;
+  std::vector<std::unique_ptr<PartialFile>> files;
+  std::vector<const payload::CResourceFile*> records;
+  for (const auto& [id, record] : installer.records()) {
+    const payload::FileRecord* packed = index.FindFile(id);
+    if (!installer.ToolkitResource(id) || !packed || packed->method != payload::StorageMethod::kLzma) continue;
+    files.push_back(std::make_unique<PartialFile>(Target(folder, record.m_strFileName)));
+    records.push_back(&record);
+    targets.push_back({*packed, std::make_unique<BlockFileWriter>(*files.back())});
+  }
+  payload::DecodeBlocks(
+      index, targets, [&installer](const payload::BlockRecord& block) { return installer.OpenBlock(block); },
+      [](std::span<const std::function<void()>> tasks) {
+        for (const auto& task : tasks) task();
+      });
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (targets[i].outcome == payload::BlockFileTarget::Outcome::kCorrupt) throw PackError(Damaged(name, *records[i]));
+    files[i]->Keep();  // throws for a file that could not be written
   }
   for (const auto& [id, record] : installer.records()) {
     const payload::FileRecord* packed = index.FindFile(id);
     const ResourceData* resource = installer.ToolkitResource(id);
     if (resource && packed && packed->method == payload::StorageMethod::kStored) {
-      WriteChecked(record, *packed, resource->Load(), folder, name);
+      WriteStored(*resource, record, packed, folder, name);
     }
   }
 }
@@ -143,7 +210,7 @@ void Extract(const std::filesystem::path& executable, const std::filesystem::pat
   }
   for (auto record = installer.records().rbegin(); record != installer.records().rend(); ++record) {
     if (const ResourceData* resource = installer.ToolkitResource(record->first)) {
-      WriteFile(Target(folder, record->second.m_strFileName), resource->Load());
+      WriteStored(*resource, record->second, nullptr, folder, name);
     }
   }
 }

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "payload/embedded_info.h"
-#include "payload/lzma_block_decoder.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/string_table.h"
 #include "tools/pack/text.h"
@@ -68,30 +67,30 @@ const ResourceData* PackedInstaller::CompressedResource(std::uint32_t id) const 
   return ResourceOf(compressedType, id);
 }
 
-std::vector<std::uint8_t> PackedInstaller::DecodeBlock(std::size_t block) const {
-  if (!blockIndex_ || block >= blockIndex_->blocks.size()) throw PackError("no such block");
-  const payload::BlockRecord& record = blockIndex_->blocks[block];
-  const std::string what = "block " + std::to_string(block + 1);
-  const ResourceData* stream = CompressedResource(record.resourceId);
-  if (!stream || stream->size != record.storedBytes) throw PackError(what + " is missing or not of its stored size");
-  // No installer holds more than a PE image may: 2 GB.
-  if (record.decodedBytes > (std::uint64_t{2} << 30)) throw PackError(what + " claims more bytes than an installer holds");
-  const std::vector<std::uint8_t> coded = stream->Load();
-  payload::LzmaBlockDecoder decoder;
-  if (!decoder.Start(std::span(coded).first(payload::kLzmaPropertiesSize),
-                     std::min(record.dictionaryBytes, payload::kMaxDictionaryBytes))) {
-    throw PackError(what + ": its stream's properties are damaged or ask for too large a dictionary");
+namespace {
+
+class ResourceBlock final : public payload::IBlockSource {
+ public:
+  explicit ResourceBlock(const ResourceData& data) : data_(data) {}
+  std::uint64_t size() const override { return data_.size; }
+  std::optional<std::size_t> Read(std::uint64_t offset, std::span<std::uint8_t> into) const override {
+    try {
+      return data_.ReadAt(offset, into);
+    } catch (const PackError&) {
+      return std::nullopt;  // the block's files are then reported damaged
+    }
   }
-  std::vector<std::uint8_t> decoded(static_cast<std::size_t>(record.decodedBytes));
-  std::size_t in = payload::kLzmaPropertiesSize;
-  std::size_t out = 0;
-  while (out < decoded.size()) {
-    const auto step = decoder.Decode(std::span(coded).subspan(in), std::span(decoded).subspan(out));
-    in += step.consumed;
-    out += step.produced;
-    if (!step.ok || step.produced == 0) throw PackError(what + ": its stream is damaged or ends early");
-  }
-  return decoded;
+
+ private:
+  const ResourceData& data_;
+};
+
+}  // namespace
+
+std::unique_ptr<payload::IBlockSource> PackedInstaller::OpenBlock(const payload::BlockRecord& block) const {
+  const ResourceData* stream = CompressedResource(block.resourceId);
+  if (!stream) return nullptr;
+  return std::make_unique<ResourceBlock>(*stream);
 }
 
 const payload::CResourceFile* PackedInstaller::Program() const {

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "payload/block_index.h"
+#include "payload/compressed_extraction.h"
 #include "payload/manifest.h"
 #include "tools/pack/pe_image.h"
 #include "tools/pack/resource_tree.h"
@@ -49,9 +51,9 @@ class PackedInstaller {
   // Why the build's block index was refused; null when there is none or it
   // was read.
   const wchar_t* blockIndexProblem() const { return blockIndexProblem_; }
-  // The decoded bytes of block |block| of the index, checked against the
-  // index's lengths. Throws PackError for a block that is missing or damaged.
-  std::vector<std::uint8_t> DecodeBlock(std::size_t block) const;
+  // A block's stored bytes, read through the file a piece at a time; null
+  // when its resource is missing.
+  std::unique_ptr<payload::IBlockSource> OpenBlock(const payload::BlockRecord& block) const;
   std::uint32_t certificateTableSize() const { return image_.directory(kDirectorySecurity).size; }
 
  private:

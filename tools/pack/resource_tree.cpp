@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "toolkit/ascii.h"
@@ -19,26 +20,47 @@ constexpr std::uint32_t kNameFlag = 0x80000000u;
 constexpr std::uint32_t kDataAlignment = 8;
 constexpr std::size_t kStreamChunk = 1 << 20;
 
+// The most resources an image may hold here: far more than any installer
+// (its payload ids are 16-bit), and few enough that the tree stays small in
+// memory whatever the file claims.
+constexpr std::size_t kMostResources = 100000;
+
+// The resource directory read from the file a page at a time, as the walk
+// reaches it: only the directories, names and data entries are ever read,
+// never the data, and only a few pages are kept.
 class SectionReader {
  public:
-  SectionReader(const PeImage& image, const Section& section)
-      : image_(image), section_(section), bytes_(image.ReadSection(section)) {}
-
-  // Bytes at section offset |offset|; throws when outside the section.
-  const std::uint8_t* At(std::uint32_t offset, std::uint32_t size) const {
-    if (offset > bytes_.size() || bytes_.size() - offset < size) Malformed();
-    return bytes_.data() + offset;
+  SectionReader(const PeImage& image, const Section& section) : image_(image), section_(section) {
+    if (std::uint64_t{section.rawOffset} + section.rawSize > image.fileSize()) {
+      throw PackError(image.path().string() + ": not a PE file (it ends inside a header or section)");
+    }
   }
 
-  std::u16string NameAt(std::uint32_t offset) const {
-    const std::uint16_t length = ReadU16(At(offset, 2));
-    const std::uint8_t* text = At(offset + 2, 2u * length);
+  // |size| bytes at section offset |offset|; throws when outside the section.
+  std::vector<std::uint8_t> At(std::uint32_t offset, std::uint32_t size) {
+    if (offset > section_.rawSize || section_.rawSize - offset < size) Malformed();
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(size);
+    while (bytes.size() < size) {
+      const std::uint32_t at = offset + static_cast<std::uint32_t>(bytes.size());
+      const std::vector<std::uint8_t>& page = Page(at / kPageBytes);
+      const std::size_t from = at % kPageBytes;
+      const std::size_t take = std::min<std::size_t>(page.size() - from, size - bytes.size());
+      bytes.insert(bytes.end(), page.begin() + static_cast<std::ptrdiff_t>(from),
+                   page.begin() + static_cast<std::ptrdiff_t>(from + take));
+    }
+    return bytes;
+  }
+
+  std::u16string NameAt(std::uint32_t offset) {
+    const std::uint16_t length = ReadU16(At(offset, 2).data());
+    const std::vector<std::uint8_t> text = At(offset + 2, 2u * length);
     std::u16string name;
-    for (std::uint16_t i = 0; i < length; ++i) name += static_cast<char16_t>(ReadU16(text + 2 * i));
+    for (std::uint16_t i = 0; i < length; ++i) name += static_cast<char16_t>(ReadU16(text.data() + 2 * i));
     return name;
   }
 
-  ResourceKey KeyOf(std::uint32_t field) const {
+  ResourceKey KeyOf(std::uint32_t field) {
     if (field & kNameFlag) return ResourceKey::Name(NameAt(field & ~kNameFlag));
     if (field > 0xFFFF) Malformed();
     return ResourceKey::Id(static_cast<std::uint16_t>(field));
@@ -51,39 +73,62 @@ class SectionReader {
   template <typename Visit>
   void ForEachEntry(std::uint32_t offset, Visit&& visit) {
     if (!visited_.insert(offset).second) Malformed();
-    const std::uint8_t* header = At(offset, 16);
-    const std::uint32_t count = ReadU16(header + 12) + ReadU16(header + 14);
-    const std::uint8_t* entries = At(offset + 16, 8 * count);
-    for (std::uint32_t i = 0; i < count; ++i) visit(ReadU32(entries + 8 * i), ReadU32(entries + 8 * i + 4));
+    const std::vector<std::uint8_t> header = At(offset, 16);
+    const std::uint32_t count = ReadU16(header.data() + 12) + ReadU16(header.data() + 14);
+    // Types, names and languages together: a directory may lead to no data.
+    entries_ += count;
+    if (entries_ > 3 * kMostResources) TooMany();
+    const std::vector<std::uint8_t> entries = At(offset + 16, 8 * count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      visit(ReadU32(entries.data() + 8 * i), ReadU32(entries.data() + 8 * i + 4));
+    }
   }
 
+  // The data stays in the file: it is read when a command needs it.
   ResourceData DataAt(std::uint32_t offset) {
-    const std::uint8_t* entry = At(offset, 16);
-    const std::uint32_t rva = ReadU32(entry);
-    const std::uint32_t size = ReadU32(entry + 4);
+    const std::vector<std::uint8_t> entry = At(offset, 16);
+    const std::uint32_t rva = ReadU32(entry.data());
+    const std::uint32_t size = ReadU32(entry.data() + 4);
     if (rva < section_.virtualAddress) Malformed();
+    const std::uint32_t start = rva - section_.virtualAddress;
+    if (start > section_.rawSize || section_.rawSize - start < size) Malformed();
     // Data entries do not overlap in a real tree: all of them together fit
-    // the section, which bounds what is copied.
+    // the section, which bounds what a build copies of them.
     dataBytes_ += size;
-    if (dataBytes_ > bytes_.size()) Malformed();
-    ResourceData data = ResourceData::FromBytes({});
-    const std::uint8_t* bytes = At(rva - section_.virtualAddress, size);
-    data.bytes.assign(bytes, bytes + size);
-    data.size = size;
-    data.codePage = ReadU32(entry + 8);
+    if (dataBytes_ > section_.rawSize) Malformed();
+    if (++resources_ > kMostResources) TooMany();
+    ResourceData data = ResourceData::InFile(image_.path(), std::uint64_t{section_.rawOffset} + start, size);
+    data.codePage = ReadU32(entry.data() + 8);
     return data;
   }
 
   [[noreturn]] void Malformed() const {
     throw PackError(image_.path().string() + ": the resource section is malformed");
   }
+  [[noreturn]] void TooMany() const {
+    throw PackError(image_.path().string() + ": holds more than " + std::to_string(kMostResources) +
+                    " resources, more than any installer");
+  }
 
  private:
+  static constexpr std::uint32_t kPageBytes = 64 << 10;
+  static constexpr std::size_t kPagesKept = 16;
+
+  const std::vector<std::uint8_t>& Page(std::uint32_t number) {
+    if (const auto kept = pages_.find(number); kept != pages_.end()) return kept->second;
+    if (pages_.size() >= kPagesKept) pages_.erase(pages_.begin());
+    const std::uint32_t start = number * kPageBytes;
+    const std::uint32_t size = std::min(kPageBytes, section_.rawSize - start);
+    return pages_[number] = image_.ReadAt(std::uint64_t{section_.rawOffset} + start, size);
+  }
+
   const PeImage& image_;
   const Section& section_;
-  std::vector<std::uint8_t> bytes_;
+  std::map<std::uint32_t, std::vector<std::uint8_t>> pages_;
   std::set<std::uint32_t> visited_;
   std::uint64_t dataBytes_ = 0;
+  std::size_t resources_ = 0;
+  std::size_t entries_ = 0;
 };
 
 }  // namespace
@@ -111,10 +156,7 @@ ResourceData ResourceData::FromFile(const std::filesystem::path& file) {
   std::error_code error;
   const std::uint64_t size = std::filesystem::file_size(file, error);
   if (error || !std::ifstream(file, std::ios::binary)) throw PackError(file.string() + ": cannot be read");
-  ResourceData data;
-  data.file = file;
-  data.size = size;
-  return data;
+  return FromFile(file, size);
 }
 
 ResourceData ResourceData::FromFile(const std::filesystem::path& file, std::uint64_t size) {
@@ -124,12 +166,57 @@ ResourceData ResourceData::FromFile(const std::filesystem::path& file, std::uint
   return data;
 }
 
-std::vector<std::uint8_t> ResourceData::Load() const {
-  if (!file) return bytes;
+ResourceData ResourceData::InFile(const std::filesystem::path& file, std::uint64_t offset, std::uint64_t size) {
+  ResourceData data = FromFile(file, size);
+  data.fileOffset = offset;
+  data.wholeFile = false;
+  return data;
+}
+
+void ResourceData::ReadPieces(const std::function<void(std::span<const std::uint8_t>)>& consume) const {
+  if (!file) {
+    consume(bytes);
+    return;
+  }
   std::ifstream in(*file, std::ios::binary);
-  std::vector<std::uint8_t> loaded(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(loaded.data()), static_cast<std::streamsize>(size));
   if (!in) throw PackError(file->string() + ": cannot be read");
+  in.seekg(static_cast<std::streamoff>(fileOffset));
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size, kStreamChunk)));
+  for (std::uint64_t remaining = size; remaining > 0;) {
+    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer.size()));
+    in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(chunk));
+    if (static_cast<std::size_t>(in.gcount()) != chunk) {
+      throw PackError(file->string() + ": changed or could not be read while in use");
+    }
+    consume(std::span<const std::uint8_t>(buffer.data(), chunk));
+    remaining -= chunk;
+  }
+  // A file packed whole must be what its size said when it was listed.
+  if (wholeFile && in.peek() != std::char_traits<char>::eof()) throw PackError(file->string() + ": grew while in use");
+}
+
+std::size_t ResourceData::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) const {
+  if (offset >= size) return 0;
+  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), size - offset));
+  if (!file) {
+    std::copy_n(bytes.data() + offset, count, into.data());
+    return count;
+  }
+  std::ifstream in(*file, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(fileOffset + offset));
+  in.read(reinterpret_cast<char*>(into.data()), static_cast<std::streamsize>(count));
+  if (static_cast<std::size_t>(in.gcount()) != count) throw PackError(file->string() + ": cannot be read");
+  return count;
+}
+
+std::vector<std::uint8_t> ResourceData::Load() const {
+  if (size > kMostBytesLoaded) {
+    throw PackError((file ? file->string() + ": a" : std::string("A")) + " resource of " + std::to_string(size) +
+                    " bytes is more than this tool reads at once");
+  }
+  std::vector<std::uint8_t> loaded;
+  loaded.reserve(static_cast<std::size_t>(size));
+  ReadPieces([&loaded](std::span<const std::uint8_t> piece) { loaded.insert(loaded.end(), piece.begin(), piece.end()); });
   return loaded;
 }
 
@@ -263,32 +350,12 @@ ResourceSectionLayout LayoutResourceSection(const TypeMap& types, std::uint32_t 
 }
 
 void WriteResourceSection(ByteSink& out, const ResourceSectionLayout& layout) {
-  std::vector<char> buffer(kStreamChunk);
   for (const SectionPiece& piece : layout.pieces) {
     if (!piece.data) {
       out.Write(piece.bytes.data(), piece.bytes.size());
       continue;
     }
-    const ResourceData& data = *piece.data;
-    if (!data.file) {
-      out.Write(data.bytes.data(), data.bytes.size());
-      continue;
-    }
-    std::ifstream in(*data.file, std::ios::binary);
-    if (!in) throw PackError(data.file->string() + ": cannot be read");
-    std::uint64_t remaining = data.size;
-    while (remaining > 0) {
-      const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer.size()));
-      in.read(buffer.data(), static_cast<std::streamsize>(chunk));
-      if (static_cast<std::size_t>(in.gcount()) != chunk) {
-        throw PackError(data.file->string() + ": changed or could not be read while packing");
-      }
-      out.Write(buffer.data(), chunk);
-      remaining -= chunk;
-    }
-    if (in.peek() != std::char_traits<char>::eof()) {
-      throw PackError(data.file->string() + ": grew while packing");
-    }
+    piece.data->ReadPieces([&out](std::span<const std::uint8_t> bytes) { out.Write(bytes.data(), bytes.size()); });
   }
 }
 

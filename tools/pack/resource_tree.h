@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,10 +29,18 @@ struct ResourceKey {
   std::string ToString() const;  // "#12" or the name
 };
 
+// The most of one resource any command holds in memory at once; payload
+// files and blocks are streamed instead.
+inline constexpr std::uint64_t kMostBytesLoaded = 32u << 20;
+
 struct ResourceData {
   std::vector<std::uint8_t> bytes;           // the data, unless |file| is set
   std::optional<std::filesystem::path> file;  // streamed from here when set
-  std::uint64_t size = 0;                    // bytes.size(), or the file's size
+  std::uint64_t fileOffset = 0;              // where in |file| the data starts
+  // The data is all of |file|, which must not grow while it is read; false
+  // for a resource read from another image.
+  bool wholeFile = true;
+  std::uint64_t size = 0;                    // bytes.size(), or the data's size in |file|
   std::uint32_t codePage = 0;
 
   static ResourceData FromBytes(std::vector<std::uint8_t> bytes);
@@ -40,7 +50,15 @@ struct ResourceData {
   // so a file that changes meanwhile fails the build instead of slipping
   // past the manifest's record of it.
   static ResourceData FromFile(const std::filesystem::path& file, std::uint64_t size);
-  // The whole data in memory (reads the file when needed).
+  // |size| bytes at |offset| of |file|.
+  static ResourceData InFile(const std::filesystem::path& file, std::uint64_t offset, std::uint64_t size);
+
+  // Hands the data to |consume| a piece of at most 1 MB at a time; throws
+  // PackError when the file cannot be read or has changed.
+  void ReadPieces(const std::function<void(std::span<const std::uint8_t>)>& consume) const;
+  // Up to |into|'s size of the data from |offset| on; 0 past its end.
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) const;
+  // The whole data in memory; throws PackError above kMostBytesLoaded.
   std::vector<std::uint8_t> Load() const;
 };
 

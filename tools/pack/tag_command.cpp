@@ -8,6 +8,7 @@
 #include "tools/pack/pack_error.h"
 #include "tools/pack/payload_plan.h"
 #include "tools/pack/pe_image.h"
+#include "tools/pack/resource_tree.h"
 
 namespace varnox::pack {
 
@@ -22,6 +23,11 @@ void Tag(const std::filesystem::path& signedFile, const std::filesystem::path& i
   if (security.size == 0) throw PackError(name + ": is not signed (no certificate table); use build --info instead");
   image.CheckCertificateTablePlace();
   if (security.size < 8) throw PackError(name + ": its certificate table is shorter than a certificate's header");
+  // Read whole below: real signatures take kilobytes.
+  if (security.size > kMostBytesLoaded) {
+    throw PackError(name + ": its certificate table of " + std::to_string(security.size) +
+                    " bytes is larger than any signature");
+  }
   CheckOutputPath(output, {signedFile, info});
 
   // Find the last WIN_CERTIFICATE entry; entries are 8-byte aligned.
