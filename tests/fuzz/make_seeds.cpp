@@ -16,6 +16,7 @@
 #include "tools/pack/commands.h"
 #include "tools/pack/packed_installer.h"
 #include "tools/pack/payload_plan.h"
+#include "tools/pack/pe_image.h"
 
 namespace {
 
@@ -159,6 +160,49 @@ int main(int argc, char** argv) {
   Write(corpus / "project_file" / "refused", Text(R"({"strings": {"1": "a"}, "productName": "b", "bogus": [1]})"));
   // Once escaped as the JSON library's own exception instead of a refusal.
   Write(corpus / "project_file" / "number-overflow", Text(R"({"diskMB": 99E99999999999999})"));
+  // Once accepted: a key given twice (the last won), a NUL that cut the
+  // message, a string id with a blank, an empty product name.
+  Write(corpus / "project_file" / "duplicate-keys",
+        Text(R"({"dotnet": {"4.0-full": -1, "4.0-full": 0}, "productName": "a", "productName": "b"})"));
+  Write(corpus / "project_file" / "nul-blank-empty",
+        Text(R"({"productName": "", "strings": {" 1": "x", "2": "a\u0000b"}, "pictures": {"banner": "b\u0000.bmp"}})"));
+
+  // Once accepted, and then shown as no icon at all: an image with a
+  // compression, a 32-bit image with a colour count.
+  const Bytes icon = testing::FileBytes(source / "res" / "varnox.ico");
+  Bytes compressedIcon = icon;
+  const std::uint32_t firstImage = pack::ReadU32(&icon[6 + 12]);
+  pack::WriteU32(&compressedIcon[firstImage + 16], 2);  // BI_RLE4
+  Write(corpus / "pictures" / "icon-compressed.ico", compressedIcon);
+  Bytes countedIcon = icon;
+  for (std::uint16_t entry = 0; entry < pack::ReadU16(&icon[4]); ++entry) {
+    const std::uint32_t image = pack::ReadU32(&icon[6 + 16 * entry + 12]);
+    if (pack::ReadU16(&icon[image + 14]) == 32) pack::WriteU32(&countedIcon[image + 32], 16);
+  }
+  Write(corpus / "pictures" / "icon-32-bit-colour-count.ico", countedIcon);
+
+  // Installers that once misled inspect or extract: a file that is also
+  // another file's folder, names with terminal controls, and a signed file
+  // whose certificate table starts inside the image.
+  for (const auto& [name, manifest] : {std::pair{"file-and-folder", "102*a*7*103*a\\b*7"},
+                                       std::pair{"terminal-controls", "102*\x1B[2J\x1B[H*7*103*ok\x07.txt*7"}}) {
+    testing::PeLayout layout;
+    layout.resources = Resources();
+    layout.resources[pack::ResourceKey::Name(u"TOOLKIT")][pack::ResourceKey::Id(101)][0x409] =
+        pack::ResourceData::FromBytes(Text(manifest));
+    layout.resources[pack::ResourceKey::Name(u"TOOLKIT")][pack::ResourceKey::Id(103)][0x409] =
+        pack::ResourceData::FromBytes(Text("program"));
+    testing::WritePe(scratch / name, layout);
+    Write(corpus / "pe_reader" / name, testing::FileBytes(scratch / name));
+  }
+  Bytes inside = testing::FileBytes(scratch / "stub32-signed");
+  {
+    const pack::PeImage signedStub(scratch / "stub32-signed");
+    const pack::DataDirectory table = signedStub.directory(pack::kDirectorySecurity);
+    pack::WriteU32(&inside[signedStub.directoryOffset(pack::kDirectorySecurity)], table.rva - 64);
+    pack::WriteU32(&inside[signedStub.directoryOffset(pack::kDirectorySecurity) + 4], table.size + 64);
+  }
+  Write(corpus / "pe_reader" / "certificate-inside-image", inside);
   fs::remove_all(scratch);
   return 0;
 }
