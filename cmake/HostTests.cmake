@@ -91,6 +91,12 @@ add_test(NAME installed_layout COMMAND ${CMAKE_SOURCE_DIR}/tests/install/install
   ${CMAKE_BINARY_DIR}/install-test)
 set_tests_properties(installed_layout PROPERTIES LABELS e2e FIXTURES_REQUIRED windows_builds TIMEOUT 300)
 
+# Reproducible builds: the i686 stub built again in another folder, and two
+# packages of this build, compared byte for byte.
+add_test(NAME same_bytes COMMAND ${CMAKE_SOURCE_DIR}/tests/install/same-bytes.sh ${CMAKE_BINARY_DIR}
+  ${CMAKE_BINARY_DIR}/same-bytes-test)
+set_tests_properties(same_bytes PROPERTIES LABELS e2e FIXTURES_REQUIRED windows_builds TIMEOUT 900)
+
 add_executable(win32_smoke tests/win32/smoke_test.cpp)
 target_link_libraries(win32_smoke PRIVATE wine_harness GTest::gtest_main)
 gtest_discover_tests(win32_smoke DISCOVERY_TIMEOUT 30 PROPERTIES

@@ -6,5 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 for preset in host win32 win64 release; do
   [[ -f build/$preset/build.ninja ]] || cmake --preset "$preset" >/dev/null
+  # The installer's PE time stamp is the checked-out commit's (or the
+  # caller's SOURCE_DATE_EPOCH): the same commit, the same bytes.
+  if [[ $preset == win* ]]; then
+    cmake -DSOURCE="$PWD" -DOUTPUT="build/$preset/source_date_epoch.txt" -P cmake/SourceDateEpoch.cmake
+  fi
   cmake --build --preset "$preset"
 done
