@@ -168,6 +168,47 @@ TEST(PackE2eTest, TaggingASignedInstallerKeepsItsSignature) {
   EXPECT_FALSE(fs::exists(work / "again.exe"));
 }
 
+// Whoever holds the stub, rebuilt from the tagged commit, can show that a
+// shipped installer runs that code: signing, tagging and compression change
+// only what a build may change.
+TEST(PackE2eTest, EveryInstallerIsVerifiedAgainstItsStubAndOneWithAPatchedByteIsNot) {
+  const fs::path work = FreshWorkDir("PackVerifyStub");
+  const fs::path stub = Win64Dir() / "VarnoxInstaller.exe";
+  const fs::path payload = MakePayload(work);
+  MakeFile(work / "info.xml", "<info build=\"7\"/>");
+  MakeFile(work / "tag.xml", "<tag source=\"web\"/>");
+  std::vector<fs::path> installers;
+  for (const bool compressed : {false, true}) {
+    const fs::path built = work / (compressed ? "compressed.exe" : "plain.exe");
+    std::vector<std::string> build = {"build", "--stub", stub.string(), "-o", built.string(), "--payload",
+                                      payload.string(), "--program", "Setup.exe"};
+    if (compressed) build.insert(build.end(), {"--compress", "lzma", "--info", (work / "info.xml").string()});
+    ASSERT_EQ(Pack(build).status, 0);
+    const fs::path signedFile = work / ("signed-" + built.filename().string());
+    SignInstaller(built, signedFile);
+    const fs::path tagged = work / ("tagged-" + built.filename().string());
+    ASSERT_EQ(Pack({"tag", signedFile.string(), "--info", (work / "tag.xml").string(), "-o", tagged.string()}).status,
+              0);
+    installers.insert(installers.end(), {built, signedFile, tagged});
+  }
+  for (const fs::path& installer : installers) {
+    const ProgramOutput verified = Pack({"verify-stub", installer.string(), "--stub", stub.string()});
+    EXPECT_EQ(verified.status, 0) << verified.output;
+    EXPECT_NE(verified.output.find("was built from"), std::string::npos) << verified.output;
+    EXPECT_EQ(Pack({"verify-stub", installer.string(), "--stub", (Win32Dir() / "VarnoxInstaller.exe").string()}).status,
+              1)
+        << installer;
+  }
+  // One byte of code changed in the tagged, signed installer.
+  std::string bytes = ReadFile(installers.back());
+  const std::size_t code = 0x400 + 0x100;  // inside .text, the first section
+  bytes[code] = static_cast<char>(bytes[code] ^ 0x01);
+  MakeFile(work / "patched.exe", bytes);
+  const ProgramOutput patched = Pack({"verify-stub", (work / "patched.exe").string(), "--stub", stub.string()});
+  EXPECT_EQ(patched.status, 1) << patched.output;
+  EXPECT_NE(patched.output.find("first differ in section .text, offset 0x100"), std::string::npos) << patched.output;
+}
+
 TEST(PackE2eTest, TheWindowsPackerWritesTheSameBytes) {
   const fs::path work = FreshWorkDir("PackOnWindows");
   const fs::path payload = MakePayload(work);

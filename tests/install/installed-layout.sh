@@ -38,6 +38,9 @@ check_prefix() {
     [[ $default == *"default.exe: i386 (PE32)"* ]] || fail "$what: default stub is not i686"
     [[ $x64 == *"x64.exe: x86-64 (PE32+)"* ]] || fail "$what: --arch x64 stub is not x86_64"
     [[ $x64 == *"QuelbySetup.exe (resource 102)"* ]] || fail "$what: program missing"
+    # Checked against the installed stub of each one's architecture.
+    "$prefix/bin/varnox-pack" verify-stub default.exe >/dev/null || fail "$what: verify-stub refused default.exe"
+    "$prefix/bin/varnox-pack" verify-stub x64.exe >/dev/null || fail "$what: verify-stub refused x64.exe"
     "$prefix/bin/varnox-pack" build --config "$source/samples/installer.json" -o sample.exe
     local sample
     sample=$("$prefix/bin/varnox-pack" inspect sample.exe --json)

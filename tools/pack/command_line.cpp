@@ -17,6 +17,7 @@
 #include "tools/pack/deployment_manifest.h"
 #endif
 #include "tools/pack/pack_error.h"
+#include "tools/pack/pe_image.h"
 #include "tools/pack/project_file.h"
 #include "tools/pack/text.h"
 
@@ -198,6 +199,33 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, co
   return options;
 }
 
+// Prints whether |installer| was built from |stub| (the installed stub of
+// its architecture when none is given): 0 when it was, 1 when not.
+int VerifyStub(const std::filesystem::path& installer, const std::optional<std::filesystem::path>& given,
+               const std::filesystem::path& toolFolder, std::ostream& out) {
+  std::filesystem::path stub;
+  if (given) {
+    stub = *given;
+  } else {
+    const std::string arch = PeImage(installer).is64() ? "x64" : "x86";
+    const std::filesystem::path installed = toolFolder.empty() ? toolFolder : InstalledStub(toolFolder, arch);
+    std::error_code error;
+    if (installed.empty() || !std::filesystem::is_regular_file(installed, error)) {
+      throw UsageError("verify-stub needs --stub: there is no installed " + arch + " stub" +
+                       (installed.empty() ? std::string() : " (" + installed.string() + ")"));
+    }
+    stub = installed;
+  }
+  if (const auto difference = StubDifference(installer, stub)) {
+    out << TerminalSafe(installer.string()) << " was not built from " << TerminalSafe(stub.string())
+        << ": they first differ in " << *difference << "\n";
+    return 1;
+  }
+  out << TerminalSafe(installer.string()) << " was built from " << TerminalSafe(stub.string())
+      << ": every byte a build keeps is the stub's\n";
+  return 0;
+}
+
 }  // namespace
 
 std::filesystem::path InstalledStub(const std::filesystem::path& toolFolder, const std::string& arch) {
@@ -235,6 +263,12 @@ int RunPacker(std::vector<std::string> args, std::ostream& out, std::ostream& er
   tag->add_option("--info", tagInfo, "the information block (a file)")->required();
   tag->add_option("-o,--output", tagOutput, "the tagged installer to write")->required();
 
+  std::string verified, verifyStub;
+  CLI::App* verify = app.add_subcommand(
+      "verify-stub", "say whether an installer was built from a stub: every byte a build keeps is the stub's");
+  verify->add_option("installer", verified, "the installer (signed and tagged, or not)")->required();
+  verify->add_option("--stub", verifyStub, "the stub (default: the installed one of the installer's architecture)");
+
 #ifdef VARNOX_PACK_MANIFESTS
   std::string manifested, manifestOutput;
   bool winget = false;
@@ -259,7 +293,7 @@ int RunPacker(std::vector<std::string> args, std::ostream& out, std::ostream& er
 
   // The subcommand whose usage goes with an error.
   auto usage = [&]() -> std::string {
-    for (CLI::App* command : {build, inspect, extract, tag, manifest}) {
+    for (CLI::App* command : {build, inspect, extract, tag, verify, manifest}) {
       if (!command) continue;
       if (command->parsed()) return command->help();
     }
@@ -268,7 +302,7 @@ int RunPacker(std::vector<std::string> args, std::ostream& out, std::ostream& er
 
   try {
     // Named here: the parser would only say that a subcommand is missing.
-    const std::vector<std::string> commands = {"build", "inspect", "extract", "tag", "manifest"};
+    const std::vector<std::string> commands = {"build", "inspect", "extract", "tag", "verify-stub", "manifest"};
     if (!args.empty() && !args.front().starts_with("-") &&
         std::find(commands.begin(), commands.end(), args.front()) == commands.end()) {
       throw UsageError("unknown command \"" + args.front() + "\"");
@@ -283,6 +317,9 @@ int RunPacker(std::vector<std::string> args, std::ostream& out, std::ostream& er
       Extract(PathFromUtf8(extracted), PathFromUtf8(extractFolder), payloadOnly);
     } else if (tag->parsed()) {
       Tag(PathFromUtf8(tagged), PathFromUtf8(tagInfo), PathFromUtf8(tagOutput));
+    } else if (verify->parsed()) {
+      return VerifyStub(PathFromUtf8(verified), verifyStub.empty() ? std::nullopt : std::optional(PathFromUtf8(verifyStub)),
+                        toolFolder, out);
     }
 #ifdef VARNOX_PACK_MANIFESTS
     else if (manifest->parsed()) {

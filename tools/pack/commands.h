@@ -49,4 +49,11 @@ void Extract(const std::filesystem::path& executable, const std::filesystem::pat
 void Tag(const std::filesystem::path& signedFile, const std::filesystem::path& info,
          const std::filesystem::path& output);
 
+// Nothing when |installer| was built from |stub|: every byte but those a
+// build, signing and tagging may change (the resource section and its
+// padding, the header fields that follow it, the certificate table, the
+// information block) is the stub's. Otherwise the first place that differs.
+// Throws PackError when either is not a PE file this tool reads.
+std::optional<std::string> StubDifference(const std::filesystem::path& installer, const std::filesystem::path& stub);
+
 }  // namespace varnox::pack

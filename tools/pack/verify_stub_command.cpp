@@ -1,0 +1,190 @@
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "payload/embedded_info.h"
+#include "tools/pack/binary_layout.h"
+#include "tools/pack/commands.h"
+#include "tools/pack/pack_error.h"
+#include "tools/pack/pe_image.h"
+
+namespace varnox::pack {
+
+namespace {
+
+constexpr std::size_t kCompareChunk = 1 << 20;
+constexpr std::size_t kSectionEntrySize = 40;
+// The longest information block build writes: padding, marker, block, end.
+constexpr std::uint64_t kLongestTrailer = 7 + 4 + payload::kInfoMaxBlock + payload::kInfoFinalBytes;
+
+std::string Hex(std::uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+// The stub's resource section: where it is in the list, which the packer
+// keeps.
+std::size_t ResourceSectionIndex(const PeImage& image) {
+  const DataDirectory resources = image.directory(kDirectoryResource);
+  const auto& sections = image.sections();
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    if (resources.rva != 0 && sections[i].virtualAddress == resources.rva) return i;
+  }
+  throw PackError(image.path().string() + ": has no resource section");
+}
+
+// What a header byte is, for a report.
+std::string HeaderPlace(const PeImage& image, std::uint64_t offset) {
+  const std::uint64_t optional = image.checksumOffset() - 64;
+  const std::uint64_t fileHeader = optional - 20;
+  std::string what;
+  if (offset < fileHeader - 4) {
+    what = "the DOS header and stub";
+  } else if (offset < fileHeader) {
+    what = "the PE signature";
+  } else if (offset < optional) {
+    what = offset >= fileHeader + 4 && offset < fileHeader + 8 ? "the file header's TimeDateStamp" : "the file header";
+  } else if (offset >= image.directoryOffset(0) && offset < image.directoryOffset(16)) {
+    what = "data directory " + std::to_string((offset - image.directoryOffset(0)) / 8);
+  } else if (offset < image.sectionTableOffset()) {
+    what = "the optional header";
+  } else if (const std::uint64_t entry = (offset - image.sectionTableOffset()) / kSectionEntrySize;
+             entry < image.sections().size()) {
+    what = "the section table's entry for " + image.sections()[static_cast<std::size_t>(entry)].name;
+  } else {
+    what = "the headers' padding";
+  }
+  return "headers, offset " + Hex(offset) + " (" + what + ")";
+}
+
+// Compares |size| bytes at |ours| in |installer| with |theirs| in |stub|;
+// the offset from the start of the range of the first that differs.
+std::optional<std::uint64_t> FirstDifference(const PeImage& installer, std::uint64_t ours, const PeImage& stub,
+                                             std::uint64_t theirs, std::uint64_t size) {
+  for (std::uint64_t done = 0; done < size;) {
+    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kCompareChunk));
+    const auto a = installer.ReadAt(ours + done, chunk);
+    const auto b = stub.ReadAt(theirs + done, chunk);
+    const auto mismatch = std::mismatch(a.begin(), a.end(), b.begin());
+    if (mismatch.first != a.end()) return done + static_cast<std::uint64_t>(mismatch.first - a.begin());
+    done += chunk;
+  }
+  return std::nullopt;
+}
+
+// The header fields a build sets, zeroed so that the rest can be compared.
+std::vector<std::uint8_t> ComparableHeaders(const PeImage& image, std::size_t resourceIndex) {
+  std::vector<std::uint8_t> headers = image.ReadAt(0, image.sizeOfHeaders());
+  auto clear = [&headers](std::uint64_t offset, std::size_t size) {
+    std::fill_n(headers.begin() + static_cast<std::ptrdiff_t>(offset), size, 0);
+  };
+  clear(image.checksumOffset(), 4);
+  clear(image.sizeOfImageOffset(), 4);
+  clear(image.directoryOffset(kDirectoryResource) + 4, 4);
+  clear(image.directoryOffset(kDirectoryBaseReloc), 4);
+  clear(image.directoryOffset(kDirectorySecurity), 8);
+  for (std::size_t i = resourceIndex; i < image.sections().size(); ++i) {
+    // Virtual size and address, raw size and place: moved by the resources.
+    clear(image.sectionTableOffset() + kSectionEntrySize * i + 8, 16);
+  }
+  return headers;
+}
+
+// What the stub carries behind its sections, other than a certificate table.
+struct Overlay {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+};
+
+Overlay OverlayOf(const PeImage& image) {
+  const DataDirectory security = image.directory(kDirectorySecurity);
+  const std::uint64_t end = security.size != 0 ? security.rva : image.fileSize();
+  return {image.storedImageEnd(), std::max(image.storedImageEnd(), end)};
+}
+
+// True when |bytes| are an information block as build writes one: padding,
+// the marker, a block without it, and the final zero bytes.
+bool IsInformationTrailer(const std::vector<std::uint8_t>& bytes) {
+  const auto* marker = payload::kInfoMarker;
+  const auto found = std::search(bytes.begin(), bytes.end(), marker, marker + 4);
+  if (found == bytes.end() || found - bytes.begin() >= 8) return false;
+  if (!std::all_of(bytes.begin(), found, [](std::uint8_t byte) { return byte == 0; })) return false;
+  const auto block = found + 4;
+  if (bytes.end() - block <= static_cast<std::ptrdiff_t>(payload::kInfoFinalBytes)) return false;
+  const auto final = bytes.end() - static_cast<std::ptrdiff_t>(payload::kInfoFinalBytes);
+  if (!std::all_of(final, bytes.end(), [](std::uint8_t byte) { return byte == 0; })) return false;
+  return static_cast<std::size_t>(final - block) <= payload::kInfoMaxBlock &&
+         std::search(block, final, marker, marker + 4) == final;
+}
+
+}  // namespace
+
+std::optional<std::string> StubDifference(const std::filesystem::path& installerPath,
+                                          const std::filesystem::path& stubPath) {
+  const PeImage installer(installerPath);
+  const PeImage stub(stubPath);
+  if (installer.is64() != stub.is64()) return std::string("the architecture (PE32 against PE32+)");
+  if (installer.sizeOfHeaders() != stub.sizeOfHeaders() || installer.sections().size() != stub.sections().size() ||
+      installer.sectionTableOffset() != stub.sectionTableOffset()) {
+    return std::string("the headers' layout (their size, or the number of sections)");
+  }
+  const std::size_t resourceIndex = ResourceSectionIndex(stub);
+  if (ResourceSectionIndex(installer) != resourceIndex) return std::string("the place of the resource section");
+
+  const auto ours = ComparableHeaders(installer, resourceIndex);
+  const auto theirs = ComparableHeaders(stub, resourceIndex);
+  if (const auto mismatch = std::mismatch(ours.begin(), ours.end(), theirs.begin()); mismatch.first != ours.end()) {
+    return HeaderPlace(stub, static_cast<std::uint64_t>(mismatch.first - ours.begin()));
+  }
+  // The sections before the resources stay where they were, byte for byte;
+  // those behind them (the relocations) move with their bytes.
+  const Section& resources = stub.sections()[resourceIndex];
+  if (const auto at = FirstDifference(installer, stub.sizeOfHeaders(), stub, stub.sizeOfHeaders(),
+                                      resources.rawOffset - stub.sizeOfHeaders())) {
+    const std::uint64_t offset = stub.sizeOfHeaders() + *at;
+    for (const Section& section : stub.sections()) {
+      if (offset >= section.rawOffset && offset < std::uint64_t{section.rawOffset} + section.rawSize) {
+        return "section " + section.name + ", offset " + Hex(offset - section.rawOffset) + " (file offset " +
+               Hex(offset) + ")";
+      }
+    }
+    return "file offset " + Hex(offset) + ", between the headers and the resource section";
+  }
+  for (std::size_t i = resourceIndex + 1; i < stub.sections().size(); ++i) {
+    const Section& original = stub.sections()[i];
+    const Section& moved = installer.sections()[i];
+    if (moved.rawSize != original.rawSize || moved.virtualSize != original.virtualSize) {
+      return "section " + original.name + " (its size)";
+    }
+    if (const auto at = FirstDifference(installer, moved.rawOffset, stub, original.rawOffset, original.rawSize)) {
+      return "section " + original.name + ", offset " + Hex(*at);
+    }
+  }
+  // Behind the sections: the stub's own overlay, then at most an
+  // information block, then at most a certificate table.
+  const Overlay stubOverlay = OverlayOf(stub);
+  const Overlay overlay = OverlayOf(installer);
+  const std::uint64_t carried = stubOverlay.end - stubOverlay.start;
+  if (overlay.end - overlay.start < carried) return std::string("the data behind the sections (shorter)");
+  if (const auto at = FirstDifference(installer, overlay.start, stub, stubOverlay.start, carried)) {
+    return "the data behind the sections, offset " + Hex(*at);
+  }
+  const std::uint64_t added = overlay.end - overlay.start - carried;
+  const std::vector<std::uint8_t> addedBytes =
+      added <= kLongestTrailer ? installer.ReadAt(overlay.start + carried, static_cast<std::size_t>(added))
+                               : std::vector<std::uint8_t>{};
+  // Signing aligns the certificate table to 8 bytes with zeros.
+  const bool alignment = added < 8 && installer.directory(kDirectorySecurity).size != 0 &&
+                         std::all_of(addedBytes.begin(), addedBytes.end(), [](std::uint8_t byte) { return byte == 0; });
+  if (added != 0 && !alignment && (added > kLongestTrailer || !IsInformationTrailer(addedBytes))) {
+    return "file offset " + Hex(overlay.start + carried) + ": " + std::to_string(added) +
+           " bytes behind the sections that are not an information block";
+  }
+  const DataDirectory security = installer.directory(kDirectorySecurity);
+  if (security.size != 0) installer.CheckCertificateTablePlace();
+  return std::nullopt;
+}
+
+}  // namespace varnox::pack
