@@ -64,12 +64,15 @@ target_link_libraries(VarnoxInstaller PRIVATE varnox_app_product varnox_ui varno
 # The PE time stamp is the commit's, so that the same commit builds the same
 # bytes in any folder at any time: the stamp file holds it, written here and
 # brought up to date by scripts/build.sh (rewritten only when it changes,
-# which relinks), and the linker is run with it.
+# which relinks), and the linker is run with it. For the installer and the
+# Windows packer, the programs that users get.
 set(source_date_stamp ${CMAKE_CURRENT_BINARY_DIR}/source_date_epoch.txt)
 execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR} -DOUTPUT=${source_date_stamp}
   -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/SourceDateEpoch.cmake)
-set_target_properties(VarnoxInstaller PROPERTIES LINK_DEPENDS ${source_date_stamp}
-  CXX_LINKER_LAUNCHER "${CMAKE_CURRENT_SOURCE_DIR}/cmake/link-at-source-date.sh;${source_date_stamp}")
+foreach(shipped VarnoxInstaller varnox-pack)
+  set_target_properties(${shipped} PROPERTIES LINK_DEPENDS ${source_date_stamp}
+    CXX_LINKER_LAUNCHER "${CMAKE_CURRENT_SOURCE_DIR}/cmake/link-at-source-date.sh;${source_date_stamp}")
+endforeach()
 set_source_files_properties(res/VarnoxInstaller.rc PROPERTIES OBJECT_DEPENDS
   "${CMAKE_CURRENT_SOURCE_DIR}/res/varnox.ico;${CMAKE_CURRENT_SOURCE_DIR}/res/banner.bmp;${CMAKE_CURRENT_SOURCE_DIR}/res/splash.bmp;${CMAKE_CURRENT_BINARY_DIR}/VarnoxInstaller.exe.manifest;${CMAKE_CURRENT_BINARY_DIR}/build_settings.h;${CMAKE_CURRENT_SOURCE_DIR}/res/string_table.h")
 
