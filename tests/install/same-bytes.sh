@@ -3,7 +3,7 @@
 # second time, in a folder of its own, is the one in build/win32 byte for
 # byte, and two Debian packages made from one build a while apart are the
 # same file. A difference names its offset and the header field or section
-# it falls in, or the package member and file.
+# (as varnox-pack verify-stub names them), or the package member and file.
 #   same-bytes.sh BUILD_DIR SCRATCH_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -15,47 +15,19 @@ fail() {
   exit 1
 }
 
-# Little-endian number of BYTES bytes at OFFSET of FILE.
-number() { od -An -tu"$3" -j"$2" -N"$3" "$1" | tr -d ' '; }
-
-# Where OFFSET falls in the PE image FILE: a header field or a section.
-place() {
-  local file=$1 offset=$2
-  local pe coff optional table count
-  pe=$(number "$file" 60 4)
-  coff=$((pe + 4))
-  optional=$((coff + 20))
-  table=$((optional + $(number "$file" $((coff + 16)) 2)))
-  count=$(number "$file" $((coff + 2)) 2)
-  if ((offset < pe)); then echo "the DOS header and stub"; return; fi
-  if ((offset < coff)); then echo "the PE signature"; return; fi
-  if ((offset >= coff + 4 && offset < coff + 8)); then echo "the file header's TimeDateStamp"; return; fi
-  if ((offset < optional)); then echo "the file header, byte $((offset - coff))"; return; fi
-  if ((offset >= optional + 64 && offset < optional + 68)); then echo "the optional header's CheckSum"; return; fi
-  if ((offset < table)); then echo "the optional header, byte $((offset - optional))"; return; fi
-  if ((offset < table + 40 * count)); then echo "the section table, entry $(((offset - table) / 40))"; return; fi
-  local i entry name raw size
-  for ((i = 0; i < count; i++)); do
-    entry=$((table + 40 * i))
-    name=$(dd if="$file" bs=1 skip="$entry" count=8 status=none | tr -d '\0')
-    size=$(number "$file" $((entry + 16)) 4)
-    raw=$(number "$file" $((entry + 20)) 4)
-    if ((offset >= raw && offset < raw + size)); then
-      printf 'section %s, byte 0x%x\n' "$name" $((offset - raw))
-      return
-    fi
-  done
-  echo "outside every section"
-}
-
 # Fails, naming the first difference, unless the PE files A and B are equal.
 same_image() {
-  local a=$1 b=$2 what=$3 first
+  local a=$1 b=$2 what=$3 first verdict where
   cmp -s "$a" "$b" && return
   [[ $(stat -c %s "$a") == $(stat -c %s "$b") ]] || fail "$what: $(stat -c %s "$a") bytes against $(stat -c %s "$b")"
   first=$(cmp "$a" "$b" | sed -E 's/.*byte ([0-9]+).*/\1/' || true)
   first=$((first - 1))
-  fail "$what differs first at offset $(printf '0x%x' "$first"): $(place "$a" "$first")"
+  # verify-stub names the header field or section; it passes over what a
+  # build may change (the resources, the checksum).
+  verdict=$("$build/varnox-pack" verify-stub "$b" --stub "$a" || true)
+  where="the resources or a header field a build sets"
+  [[ $verdict == *"first differ in "* ]] && where=${verdict#*first differ in }
+  fail "$what differs first at offset $(printf '0x%x' "$first"); of what a build keeps, first in $where"
 }
 
 # Fails, naming the member and the file, unless the packages A and B are equal.

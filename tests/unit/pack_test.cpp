@@ -593,7 +593,7 @@ TEST_F(PackTest, HostileStubHeadersAreRefusedByName) {
   testing::WritePe(dir / "stub.exe", plain);
   const Bytes good = FileBytes(dir / "stub.exe");
   const PeImage image(dir / "stub.exe");
-  const std::size_t optional = static_cast<std::size_t>(image.checksumOffset() - 64);
+  const std::size_t optional = static_cast<std::size_t>(image.optionalHeaderOffset());
   const std::size_t table = static_cast<std::size_t>(image.sectionTableOffset());
   struct Case {
     const char* name;
@@ -857,7 +857,7 @@ TEST_F(PackTest, AStubIsRecognisedInItsInstallersByAllButWhatABuildChanges) {
        "section .text, offset 0x5"},
       {"the relocations, moved behind the resources", [&](Bytes& b) { b[section(".reloc").rawOffset] ^= 1; },
        "section .reloc, offset 0x0"},
-      {"the link time", [&](Bytes& b) { b[built.checksumOffset() - 64 - 20 + 4] ^= 1; }, "TimeDateStamp"},
+      {"the link time", [&](Bytes& b) { b[built.fileHeaderOffset() + 4] ^= 1; }, "TimeDateStamp"},
       {"the resources", [&](Bytes& b) { b[section(".rsrc").rawOffset + 40] ^= 1; }, std::nullopt},
       {"the checksum", [&](Bytes& b) { b[built.checksumOffset()] ^= 1; }, std::nullopt},
       {"an information block behind it", [&](Bytes& b) { b.insert(b.end(), trailer.begin(), trailer.end()); },

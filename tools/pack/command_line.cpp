@@ -115,6 +115,19 @@ void AddBuildOptions(CLI::App& build, BuildFlags& flags) {
 }
 
 // Given options win over the project file's settings.
+// The installed stub of |arch|, which |command| takes when not given one.
+std::filesystem::path RequireInstalledStub(const std::filesystem::path& toolFolder, const std::string& arch,
+                                           const std::string& command) {
+  const std::filesystem::path installed = toolFolder.empty() ? toolFolder : InstalledStub(toolFolder, arch);
+  std::error_code error;
+  if (installed.empty() || !std::filesystem::is_regular_file(installed, error)) {
+    throw UsageError(command + " needs --stub: there is no installed " + arch + " stub" +
+                     (installed.empty() ? std::string() : " (" + installed.string() + ")") +
+                     "; install varnox-pack with cmake --install, or give the stub's path");
+  }
+  return installed;
+}
+
 BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, const std::filesystem::path& toolFolder) {
   BuildOptions options;
   auto given = [&build](const char* name) { return build.count(name) > 0; };
@@ -181,14 +194,7 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, co
   }
 
   if (options.stub.empty()) {
-    const std::filesystem::path installed = toolFolder.empty() ? toolFolder : InstalledStub(toolFolder, flags.arch);
-    std::error_code error;
-    if (installed.empty() || !std::filesystem::is_regular_file(installed, error)) {
-      throw UsageError("build needs --stub: there is no installed " + flags.arch + " stub" +
-                       (installed.empty() ? std::string() : " (" + installed.string() + ")") +
-                       "; install varnox-pack with cmake --install, or give the stub's path");
-    }
-    options.stub = installed;
+    options.stub = RequireInstalledStub(toolFolder, flags.arch, "build");
   } else if (build.count("--arch")) {
     throw UsageError("--arch chooses an installed stub; with --stub it has no meaning");
   }
@@ -203,19 +209,8 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, co
 // its architecture when none is given): 0 when it was, 1 when not.
 int VerifyStub(const std::filesystem::path& installer, const std::optional<std::filesystem::path>& given,
                const std::filesystem::path& toolFolder, std::ostream& out) {
-  std::filesystem::path stub;
-  if (given) {
-    stub = *given;
-  } else {
-    const std::string arch = PeImage(installer).is64() ? "x64" : "x86";
-    const std::filesystem::path installed = toolFolder.empty() ? toolFolder : InstalledStub(toolFolder, arch);
-    std::error_code error;
-    if (installed.empty() || !std::filesystem::is_regular_file(installed, error)) {
-      throw UsageError("verify-stub needs --stub: there is no installed " + arch + " stub" +
-                       (installed.empty() ? std::string() : " (" + installed.string() + ")"));
-    }
-    stub = installed;
-  }
+  const std::filesystem::path stub =
+      given ? *given : RequireInstalledStub(toolFolder, PeImage(installer).is64() ? "x64" : "x86", "verify-stub");
   if (const auto difference = StubDifference(installer, stub)) {
     out << TerminalSafe(installer.string()) << " was not built from " << TerminalSafe(stub.string())
         << ": they first differ in " << *difference << "\n";

@@ -44,6 +44,9 @@ class PeImage {
   const std::vector<Section>& sections() const { return sections_; }
   DataDirectory directory(int index) const;
 
+  // Where the COFF file header and the optional header start in the file.
+  std::uint64_t fileHeaderOffset() const { return optionalHeader_ - 20; }
+  std::uint64_t optionalHeaderOffset() const { return optionalHeader_; }
   // File offsets of header fields the writer patches.
   std::uint64_t checksumOffset() const { return optionalHeader_ + 64; }
   std::uint64_t sizeOfImageOffset() const { return optionalHeader_ + 56; }

@@ -37,8 +37,8 @@ std::size_t ResourceSectionIndex(const PeImage& image) {
 
 // What a header byte is, for a report.
 std::string HeaderPlace(const PeImage& image, std::uint64_t offset) {
-  const std::uint64_t optional = image.checksumOffset() - 64;
-  const std::uint64_t fileHeader = optional - 20;
+  const std::uint64_t optional = image.optionalHeaderOffset();
+  const std::uint64_t fileHeader = image.fileHeaderOffset();
   std::string what;
   if (offset < fileHeader - 4) {
     what = "the DOS header and stub";
