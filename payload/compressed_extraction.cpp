@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "payload/lzma_block_decoder.h"
+#include "toolkit/byte_buffer.h"
 #include "toolkit/crc32.h"
 
 namespace varnox::payload {
@@ -19,13 +20,13 @@ constexpr std::uint64_t kStreamTailBytes = 8;
 // The stored bytes of one block, read a buffer at a time.
 class BlockInput {
  public:
-  explicit BlockInput(const IBlockSource& source) : source_(source), buffer_(kBufferBytes) {}
+  BlockInput(const IBlockSource& source, toolkit::ByteBuffer buffer) : source_(source), buffer_(std::move(buffer)) {}
 
   // The next unread bytes, refilling when all were used; empty at the end or
   // when the bytes cannot be read.
   std::span<const std::uint8_t> Available() {
     if (start_ == end_) Refill();
-    return std::span<const std::uint8_t>(buffer_).subspan(start_, end_ - start_);
+    return std::span<const std::uint8_t>(buffer_.data(), end_).subspan(start_);
   }
   void Consume(std::size_t count) { start_ += count; }
   // Bytes of the block not yet handed out.
@@ -44,7 +45,7 @@ class BlockInput {
   }
 
   const IBlockSource& source_;
-  std::vector<std::uint8_t> buffer_;
+  toolkit::ByteBuffer buffer_;
   std::uint64_t position_ = 0;
   std::size_t start_ = 0;
   std::size_t end_ = 0;
@@ -72,7 +73,8 @@ class ModuleBlock final : public IBlockSource {
   const platform::ResourceBytes found_;
 };
 
-// Decodes one block into the files that lie in it (sorted by offset).
+// Decodes one block into the files that lie in it (sorted by offset). The
+// decoder and buffers live only while Run does.
 class BlockTask {
  public:
   BlockTask(const BlockRecord& block, std::vector<BlockFileTarget*> files, const BlockOpener& open)
@@ -81,23 +83,33 @@ class BlockTask {
   void Run() {
     const std::unique_ptr<IBlockSource> source = open_(block_);
     if (!source || source->size() != block_.storedBytes) return;  // all corrupt
-    BlockInput input(*source);
-    std::vector<std::uint8_t> properties;
-    while (properties.size() < kLzmaPropertiesSize) {
+    std::optional<toolkit::ByteBuffer> inputBuffer = toolkit::ByteBuffer::TryAllocate(kBufferBytes);
+    std::optional<toolkit::ByteBuffer> outputBuffer = toolkit::ByteBuffer::TryAllocate(kBufferBytes);
+    if (!inputBuffer || !outputBuffer) return OutOfMemory();
+    BlockInput input(*source, std::move(*inputBuffer));
+    std::uint8_t properties[kLzmaPropertiesSize];
+    std::size_t propertiesRead = 0;
+    while (propertiesRead < kLzmaPropertiesSize) {
       const auto available = input.Available();
       if (available.empty()) return;
-      const std::size_t take = std::min(available.size(), kLzmaPropertiesSize - properties.size());
-      properties.insert(properties.end(), available.begin(), available.begin() + static_cast<std::ptrdiff_t>(take));
+      const std::size_t take = std::min(available.size(), kLzmaPropertiesSize - propertiesRead);
+      std::copy_n(available.data(), take, properties + propertiesRead);
+      propertiesRead += take;
       input.Consume(take);
     }
-    if (!decoder_.Start(properties, std::min(block_.dictionaryBytes, kMaxDictionaryBytes))) return;
-    output_.resize(kBufferBytes);
+    LzmaBlockDecoder decoder;
+    switch (decoder.Start(properties, std::min(block_.dictionaryBytes, kMaxDictionaryBytes))) {
+      case LzmaBlockDecoder::StartResult::kOk: break;
+      case LzmaBlockDecoder::StartResult::kInvalid: return;
+      case LzmaBlockDecoder::StartResult::kNoMemory: return OutOfMemory();
+    }
+    Decoding decoding{input, decoder, outputBuffer->span()};
     for (BlockFileTarget* target : files_) {
       const FileRecord& record = target->record;
-      if (!Produce(input, record.offset - decoded_, nullptr, nullptr)) return;
+      if (!Produce(decoding, record.offset - decoded_, nullptr, nullptr)) return;
       const bool open = target->file != nullptr;
       toolkit::Crc32 crc;
-      if (!Produce(input, record.length, target, &crc)) {
+      if (!Produce(decoding, record.length, target, &crc)) {
         target->file.reset();
         return;
       }
@@ -108,7 +120,7 @@ class BlockTask {
     }
     // The whole stream makes the block's bytes: a stream that goes on past
     // them is not the one that was packed.
-    if (!Produce(input, block_.decodedBytes - decoded_, nullptr, nullptr) || input.Unread() > kStreamTailBytes) {
+    if (!Produce(decoding, block_.decodedBytes - decoded_, nullptr, nullptr) || input.Unread() > kStreamTailBytes) {
       for (BlockFileTarget* target : files_) {
         if (target->outcome == BlockFileTarget::Outcome::kWritten) target->outcome = BlockFileTarget::Outcome::kCorrupt;
       }
@@ -116,20 +128,35 @@ class BlockTask {
   }
 
  private:
+  struct Decoding {
+    BlockInput& input;
+    LzmaBlockDecoder& decoder;
+    std::span<std::uint8_t> output;
+  };
+
+  // Nothing of the block was decoded: its files are not corrupt, there was
+  // no memory to look at them.
+  void OutOfMemory() {
+    for (BlockFileTarget* target : files_) {
+      target->file.reset();
+      if (target->outcome != BlockFileTarget::Outcome::kNotOpen) target->outcome = BlockFileTarget::Outcome::kOutOfMemory;
+    }
+  }
+
   // Decodes |count| bytes, into |target|'s file when there is one; false when
   // the stream is damaged or ends first.
-  bool Produce(BlockInput& input, std::uint64_t count, BlockFileTarget* target, toolkit::Crc32* crc) {
+  bool Produce(Decoding& decoding, std::uint64_t count, BlockFileTarget* target, toolkit::Crc32* crc) {
     while (count > 0) {
-      const auto available = input.Available();
-      const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(output_.size(), count));
-      const LzmaBlockDecoder::Step step = decoder_.Decode(available, std::span(output_.data(), room));
-      input.Consume(step.consumed);
+      const auto available = decoding.input.Available();
+      const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(decoding.output.size(), count));
+      const LzmaBlockDecoder::Step step = decoding.decoder.Decode(available, decoding.output.first(room));
+      decoding.input.Consume(step.consumed);
       // A stream that makes no headway has ended, or is damaged.
       if (!step.ok || (step.produced == 0 && (available.empty() || step.consumed == 0))) return false;
       decoded_ += step.produced;
       count -= step.produced;
       if (!target) continue;
-      const std::span<const std::uint8_t> piece(output_.data(), step.produced);
+      const std::span<const std::uint8_t> piece(decoding.output.data(), step.produced);
       if (crc) crc->Update(piece);
       if (target->file && target->outcome != BlockFileTarget::Outcome::kWriteFailed) {
         const platform::SystemStatus written =
@@ -146,12 +173,21 @@ class BlockTask {
   const BlockRecord& block_;
   std::vector<BlockFileTarget*> files_;
   const BlockOpener& open_;
-  LzmaBlockDecoder decoder_;
-  std::vector<std::uint8_t> output_;
   std::uint64_t decoded_ = 0;
 };
 
 }  // namespace
+
+BlockFileTarget* FindTarget(std::span<BlockFileTarget> targets, std::uint32_t id) {
+  const auto found = std::lower_bound(targets.begin(), targets.end(), id,
+                                      [](const BlockFileTarget& target, std::uint32_t wanted) { return target.record.id < wanted; });
+  return found != targets.end() && found->record.id == id ? &*found : nullptr;
+}
+
+void SortById(std::vector<BlockFileTarget>& targets) {
+  std::sort(targets.begin(), targets.end(),
+            [](const BlockFileTarget& a, const BlockFileTarget& b) { return a.record.id < b.record.id; });
+}
 
 void DecodeBlocks(const BlockIndex& index, std::vector<BlockFileTarget>& targets, const BlockOpener& open,
                   const TaskRunner& run) {

@@ -25,13 +25,24 @@ namespace varnox::payload {
 // One payload file of a block, opened for writing before the tasks start,
 // and what became of it.
 struct BlockFileTarget {
-  enum class Outcome { kWritten, kNotOpen, kWriteFailed, kCorrupt };
+  // kOutOfMemory: the block's decoder or buffers could not be had; the
+  // file's bytes were never looked at.
+  enum class Outcome { kWritten, kNotOpen, kWriteFailed, kCorrupt, kOutOfMemory };
 
   FileRecord record;
   std::unique_ptr<platform::IOutputFile> file;  // null: it could not be made
   Outcome outcome = Outcome::kCorrupt;
-  std::uint32_t systemError = 0;  // kWriteFailed: the system's code
+  // kWriteFailed, or kNotOpen when creating it failed: the system's code
+  // (0: none).
+  std::uint32_t systemError = 0;
+  // Where the file goes; empty when it has no place.
+  std::wstring path;
 };
+
+// The target of the payload file |id|; null when none was made for it.
+// |targets| must be sorted by id (SortById).
+BlockFileTarget* FindTarget(std::span<BlockFileTarget> targets, std::uint32_t id);
+void SortById(std::vector<BlockFileTarget>& targets);
 
 // The stored bytes of one block, read a piece at a time.
 class IBlockSource {
@@ -52,7 +63,9 @@ using TaskRunner = std::function<void(std::span<const std::function<void()>> tas
 // closed when it returns and carry their outcome. Files of a block whose
 // resource is missing or not of its stored size, whose stream is damaged or
 // ends early, or whose bytes do not match their CRC-32 are kCorrupt; bytes
-// no target wants are decoded past. One task a block.
+// no target wants are decoded past. One task a block; a task holds its
+// decoder and buffers only while it runs, so memory is bounded by the
+// tasks running at once, never by the number of blocks.
 void DecodeBlocks(const BlockIndex& index, std::vector<BlockFileTarget>& targets, const BlockOpener& open,
                   const TaskRunner& run);
 

@@ -125,16 +125,25 @@ ResultCode PayloadExtractor::ExtractResources(const ResourceList& catalogue) {
   }
   if (index) DecodeBlockFiles(catalogue, *index);
   ResultCode result = kOk;
-  for (const auto& resource : catalogue) {
-    if (resource->m_strFileName.empty()) continue;
-    result = index ? ExtractIndexedFile(*resource, *index) : ExtractFile(*resource);
-    log_.LogPrintf(L"Extract File %s %x\n", resource->m_strFileName, result);
-    if (result != kOk) break;
+  auto resource = catalogue.begin();
+  for (; resource != catalogue.end() && result == kOk; ++resource) {
+    if ((*resource)->m_strFileName.empty()) continue;
+    result = index ? ExtractIndexedFile(**resource, *index) : ExtractFile(**resource);
+    log_.LogPrintf(L"Extract File %s %x\n", (*resource)->m_strFileName, result);
+    // The code of a failed write follows the line that says which file.
+    if (writeError_) log_.LogSystemError(*writeError_);
+    writeError_.reset();
+  }
+  // Decoded ahead of the walk, but never reached by it: not left on disk
+  // unlisted.
+  for (; resource != catalogue.end(); ++resource) {
+    if (BlockFileTarget* decoded = FindTarget(blockFiles_, (*resource)->m_dwID); decoded && !decoded->path.empty()) {
+      files_.RemoveFile(decoded->path);
+    }
   }
   // Not kept while the payload runs.
   copyBuffer_ = {};
   blockFiles_ = std::vector<BlockFileTarget>();
-  createErrors_ = std::vector<std::uint32_t>();
   return result;
 }
 
@@ -150,55 +159,60 @@ ResultCode PayloadExtractor::LoadBlockIndex(platform::ModuleHandle module, std::
 }
 
 void PayloadExtractor::DecodeBlockFiles(const ResourceList& catalogue, const BlockIndex& index) {
-  std::vector<std::wstring> paths;
   for (const auto& resource : catalogue) {
     const FileRecord* record = index.FindFile(resource->m_dwID);
     if (resource->m_strFileName.empty() || !record || record->method != StorageMethod::kLzma) continue;
     BlockFileTarget& target = blockFiles_.emplace_back();
     target.record = *record;
-    std::uint32_t& createError = createErrors_.emplace_back(0);
-    std::wstring& path = paths.emplace_back();
     const std::optional<std::wstring> targetPath = workspace_.GetTargetPath(*resource);
     if (!targetPath || workspace_.MakeFoldersFor(*resource) != kOk) continue;
     auto file = files_.CreateOutputFile(*targetPath);
     if (!file) {
-      createError = file.error();
+      target.systemError = file.error();
       continue;
     }
     target.file = std::move(*file);
-    path = *targetPath;
+    target.path = *targetPath;
   }
+  SortById(blockFiles_);
   DecodeBlocks(index, blockFiles_, resources_, catalogue.front()->m_hModule, threading_);
   // What did not come out whole is not left behind half-written.
-  for (std::size_t i = 0; i < blockFiles_.size(); ++i) {
-    if (!paths[i].empty() && blockFiles_[i].outcome != BlockFileTarget::Outcome::kWritten) files_.RemoveFile(paths[i]);
+  for (BlockFileTarget& target : blockFiles_) {
+    if (!target.path.empty() && target.outcome != BlockFileTarget::Outcome::kWritten) {
+      files_.RemoveFile(target.path);
+      target.path.clear();
+    }
   }
 }
 
 ResultCode PayloadExtractor::ExtractIndexedFile(const CResource& resource, const BlockIndex& index) {
   const std::wstring target = workspace_.GetTargetPath(resource).value_or(resource.m_strFileName);
   const FileRecord* record = index.FindFile(resource.m_dwID);
+  const BlockFileTarget* decoded = FindTarget(blockFiles_, resource.m_dwID);
   // Every file of a compressed build carries its length and checksum.
   if (!record || resource.m_lSize < 0 || record->length != static_cast<std::uint64_t>(resource.m_lSize)) {
     // A block's files are written already: this one does not stay.
-    if (record && record->method == StorageMethod::kLzma) files_.RemoveFile(target);
+    if (decoded && !decoded->path.empty()) files_.RemoveFile(decoded->path);
     log_.LogPrintf(L"%s Write file has failed\n", target);
     return kCorruptFile;
   }
   if (record->method == StorageMethod::kStored) return ExtractFile(resource, record->crc32);
-  // Every block file has its target, in the catalogue's order: descending ids.
-  const auto found = std::lower_bound(
-      blockFiles_.begin(), blockFiles_.end(), resource.m_dwID,
-      [](const BlockFileTarget& file, std::uint32_t id) { return file.record.id > id; });
-  const std::size_t at = static_cast<std::size_t>(found - blockFiles_.begin());
-  const BlockFileTarget& decoded = *found;
-  switch (decoded.outcome) {
+  // Every file in a block was given a target before decoding.
+  if (!decoded) {
+    log_.LogPrintf(L"%s Write file has failed\n", target);
+    return kCorruptFile;
+  }
+  switch (decoded->outcome) {
     case BlockFileTarget::Outcome::kWritten: log_.LogPrintf(L"%s written Ok\n", target); return kOk;
     case BlockFileTarget::Outcome::kNotOpen:
       log_.LogPrintf(L"%s Create file has failed\n", target);
-      if (createErrors_[at] != 0) log_.LogSystemError(createErrors_[at]);
+      if (decoded->systemError != 0) log_.LogSystemError(decoded->systemError);
       return kFail;
-    case BlockFileTarget::Outcome::kWriteFailed: log_.LogSystemError(decoded.systemError); return kFail;
+    case BlockFileTarget::Outcome::kWriteFailed: writeError_ = decoded->systemError; return kFail;
+    case BlockFileTarget::Outcome::kOutOfMemory:
+      log_.LogPrintf(L"%s Not enough memory to decode it\n", target);
+      log_.LogSystemError(kWin32NotEnoughMemory);
+      return kOutOfMemory;
     case BlockFileTarget::Outcome::kCorrupt: break;
   }
   log_.LogPrintf(L"%s Write file has failed\n", target);
@@ -236,7 +250,7 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource, std::optiona
     const platform::SystemStatus written =
         (*file)->Write(std::string_view(reinterpret_cast<const char*>(found.bytes.data()), found.bytes.size()));
     if (!written) {
-      log_.LogSystemError(written.error());
+      writeError_ = written.error();
       return kFail;
     }
   }
@@ -278,7 +292,7 @@ bool PayloadExtractor::CopyFromModuleFile(std::uint64_t offset, std::size_t size
     const platform::SystemStatus written =
         file.Write(std::string_view(reinterpret_cast<const char*>(copyBuffer_.data()), *read));
     if (!written) {
-      log_.LogSystemError(written.error());
+      writeError_ = written.error();
       return false;
     }
     copied += *read;

@@ -40,7 +40,9 @@ class PayloadExtractor {
   // name, is refused (kFail) before any file is written.
   ResultCode WorkOutFileNames(ResourceList& catalogue, std::wstring& programPath);
   // Writes every named resource, in catalogue order, stopping at the first
-  // failure. A compressed build's blocks are decoded first, all at once.
+  // failure. A compressed build's blocks are decoded first, all at once;
+  // after a failure, the decoded files the walk did not reach are removed
+  // again, so that what is on disk is what the log lists.
   ResultCode ExtractResources(const ResourceList& catalogue);
   // Writes one resource stored as it is; with |expectedCrc|, a file whose
   // bytes do not match it is removed again as corrupt.
@@ -62,6 +64,7 @@ class PayloadExtractor {
   // One named file of a compressed build: its outcome logged as a stored
   // file's would be.
   ResultCode ExtractIndexedFile(const CResource& resource, const BlockIndex& index);
+
   // Copies |size| bytes of the module's file from |offset| on into |file|
   // (at |target|), summing them into |crc| when there is one; false, with
   // the cause logged, when not all arrived.
@@ -75,10 +78,12 @@ class PayloadExtractor {
   Workspace& workspace_;
   log::DiagnosticLog& log_;
   std::vector<std::uint8_t> copyBuffer_;
-  // A compressed build's files in blocks, with what became of each, and the
-  // system's code where one could not be created (0: no code).
+  // A compressed build's files in blocks, sorted by id, each with its path
+  // and what became of it.
   std::vector<BlockFileTarget> blockFiles_;
-  std::vector<std::uint32_t> createErrors_;
+  // The system's code of the file write that failed, logged after the line
+  // that names the file.
+  std::optional<std::uint32_t> writeError_;
 };
 
 }  // namespace varnox::payload

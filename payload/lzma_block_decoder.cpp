@@ -1,5 +1,7 @@
 #include "payload/lzma_block_decoder.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 
 // The reference coder's C interface; its folder is on this file's include
@@ -12,9 +14,13 @@ namespace {
 
 // The coder's allocations, from the C heap: a failed one comes back as null
 // and becomes SZ_ERROR_MEM, never an exception.
-void* Allocate(void*, size_t size) { return std::malloc(size); }
+std::atomic<std::size_t> g_allocationLimit{SIZE_MAX};
+
+void* Allocate(void*, size_t size) { return size > g_allocationLimit.load() ? nullptr : std::malloc(size); }
 void Release(void*, void* address) { std::free(address); }
 ISzAlloc g_allocator = {&Allocate, &Release};
+
+std::atomic<int> g_liveDictionaries{0};
 
 }  // namespace
 
@@ -25,22 +31,35 @@ struct LzmaBlockDecoder::State {
 
 LzmaBlockDecoder::LzmaBlockDecoder() : state_(std::make_unique<State>()) { LzmaDec_Construct(&state_->decoder); }
 
-LzmaBlockDecoder::~LzmaBlockDecoder() {
-  if (state_->allocated) LzmaDec_Free(&state_->decoder, &g_allocator);
+LzmaBlockDecoder::~LzmaBlockDecoder() { Release(); }
+
+void LzmaBlockDecoder::Release() {
+  if (!state_->allocated) return;
+  LzmaDec_Free(&state_->decoder, &g_allocator);
+  state_->allocated = false;
+  --g_liveDictionaries;
 }
 
-bool LzmaBlockDecoder::Start(std::span<const std::uint8_t> properties, std::uint32_t maxDictionaryBytes) {
+int LzmaBlockDecoder::LiveDictionaries() { return g_liveDictionaries.load(); }
+
+void LzmaBlockDecoder::SetAllocationLimitForTesting(std::size_t bytes) { g_allocationLimit = bytes; }
+
+LzmaBlockDecoder::StartResult LzmaBlockDecoder::Start(std::span<const std::uint8_t> properties,
+                                                      std::uint32_t maxDictionaryBytes) {
   CLzmaProps decoded;
   if (properties.size() != LZMA_PROPS_SIZE ||
       LzmaProps_Decode(&decoded, properties.data(), LZMA_PROPS_SIZE) != SZ_OK ||
       decoded.dicSize > maxDictionaryBytes) {
-    return false;
+    return StartResult::kInvalid;
   }
-  if (state_->allocated) LzmaDec_Free(&state_->decoder, &g_allocator);
-  state_->allocated = LzmaDec_Allocate(&state_->decoder, properties.data(), LZMA_PROPS_SIZE, &g_allocator) == SZ_OK;
-  if (!state_->allocated) return false;
+  Release();
+  const SRes allocated = LzmaDec_Allocate(&state_->decoder, properties.data(), LZMA_PROPS_SIZE, &g_allocator);
+  // The properties were checked above: what is left to fail is memory.
+  if (allocated != SZ_OK) return allocated == SZ_ERROR_MEM ? StartResult::kNoMemory : StartResult::kInvalid;
+  state_->allocated = true;
+  ++g_liveDictionaries;
   LzmaDec_Init(&state_->decoder);
-  return true;
+  return StartResult::kOk;
 }
 
 LzmaBlockDecoder::Step LzmaBlockDecoder::Decode(std::span<const std::uint8_t> input, std::span<std::uint8_t> output) {

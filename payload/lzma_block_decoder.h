@@ -18,10 +18,19 @@ class LzmaBlockDecoder {
   LzmaBlockDecoder(const LzmaBlockDecoder&) = delete;
   LzmaBlockDecoder& operator=(const LzmaBlockDecoder&) = delete;
 
-  // Reads the stream's 5 property bytes. False when they are not valid, ask
-  // for a dictionary above |maxDictionaryBytes|, or the memory for it cannot
-  // be had.
-  bool Start(std::span<const std::uint8_t> properties, std::uint32_t maxDictionaryBytes);
+  enum class StartResult { kOk, kInvalid, kNoMemory };
+  // Reads the stream's 5 property bytes and allocates the dictionary they
+  // ask for. kInvalid when they are not valid or ask for more than
+  // |maxDictionaryBytes|; kNoMemory when the memory cannot be had, which
+  // says nothing about the stream.
+  StartResult Start(std::span<const std::uint8_t> properties, std::uint32_t maxDictionaryBytes);
+
+  // Decoders whose dictionary is allocated right now, in this process: what
+  // decoding holds at its peak.
+  static int LiveDictionaries();
+  // Every allocation of the coder above |bytes| fails from now on, as it
+  // would on a machine short of memory; SIZE_MAX lifts the limit.
+  static void SetAllocationLimitForTesting(std::size_t bytes);
 
   struct Step {
     std::size_t consumed = 0;  // of the input
@@ -32,6 +41,8 @@ class LzmaBlockDecoder {
   Step Decode(std::span<const std::uint8_t> input, std::span<std::uint8_t> output);
 
  private:
+  void Release();
+
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "payload/workspace_removal.h"
 #include "payload/workspace_security.h"
 #include "toolkit/path.h"
 
@@ -78,6 +79,15 @@ std::wstring Workspace::GetWorkspaceFolder() {
     m_bRefused = true;
     return {};
   }
+  // Held from now on: the removal at the end acts in this very folder.
+  auto pin = m_files.PinFolder(*path);
+  if (!pin) {
+    m_log.LogPrintf(L"Failed to hold the workspace folder '%s'\n", *path);
+    m_log.LogSystemError(pin.error());
+    m_bRefused = true;
+    return {};
+  }
+  m_pin = std::move(*pin);
   m_strWorkspace = *path;
   m_log.LogPrintf(L"Set the temp folder to be '%s'\n", m_strWorkspace);
   return m_strWorkspace;
@@ -178,127 +188,22 @@ std::optional<std::wstring> Workspace::GetTargetPath(const CResource& resource) 
 }
 
 void Workspace::RemoveWorkspace(const ResourceList& catalogue, toolkit::RetryBudget& inUseWait) {
+  WorkspaceRemoval removal(m_files, m_log);
+  const std::wstring folder = GetWorkspaceFolder();
   for (const auto& resource : catalogue) {
     const std::optional<std::wstring> target = GetTargetPath(*resource);
     if (!target || target->empty()) continue;
     m_log.LogPrintf(L"Manual Deletion of '%s'\n", *target);
-    // A catalogued file that was never written is nothing to report.
-    const platform::SystemStatus removed = m_files.RemoveFile(*target);
-    if (!removed && removed.error() != kWin32FileNotFound && removed.error() != kWin32PathNotFound) {
-      m_log.LogSystemError(removed.error());
-    }
+    // The manifest's own record names the workspace folder itself, which
+    // the tree removal below takes care of.
+    if (resource->m_strFileName.empty() || !m_pin) continue;
+    removal.RemoveFileInside(folder, *m_pin, *target);
   }
-  const std::wstring folder = GetWorkspaceFolder();
   // The payload ran with the workspace as current directory.
   m_files.ChangeCurrentDirectory(L"\\");
   m_log.LogPrintf(L"Deletion Folder of '%s'\n", folder);
-  if (folder.empty()) return;
-
-  std::vector<std::wstring> held;
-  Removal outcome = RemoveTree(folder, Logging::kEveryStep, held);
-  std::vector<std::wstring> announced;
-  for (std::uint32_t retry = 1; outcome == Removal::kHeld; ++retry) {
-    const std::uint32_t pause = inUseWait.TakePause(retry);
-    if (pause == 0) break;
-    for (const std::wstring& path : held) {
-      if (std::find(announced.begin(), announced.end(), path) != announced.end()) continue;
-      m_log.LogPrintf(L"Waiting for '%s': in use by another program\n", path);
-      announced.push_back(path);
-    }
-    m_files.Pause(pause);
-    held.clear();
-    outcome = RemoveTree(folder, Logging::kQuiet, held);
-  }
-  if (outcome == Removal::kGone) return;
-  const platform::SystemResult<platform::ProcessIdentity> identity = m_files.CurrentIdentity();
-  DisposeOfLeftovers(folder, identity && identity->elevated);
-}
-
-Workspace::Removal Workspace::RemoveTree(const std::wstring& path, Logging logging, std::vector<std::wstring>& held) {
-  const bool everyStep = logging == Logging::kEveryStep;
-  std::wstring prefix = path;
-  if (prefix.empty() || prefix.back() != L'\\') prefix += L'\\';
-  bool anyHeld = false;
-  bool anyStuck = false;
-  if (const auto entries = m_files.ListFolder(path)) {
-    for (const platform::DirectoryEntry& entry : *entries) {
-      const std::wstring full = prefix + entry.name;
-      Removal removal = Removal::kGone;
-      if (entry.isLink) {
-        // Removing the link itself never touches what it points to.
-        if (everyStep) m_log.LogPrintf(L"Deletion link '%s'\n", full);
-        removal = Classify(m_files.RemoveLink(full), full, false, logging, held);
-      } else if (entry.isDirectory) {
-        if (everyStep) m_log.LogPrintf(L"Deletion subfolder Folder of '%s'\n", full);
-        removal = RemoveTree(full, logging, held);
-      } else {
-        if (everyStep) m_log.LogPrintf(L"Deletion file '%s'\n", full);
-        // A running program's file, or one opened for it, is denied too.
-        removal = Classify(m_files.RemoveFile(full), full, !entry.isReadOnly, logging, held);
-      }
-      anyHeld = anyHeld || removal == Removal::kHeld;
-      anyStuck = anyStuck || removal == Removal::kStuck;
-    }
-  } else if (everyStep) {
-    m_log.LogPrintf(L"Failed to list '%s'\n", path);
-    m_log.LogSystemError(entries.error());
-  }
-  if (everyStep) m_log.LogPrintf(L"Remove Folder '%s'\n", path);
-  const platform::SystemStatus removed = m_files.RemoveFolder(path);
-  if (!removed && removed.error() == kWin32DirectoryNotEmpty) {
-    if (everyStep) m_log.LogSystemError(removed.error());
-    if (anyHeld) return Removal::kHeld;
-    if (anyStuck) return Removal::kStuck;
-    // Everything inside was deleted, yet some of it is still there until
-    // the program that has it open lets go.
-    held.push_back(path);
-    return Removal::kHeld;
-  }
-  return Classify(removed, path, false, logging, held);
-}
-
-Workspace::Removal Workspace::Classify(const platform::SystemStatus& status, const std::wstring& path,
-                                       bool accessDeniedMeansHeld, Logging logging, std::vector<std::wstring>& held) {
-  if (status) return Removal::kGone;
-  const std::uint32_t error = status.error();
-  if (logging == Logging::kEveryStep) m_log.LogSystemError(error);
-  if (error == kWin32FileNotFound || error == kWin32PathNotFound) return Removal::kGone;
-  if (error == kWin32SharingViolation || error == kWin32LockViolation ||
-      (accessDeniedMeansHeld && error == kWin32AccessDenied)) {
-    held.push_back(path);
-    return Removal::kHeld;
-  }
-  return Removal::kStuck;
-}
-
-void Workspace::DisposeOfLeftovers(const std::wstring& path, bool mayScheduleRestart) {
-  if (const auto entries = m_files.ListFolder(path)) {
-    for (const platform::DirectoryEntry& entry : *entries) {
-      const std::wstring full = path + L"\\" + entry.name;
-      if (entry.isLink) {
-        // Removal at restart might follow it.
-        m_log.LogPrintf(L"Left behind '%s'\n", full);
-      } else if (entry.isDirectory) {
-        DisposeOfLeftovers(full, mayScheduleRestart);
-      } else {
-        RemoveAtRestart(full, mayScheduleRestart);
-      }
-    }
-  }
-  // After what is in it: the system removes a folder only once it is empty.
-  RemoveAtRestart(path, mayScheduleRestart);
-}
-
-void Workspace::RemoveAtRestart(const std::wstring& path, bool mayScheduleRestart) {
-  if (mayScheduleRestart) {
-    const platform::SystemStatus scheduled = m_files.RemoveAtRestart(path);
-    if (scheduled) {
-      m_log.LogPrintf(L"Removal of '%s' scheduled for restart\n", path);
-      return;
-    }
-    m_log.LogSystemError(scheduled.error());
-  }
-  m_log.LogPrintf(L"Left behind '%s'\n", path);
+  if (folder.empty() || !m_pin) return;
+  removal.RemoveTree(folder, *m_pin, inUseWait);
 }
 
 }  // namespace varnox::payload

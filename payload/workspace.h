@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,7 +53,9 @@ class Workspace {
   // cannot be made.
   ResultCode MakeFoldersFor(const CResource& resource);
   // Deletes the catalogued files, then the whole tree. Links inside the
-  // workspace are removed themselves, never followed. What another program
+  // workspace are removed themselves, never followed, and nothing is
+  // removed in a folder put in the place of the workspace or of a folder in
+  // it. What another program
   // holds is tried again with growing pauses while |inUseWait| lasts. What
   // is still there then is handed to the system to remove at the next
   // restart when the process may do so, and otherwise logged as left
@@ -60,15 +63,6 @@ class Workspace {
   void RemoveWorkspace(const ResourceList& catalogue, toolkit::RetryBudget& inUseWait);
 
  private:
-  enum class Removal { kGone, kHeld, kStuck };
-  enum class Logging { kEveryStep, kQuiet };
-  // One pass over |path|'s tree, deepest first. Adds what another program
-  // holds to |held|.
-  Removal RemoveTree(const std::wstring& path, Logging logging, std::vector<std::wstring>& held);
-  Removal Classify(const platform::SystemStatus& status, const std::wstring& path, bool accessDeniedMeansHeld,
-                   Logging logging, std::vector<std::wstring>& held);
-  void DisposeOfLeftovers(const std::wstring& path, bool mayScheduleRestart);
-  void RemoveAtRestart(const std::wstring& path, bool mayScheduleRestart);
   bool MakeSecure(const std::wstring& path);
   bool MakeExistingFolderSafe(const std::wstring& path, const std::wstring& sddl);
   bool RemoveLinksInside(const std::wstring& folder);
@@ -77,6 +71,9 @@ class Workspace {
   log::DiagnosticLog& m_log;
   std::wstring m_strTempParent;
   std::wstring m_strWorkspace;
+  // Held from the workspace's making to its removal: the folder the
+  // removal acts in.
+  std::unique_ptr<platform::IPinnedFolder> m_pin;
   bool m_bZeroGuid = false;
   bool m_bRefused = false;
 };

@@ -19,4 +19,12 @@ namespace varnox::payload {
 
 std::wstring WorkspaceSecurityDescriptor(const platform::ProcessIdentity& identity);
 
+// Whether nobody but the system and administrators can rename, delete or
+// replace |folder|, anything in it, or any folder above it, going by the
+// owners and access lists that |files| reports. A removal at the next
+// restart goes by path, long after the installer has ended: only where
+// nobody else can put a link on that path may it be asked for, or it could
+// be sent to any file of the machine.
+bool OnlyAdministratorsCanReplace(platform::IWorkspaceServices& files, const std::wstring& folder);
+
 }  // namespace varnox::payload

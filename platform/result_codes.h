@@ -21,6 +21,7 @@ inline constexpr ResultCode kMediumFull = MakeResult(0x80030070);        // STG_
 inline constexpr ResultCode kNotAdministrator = MakeResult(0x80110413);
 inline constexpr ResultCode kDotNetMissing = MakeResult(0x80110409);
 inline constexpr ResultCode kCorruptFile = MakeResult(0x80040167);
+inline constexpr ResultCode kOutOfMemory = MakeResult(0x8007000E);       // E_OUTOFMEMORY
 inline constexpr ResultCode kMsiEngineTooOld = 1613;  // ERROR_INSTALL_PACKAGE_VERSION
 // A "<installer>.local" redirection beside the installer: refused to run.
 // HRESULT_FROM_WIN32(ERROR_ACCESS_DISABLED_BY_POLICY).
@@ -40,6 +41,7 @@ inline constexpr ResultCode kTrustSecuritySettings = MakeResult(0x80092026);    
 inline constexpr std::uint32_t kWin32FileNotFound = 2;         // ERROR_FILE_NOT_FOUND
 inline constexpr std::uint32_t kWin32PathNotFound = 3;         // ERROR_PATH_NOT_FOUND
 inline constexpr std::uint32_t kWin32AccessDenied = 5;         // ERROR_ACCESS_DENIED
+inline constexpr std::uint32_t kWin32NotEnoughMemory = 8;      // ERROR_NOT_ENOUGH_MEMORY
 inline constexpr std::uint32_t kWin32SharingViolation = 32;    // ERROR_SHARING_VIOLATION
 inline constexpr std::uint32_t kWin32LockViolation = 33;       // ERROR_LOCK_VIOLATION
 inline constexpr std::uint32_t kWin32EndOfFile = 38;           // ERROR_HANDLE_EOF

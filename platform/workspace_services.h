@@ -41,6 +41,35 @@ struct FileTail {
   std::optional<std::vector<std::uint8_t>> bytes;
 };
 
+// A folder held open as itself, never through a link, for as long as the
+// object lives. Nobody can rename or delete it meanwhile where the system
+// enforces sharing, and it tells whether a path still leads to it, so that
+// nothing is ever removed in a folder put in its place.
+class IPinnedFolder {
+ public:
+  virtual ~IPinnedFolder() = default;
+  // Whether |path| names this very folder, and is no link.
+  virtual bool IsAt(const std::wstring& path) = 0;
+  // Deletes this folder, which must be empty, through the open handle: it
+  // cannot reach another folder that took its name.
+  virtual SystemStatus Remove() = 0;
+};
+
+// One access-list entry that allows something, as far as it concerns the
+// object itself.
+struct AccessGrant {
+  std::wstring sid;  // "S-1-5-32-545"
+  std::uint32_t mask = 0;
+};
+
+// Who owns a folder and who may do what to it.
+struct FolderAccess {
+  std::wstring ownerSid;
+  // Grants that apply to the folder itself; a missing access list shows as
+  // a grant of everything to everyone.
+  std::vector<AccessGrant> grants;
+};
+
 class IWorkspaceServices {
  public:
   virtual ~IWorkspaceServices() = default;
@@ -76,6 +105,11 @@ class IWorkspaceServices {
   // another program holds.
   virtual void Pause(std::uint32_t milliseconds) = 0;
   virtual SystemStatus ChangeCurrentDirectory(const std::wstring& path) = 0;
+  // Holds the folder at |path| open as itself; fails when it is a link or
+  // not a folder.
+  virtual SystemResult<std::unique_ptr<IPinnedFolder>> PinFolder(const std::wstring& path) = 0;
+  // The owner and the allowing entries of the folder's access list.
+  virtual SystemResult<FolderAccess> ReadFolderAccess(const std::wstring& path) = 0;
   // The |count| bytes of |path| that end |skip| bytes before its end, and
   // the file's size; fails only when the file cannot be opened.
   virtual SystemResult<FileTail> ReadFileTail(const std::wstring& path, std::size_t count, std::size_t skip) = 0;

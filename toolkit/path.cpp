@@ -46,4 +46,11 @@ std::optional<std::wstring> ShareRoot(std::wstring_view path) {
   return std::wstring(root) + L'\\';
 }
 
+std::wstring AnyLengthPath(const std::wstring& path) {
+  if (path.starts_with(L"\\\\?\\")) return path;
+  if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') return L"\\\\?\\" + path;
+  if (path.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + path.substr(2);
+  return path;
+}
+
 }  // namespace varnox::toolkit

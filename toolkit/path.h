@@ -34,6 +34,11 @@ struct PathParts {
 // when the directory, name or extension is longer than 255 characters.
 std::optional<PathParts> SplitPath(std::wstring_view path);
 
+// The form of |path| that the file functions take at any length ("\\?\C:\..."
+// or "\\?\UNC\server\..."); a path in that form already, or a relative one,
+// is given back as it is.
+std::wstring AnyLengthPath(const std::wstring& path);
+
 // The root of the share that a UNC path names, "\\server\share\"; nothing
 // for a path that is not on a share.
 std::optional<std::wstring> ShareRoot(std::wstring_view path);

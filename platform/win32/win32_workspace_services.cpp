@@ -6,6 +6,8 @@
 #include "platform/win32/win32_last_error.h"
 #include "platform/win32/win32_output_file.h"
 #include "platform/win32/win32_sized_buffer.h"
+#include "platform/win32/win32_pinned_folder.h"
+#include "toolkit/path.h"
 #include "toolkit/win32/unique_handle.h"
 #include "toolkit/win32/windows_api.h"
 
@@ -113,15 +115,10 @@ SystemResult<std::unique_ptr<IOutputFile>> Win32WorkspaceServices::CreateOutputF
 
 namespace {
 
-// The form of |path| that the file functions take at any length: a payload
-// may leave folders deeper than MAX_PATH, and the workspace must still go.
-// Only removal uses it; extraction keeps the ordinary limit.
-std::wstring AnyLength(const std::wstring& path) {
-  if (path.starts_with(L"\\\\?\\")) return path;
-  if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') return L"\\\\?\\" + path;
-  if (path.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + path.substr(2);
-  return path;
-}
+// A payload may leave folders deeper than MAX_PATH, and the workspace must
+// still go: removal reaches paths at any length. Extraction keeps the
+// ordinary limit.
+std::wstring AnyLength(const std::wstring& path) { return toolkit::AnyLengthPath(path); }
 
 }  // namespace
 
@@ -164,6 +161,47 @@ SystemStatus Win32WorkspaceServices::RemoveLink(const std::wstring& path) {
 
 SystemStatus Win32WorkspaceServices::RemoveAtRestart(const std::wstring& path) {
   return StatusOf(::MoveFileExW(AnyLength(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+}
+
+SystemResult<std::unique_ptr<IPinnedFolder>> Win32WorkspaceServices::PinFolder(const std::wstring& path) {
+  return PinWin32Folder(AnyLength(path));
+}
+
+namespace {
+
+std::wstring SidText(PSID sid) {
+  toolkit::UniqueLocal<wchar_t*> text;
+  if (!sid || !::ConvertSidToStringSidW(sid, text.put())) return {};
+  return text.get();
+}
+
+}  // namespace
+
+SystemResult<FolderAccess> Win32WorkspaceServices::ReadFolderAccess(const std::wstring& path) {
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  toolkit::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor;
+  const DWORD error = ::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT,
+                                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+                                              &dacl, nullptr, descriptor.put());
+  if (error != ERROR_SUCCESS) return SystemError{error};
+  FolderAccess access;
+  access.ownerSid = SidText(owner);
+  if (!dacl) {
+    access.grants.push_back({L"S-1-1-0", GENERIC_ALL});  // no list: everyone may do everything
+    return access;
+  }
+  for (DWORD index = 0; index < dacl->AceCount; ++index) {
+    void* entry = nullptr;
+    if (!::GetAce(dacl, index, &entry)) return LastError();
+    const auto* header = static_cast<const ACE_HEADER*>(entry);
+    if ((header->AceFlags & INHERIT_ONLY_ACE) != 0) continue;  // for what is made inside, not the folder
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE) continue;
+    // Both kinds begin alike: header, mask, then the SID.
+    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+    access.grants.push_back({SidText(&allowed->SidStart), allowed->Mask});
+  }
+  return access;
 }
 
 void Win32WorkspaceServices::Pause(std::uint32_t milliseconds) { ::Sleep(milliseconds); }

@@ -22,6 +22,8 @@ class Win32WorkspaceServices final : public IWorkspaceServices {
   SystemStatus RemoveAtRestart(const std::wstring& path) override;
   void Pause(std::uint32_t milliseconds) override;
   SystemStatus ChangeCurrentDirectory(const std::wstring& path) override;
+  SystemResult<std::unique_ptr<IPinnedFolder>> PinFolder(const std::wstring& path) override;
+  SystemResult<FolderAccess> ReadFolderAccess(const std::wstring& path) override;
   SystemResult<FileTail> ReadFileTail(const std::wstring& path, std::size_t count, std::size_t skip) override;
 };
 

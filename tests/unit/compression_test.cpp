@@ -9,6 +9,7 @@
 
 #include "payload/block_index.h"
 #include "payload/extraction.h"
+#include "payload/lzma_block_decoder.h"
 #include "payload/workspace.h"
 #include "tests/unit/fakes.h"
 #include "tests/unit/payload_fakes.h"
@@ -284,6 +285,13 @@ struct CompressedRig {
     return extractor.EnumerateResources(resources.Module(), catalogue, program);
   }
   std::wstring Log() const { return log.PendingText(); }
+  // After a failure, only the files the log calls written are on disk.
+  void ExpectOnDiskWhatTheLogLists() const {
+    for (const auto& [path, content] : expected) {
+      const bool listed = Log().find(path + L" written Ok\n") != std::wstring::npos;
+      EXPECT_EQ(disk.files.count(path) != 0, listed) << testing::Narrow(path) << "\n" << testing::Narrow(Log());
+    }
+  }
 
   static constexpr platform::Guid kGuid = {0x78, 0x56, 0x34, 0x12, 0x34, 0x12, 0x78, 0x56,
                                            0x9A, 0xBC, 0xDE, 0xF0, 0x12, 0x34, 0x56, 0x78};
@@ -369,7 +377,86 @@ TEST_F(CompressedExtractionTest, DamageOfAnyKindIsACorruptFileThatIsNotLeftBehin
               std::wstring::npos)
         << testing::Narrow(t.Log());
     EXPECT_EQ(t.disk.files.count(path), 0u) << "not left half-written";
+    t.ExpectOnDiskWhatTheLogLists();
   }
+}
+
+TEST_F(CompressedExtractionTest, IdsListedOutOfOrderAreFoundByIdNotByPlace) {
+  struct Case {
+    const char* what;
+    std::function<void(CompressedRig&)> damage;
+    ResultCode result;
+  };
+  const Case cases[] = {
+      {"intact", [](CompressedRig&) {}, kOk},
+      {"one file's bytes damaged", [](CompressedRig& t) { t.index.files[1].crc32 ^= 1; }, kCorruptFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CompressedRig t;
+    t.resources.listingOrder = {103, 101, 105, 102, 104};
+    c.damage(t);
+    EXPECT_EQ(t.Extract(), c.result) << testing::Narrow(t.Log());
+    t.ExpectOnDiskWhatTheLogLists();
+    if (c.result == kOk) {
+      for (const auto& [path, content] : t.expected) EXPECT_EQ(t.disk.files.at(path), content) << testing::Narrow(path);
+    }
+  }
+}
+
+// A block's stored bytes in memory.
+class BytesBlock final : public payload::IBlockSource {
+ public:
+  explicit BytesBlock(const std::string& bytes) : bytes_(bytes) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  std::optional<std::size_t> Read(std::uint64_t offset, std::span<std::uint8_t> into) const override {
+    const std::size_t count = std::min<std::size_t>(into.size(), bytes_.size() - static_cast<std::size_t>(offset));
+    std::copy_n(bytes_.data() + offset, count, into.data());
+    return count;
+  }
+
+ private:
+  const std::string& bytes_;
+};
+
+TEST(BlockDecodingMemoryTest, EachBlocksDecoderIsFreedWhenItsBlockIsDone) {
+  // Eight blocks decoded one after the other: at no time may more than the
+  // running task's decoder be alive.
+  BlockIndex index;
+  std::vector<std::string> streams;
+  std::vector<payload::BlockFileTarget> targets;
+  for (std::uint32_t block = 0; block < 8; ++block) {
+    const std::string bytes = Compressible(1000, static_cast<int>(block));
+    const pack::EncodedBlock encoded = pack::EncodeLzmaBlock(Text(bytes), 5, 1 << 20);
+    streams.emplace_back(encoded.stream.begin(), encoded.stream.end());
+    index.blocks.push_back({block + 2, encoded.dictionaryBytes, encoded.stream.size(), 1000});
+    index.files.push_back({block + 102, StorageMethod::kLzma, block, toolkit::Crc32Of(Text(bytes)), 0, 1000});
+    payload::BlockFileTarget& target = targets.emplace_back();
+    target.record = index.files.back();
+  }
+  std::vector<int> liveAtEachStart;
+  const payload::BlockOpener open = [&](const payload::BlockRecord& block) -> std::unique_ptr<payload::IBlockSource> {
+    liveAtEachStart.push_back(payload::LzmaBlockDecoder::LiveDictionaries());
+    return std::make_unique<BytesBlock>(streams[block.resourceId - 2]);
+  };
+  payload::DecodeBlocks(index, targets, open, [](std::span<const std::function<void()>> tasks) {
+    for (const auto& task : tasks) task();
+  });
+  EXPECT_EQ(liveAtEachStart, std::vector<int>(8, 0));
+  EXPECT_EQ(payload::LzmaBlockDecoder::LiveDictionaries(), 0);
+}
+
+TEST_F(CompressedExtractionTest, MemoryThatCannotBeHadIsReportedAsSuchNotAsACorruptFile) {
+  payload::LzmaBlockDecoder::SetAllocationLimitForTesting(4096);
+  const ResultCode result = Extract();
+  payload::LzmaBlockDecoder::SetAllocationLimitForTesting(SIZE_MAX);
+  EXPECT_EQ(result, kOutOfMemory) << testing::Narrow(Log());
+  EXPECT_NE(Log().find(kWorkspace + L"\\c.txt Not enough memory to decode it\nSystem error 0x00000008\n"
+                                    L"Extract File c.txt 8007000e\n"),
+            std::wstring::npos)
+      << testing::Narrow(Log());
+  EXPECT_EQ(Log().find(L"Write file has failed"), std::wstring::npos) << testing::Narrow(Log());
+  ExpectOnDiskWhatTheLogLists();
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ platform::SystemResult<platform::Guid> FakeDisk::NewGuid() {
   return guids[guidsUsed++];
 }
 
-platform::SystemStatus FakeDisk::MakeFolder(const std::wstring& path) {
+platform::SystemStatus FakeDisk::MakeFolder(const std::wstring& given) {
+  const std::wstring path = Resolve(given, false);
   if (IsFolder(path)) return Failed(kAlreadyExists);
   if (!IsFolder(ParentOf(path))) return Failed(kPathNotFound);
   if (unwritableFolders.count(ParentOf(path))) return Failed(kAccessDenied);
@@ -86,7 +87,8 @@ platform::SystemStatus FakeDisk::SecureExistingFolder(const std::wstring& path, 
   return {};
 }
 
-platform::SystemResult<platform::PathKind> FakeDisk::KindOf(const std::wstring& path) {
+platform::SystemResult<platform::PathKind> FakeDisk::KindOf(const std::wstring& given) {
+  const std::wstring path = Resolve(given, false);
   if (folderLinks.count(path)) return platform::PathKind::kLink;
   if (IsFolder(path)) return platform::PathKind::kFolder;
   if (files.count(path)) return platform::PathKind::kFile;
@@ -99,7 +101,8 @@ platform::SystemStatus FakeDisk::ProbeFileCreation(const std::wstring& path) {
   return {};
 }
 
-platform::SystemResult<std::unique_ptr<platform::IOutputFile>> FakeDisk::CreateOutputFile(const std::wstring& path) {
+platform::SystemResult<std::unique_ptr<platform::IOutputFile>> FakeDisk::CreateOutputFile(const std::wstring& given) {
+  const std::wstring path = Resolve(given);
   if (!IsFolder(ParentOf(path))) return platform::SystemError{kPathNotFound};
   if (readOnly.count(path) || unwritableFolders.count(ParentOf(path))) return platform::SystemError{kAccessDenied};
   std::string& contents = files[path];
@@ -107,7 +110,8 @@ platform::SystemResult<std::unique_ptr<platform::IOutputFile>> FakeDisk::CreateO
   return std::unique_ptr<platform::IOutputFile>(std::make_unique<StringOutputFile>(contents, &bytesFree));
 }
 
-platform::SystemResult<std::vector<platform::DirectoryEntry>> FakeDisk::ListFolder(const std::wstring& path) {
+platform::SystemResult<std::vector<platform::DirectoryEntry>> FakeDisk::ListFolder(const std::wstring& given) {
+  const std::wstring path = Resolve(given);
   if (!IsFolder(path)) return platform::SystemError{kPathNotFound};
   std::vector<platform::DirectoryEntry> entries;
   for (const auto& [file, contents] : files) {
@@ -119,14 +123,18 @@ platform::SystemResult<std::vector<platform::DirectoryEntry>> FakeDisk::ListFold
   return entries;
 }
 
-platform::SystemStatus FakeDisk::RemoveFile(const std::wstring& path) {
+platform::SystemStatus FakeDisk::RemoveFile(const std::wstring& given) {
+  const std::wstring path = Resolve(given);
   if (heldUntil.count(path) && heldUntil.at(path) > now) return Failed(kSharingViolation);
   if (readOnly.count(path)) return Failed(kAccessDenied);
+  // As the system answers for a folder.
+  if (IsFolder(path)) return Failed(kAccessDenied);
   if (files.erase(path) == 0) return Failed(kFileNotFound);
   return {};
 }
 
-platform::SystemStatus FakeDisk::RemoveFolder(const std::wstring& path) {
+platform::SystemStatus FakeDisk::RemoveFolder(const std::wstring& given) {
+  const std::wstring path = Resolve(given, false);
   // A link is not an empty folder: this would reach its target.
   if (!IsFolder(path)) return Failed(kFileNotFound);
   if (heldUntil.count(path) && heldUntil.at(path) > now) return Failed(kSharingViolation);
@@ -159,6 +167,86 @@ platform::SystemStatus FakeDisk::ChangeCurrentDirectory(const std::wstring& path
   return {};
 }
 
+namespace {
+
+class FakePinnedFolder final : public platform::IPinnedFolder {
+ public:
+  FakePinnedFolder(FakeDisk& disk, std::wstring path, std::uint64_t number)
+      : disk_(disk), path_(std::move(path)), number_(number) {}
+  bool IsAt(const std::wstring& path) override {
+    const auto kind = disk_.KindOf(path);
+    if (!kind || *kind != platform::PathKind::kFolder) return false;
+    return disk_.FolderNumber(disk_.Resolve(path)) == number_;
+  }
+  platform::SystemStatus Remove() override {
+    if (!IsAt(path_)) return Failed(kAccessDenied);
+    return disk_.RemoveFolder(path_);
+  }
+
+ private:
+  FakeDisk& disk_;
+  std::wstring path_;
+  std::uint64_t number_;
+};
+
+}  // namespace
+
+std::wstring FakeDisk::Resolve(const std::wstring& path, bool followLast) const {
+  std::wstring resolved;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const auto slash = path.find(L'\\', start);
+    const bool last = slash == std::wstring::npos;
+    resolved += (resolved.empty() ? L"" : L"\\") + path.substr(start, last ? std::wstring::npos : slash - start);
+    if (!last || followLast) {
+      // A link to a link is followed on.
+      for (auto link = folderLinks.find(resolved); link != folderLinks.end(); link = folderLinks.find(resolved)) {
+        resolved = link->second;
+      }
+    }
+    if (last) break;
+    start = slash + 1;
+  }
+  return resolved;
+}
+
+std::uint64_t FakeDisk::FolderNumber(const std::wstring& path) {
+  const auto [found, added] = folderNumbers.emplace(path, nextFolderNumber);
+  if (added) ++nextFolderNumber;
+  return found->second;
+}
+
+void FakeDisk::MoveFolder(const std::wstring& from, const std::wstring& to) {
+  auto moved = [&](const std::wstring& path) { return path == from || path.starts_with(from + L"\\"); };
+  auto renamed = [&](const std::wstring& path) { return to + path.substr(from.size()); };
+  std::map<std::wstring, std::string> newFiles;
+  for (auto& [path, contents] : files) newFiles[moved(path) ? renamed(path) : path] = std::move(contents);
+  files = std::move(newFiles);
+  std::set<std::wstring> newFolders;
+  std::map<std::wstring, std::uint64_t> newNumbers;
+  for (const auto& folder : folders) {
+    const std::uint64_t number = FolderNumber(folder);
+    const std::wstring renamedFolder = moved(folder) ? renamed(folder) : folder;
+    newFolders.insert(renamedFolder);
+    newNumbers[renamedFolder] = number;
+  }
+  folders = std::move(newFolders);
+  folderNumbers = std::move(newNumbers);
+}
+
+platform::SystemResult<std::unique_ptr<platform::IPinnedFolder>> FakeDisk::PinFolder(const std::wstring& path) {
+  const auto kind = KindOf(path);
+  if (!kind || *kind == platform::PathKind::kMissing) return platform::SystemError{kFileNotFound};
+  if (*kind != platform::PathKind::kFolder) return platform::SystemError{kAccessDenied};
+  return std::unique_ptr<platform::IPinnedFolder>(
+      std::make_unique<FakePinnedFolder>(*this, path, FolderNumber(Resolve(path))));
+}
+
+platform::SystemResult<platform::FolderAccess> FakeDisk::ReadFolderAccess(const std::wstring& path) {
+  if (const auto found = folderAccess.find(path); found != folderAccess.end()) return found->second;
+  return platform::FolderAccess{L"S-1-5-32-544", {{L"S-1-5-32-544", 0x1F01FF}, {L"S-1-5-32-545", 0x1200A9}}};
+}
+
 platform::SystemResult<platform::FileTail> FakeDisk::ReadFileTail(const std::wstring& path, std::size_t count,
                                                                   std::size_t skip) {
   const auto found = files.find(path);
@@ -175,6 +263,7 @@ platform::SystemResult<platform::FileTail> FakeDisk::ReadFileTail(const std::wst
 platform::SystemResult<std::vector<std::uint32_t>> FakeResources::EnumerateNames(platform::ModuleHandle,
                                                                                  const std::wstring& type) const {
   if (type != L"TOOLKIT" || (toolkit.empty() && namedToolkit == 0)) return platform::SystemError{kResourceTypeNotFound};
+  if (!listingOrder.empty()) return listingOrder;
   std::vector<std::uint32_t> ids;
   for (const auto& [id, bytes] : toolkit) ids.push_back(id);
   return ids;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -37,12 +38,23 @@ class FakeDisk final : public platform::IWorkspaceServices {
   void Pause(std::uint32_t milliseconds) override {
     pauses.push_back(milliseconds);
     now += milliseconds;
+    if (duringPause) duringPause();
   }
   platform::SystemStatus ChangeCurrentDirectory(const std::wstring& path) override;
   platform::SystemResult<platform::FileTail> ReadFileTail(const std::wstring& path, std::size_t count,
                                                           std::size_t skip) override;
+  platform::SystemResult<std::unique_ptr<platform::IPinnedFolder>> PinFolder(const std::wstring& path) override;
+  platform::SystemResult<platform::FolderAccess> ReadFolderAccess(const std::wstring& path) override;
 
   bool IsFolder(const std::wstring& path) const { return folders.count(path) != 0; }
+  // |path| with every link on the way replaced by its target, the last
+  // element too when |followLast|: what the system would act on.
+  std::wstring Resolve(const std::wstring& path, bool followLast = true) const;
+  // Renames the folder |from| and everything in it to |to|, as another
+  // program may while the installer runs; the folder stays the same one.
+  void MoveFolder(const std::wstring& from, const std::wstring& to);
+  // The same folder keeps its number through a rename.
+  std::uint64_t FolderNumber(const std::wstring& path);
 
   std::map<std::wstring, std::string> files;
   std::set<std::wstring> folders;
@@ -61,11 +73,18 @@ class FakeDisk final : public platform::IWorkspaceServices {
   std::map<std::wstring, std::uint64_t> heldUntil;
   std::uint64_t now = 0;
   std::vector<std::uint32_t> pauses;
+  // What another program does while the installer waits.
+  std::function<void()> duringPause;
   // What the system was asked to remove at restart, in order.
   std::vector<std::wstring> removedAtRestart;
   std::vector<platform::Guid> guids;  // handed out in order, then none
   std::size_t guidsUsed = 0;
   std::size_t bytesFree = SIZE_MAX;  // across every file written
+  // Owners and access lists by folder; a folder not listed here is owned
+  // by Administrators, who alone may change it.
+  std::map<std::wstring, platform::FolderAccess> folderAccess;
+  std::map<std::wstring, std::uint64_t> folderNumbers;
+  std::uint64_t nextFolderNumber = 1;
 };
 
 class FakeResources final : public platform::IResourceSource {
@@ -87,6 +106,9 @@ class FakeResources final : public platform::IResourceSource {
   mutable std::size_t reads = 0;
   std::size_t namedToolkit = 0;
   std::map<std::uint32_t, platform::ResourceStep> failing;
+  // The order in which the module lists its TOOLKIT ids, when not
+  // ascending.
+  std::vector<std::uint32_t> listingOrder;
 };
 
 struct ScriptedChild {

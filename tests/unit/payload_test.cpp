@@ -275,9 +275,14 @@ TEST_F(HeldFileRemovalTest, WhatOutlastsTheBudgetGoesAtRestartFilesFirstOrIsLeft
     std::uint32_t budget;  // what the start of the program left
     std::vector<std::wstring> atRestart;
     std::vector<std::wstring> lines;
+    // The user's unelevated programs may rename what is in the temporary
+    // folder: a link put there would take a removal at restart elsewhere.
+    bool userOwnsTemp = false;
   };
   const std::wstring ws = kWorkspace;
   const Case cases[] = {
+      {"elevated, in a temporary folder of the user's", true, 10000, {},
+       {L"Left behind '" + ws + L"\\sub\\b.dll'\nLeft behind '" + ws + L"\\sub'\nLeft behind '" + ws + L"'\n"}, true},
       {"elevated", true, 10000, {ws + L"\\sub\\b.dll", ws + L"\\sub", ws},
        {L"Waiting for '" + ws + L"\\sub\\b.dll': in use by another program\n",
         L"Removal of '" + ws + L"\\sub\\b.dll' scheduled for restart\nRemoval of '" + ws +
@@ -297,6 +302,9 @@ TEST_F(HeldFileRemovalTest, WhatOutlastsTheBudgetGoesAtRestartFilesFirstOrIsLeft
     t.disk.folders.insert(sub);
     t.disk.heldUntil[held] = 60000;
     t.disk.identity.elevated = c.elevated;
+    if (c.userOwnsTemp) {
+      t.disk.folderAccess[L"C:\\Temp"] = {L"S-1-5-21-1-2-3-1001", {{L"S-1-5-21-1-2-3-1001", 0x1F01FF}}};
+    }
     toolkit::RetryBudget budget(c.budget);
     t.workspace.RemoveWorkspace({}, budget);
     std::uint64_t waited = 0;
@@ -320,6 +328,60 @@ TEST_F(HeldFileRemovalTest, AReadOnlyFileOrALinkIsNoHoldAndIsNotWaitedFor) {
   // A link is never handed to the system: removal at restart might follow it.
   EXPECT_EQ(disk.removedAtRestart, (std::vector<std::wstring>{held, sub, kWorkspace}));
   EXPECT_NE(Log().find(L"Left behind '" + kWorkspace + L"\\link'\n"), std::wstring::npos) << testing::Narrow(Log());
+}
+
+TEST_F(HeldFileRemovalTest, AWorkspaceOrFolderSwappedForALinkIsNeverRemovedThrough) {
+  // While the installer waits for the held file, another program moves a
+  // folder of the workspace away and puts a link to a folder of its
+  // choosing in its place, holding files of the same names.
+  struct Case {
+    const char* what;
+    std::wstring swapped;
+    bool whileWaiting;  // else while the payload ran
+  };
+  const Case cases[] = {{"the workspace, while the payload ran", kWorkspace, false},
+                        {"the workspace, while a held file is waited for", kWorkspace, true},
+                        {"a folder in it, while the payload ran", kWorkspace + L"\\sub", false},
+                        {"a folder in it, while a held file is waited for", kWorkspace + L"\\sub", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PayloadRig t;
+    t.workspace.ProbeTempFolder(L"C:\\Temp");
+    t.workspace.GetWorkspaceFolder();
+    t.disk.files[kWorkspace + L"\\a.dll"] = "a";
+    t.disk.folders.insert(sub);
+    t.disk.files[held] = "b";
+    t.disk.heldUntil[held] = 1000;
+    t.disk.folders.insert(L"D:\\Precious");
+    const std::map<std::wstring, std::string> precious = {
+        {L"D:\\Precious\\a.dll", "mine"}, {L"D:\\Precious\\b.dll", "mine"}, {L"D:\\Precious\\sub", "mine"}};
+    for (const auto& [path, content] : precious) t.disk.files[path] = content;
+    t.disk.duringPause = [&t, &c] {
+      if (t.disk.folderLinks.count(c.swapped)) return;
+      t.disk.MoveFolder(c.swapped, c.swapped + L".moved");
+      t.disk.folders.insert(c.swapped);
+      t.disk.folderLinks[c.swapped] = L"D:\\Precious";
+    };
+    ResourceList catalogue;
+    for (const wchar_t* name : {L"sub\\b.dll", L"a.dll"}) {
+      auto& resource = catalogue.emplace_back(std::make_unique<CResource>());
+      resource->m_strFileName = name;
+    }
+    if (!c.whileWaiting) t.disk.duringPause();
+    t.workspace.RemoveWorkspace(catalogue, t.inUseWait);
+    for (const auto& [path, content] : precious) {
+      EXPECT_EQ(t.disk.files.count(path) ? t.disk.files.at(path) : "gone", content)
+          << testing::Narrow(path) << "\n" << testing::Narrow(t.Log());
+    }
+    EXPECT_TRUE(t.disk.IsFolder(L"D:\\Precious"));
+    if (c.swapped == kWorkspace) {
+      EXPECT_NE(t.Log().find(L"Refusing to remove through '" + c.swapped + L"'"), std::wstring::npos)
+          << testing::Narrow(t.Log());
+    } else {
+      EXPECT_FALSE(t.disk.folderLinks.count(c.swapped)) << "a link inside goes itself";
+    }
+    EXPECT_TRUE(t.disk.removedAtRestart.empty()) << "nothing through the link at restart either";
+  }
 }
 
 // Three payload files, one in a sub-folder, ready to extract.
@@ -525,7 +587,7 @@ TEST(SystemErrorLogTest, EveryFailingCallOfExtractionAndRemovalLeavesItsCodeInTh
        kWorkspace + L"\\b.exe Create file has failed\nSystem error 0x00000005\nExtract File b.exe 80004005\n"},
       // The first file, 104, is empty; 103 finds room for two of its bytes.
       {"a disk that fills up", [](Rig& t) { t.disk.bytesFree = 2; }, extract,
-       L"System error 0x00000070\nExtract File b.exe 80004005\n"},
+       L"Extract File b.exe 80004005\nSystem error 0x00000070\n"},
       {"a folder that cannot be made",
        [](Rig& t) {
          t.workspace.GetWorkspaceFolder();
@@ -536,7 +598,9 @@ TEST(SystemErrorLogTest, EveryFailingCallOfExtractionAndRemovalLeavesItsCodeInTh
        L"Deletion file '" + kWorkspace + L"\\held.txt'\nSystem error 0x00000005\n"},
       {"a folder that cannot be removed", [](Rig&) {}, holdAFile,
        L"Remove Folder '" + kWorkspace + L"'\nSystem error 0x00000091\n"},
-      {"a catalogued file that was never written is no failure", [](Rig& t) { t.disk.bytesFree = 0; }, remove,
+      // The walk stops at b.exe's resource: neither it nor a.dll is made.
+      {"a catalogued file that was never written is no failure",
+       [](Rig& t) { t.resources.failing[103] = platform::ResourceStep::kNotFound; }, remove,
        L"Manual Deletion of '" + kWorkspace + L"\\b.exe'\nManual Deletion of '" + kWorkspace + L"\\a.dll'\n"},
   };
   for (const Case& c : cases) {

@@ -138,7 +138,9 @@ void ExtractCompressed(const PackedInstaller& installer, const payload::BlockInd
     if (!installer.ToolkitResource(id) || !packed || packed->method != payload::StorageMethod::kLzma) continue;
     files.push_back(std::make_unique<PartialFile>(Target(folder, record.m_strFileName)));
     records.push_back(&record);
-    targets.push_back({*packed, std::make_unique<BlockFileWriter>(*files.back())});
+    payload::BlockFileTarget& target = targets.emplace_back();
+    target.record = *packed;
+    target.file = std::make_unique<BlockFileWriter>(*files.back());
   }
   payload::DecodeBlocks(
       index, targets, [&installer](const payload::BlockRecord& block) { return installer.OpenBlock(block); },
@@ -147,6 +149,10 @@ void ExtractCompressed(const PackedInstaller& installer, const payload::BlockInd
       });
   for (std::size_t i = 0; i < targets.size(); ++i) {
     if (targets[i].outcome == payload::BlockFileTarget::Outcome::kCorrupt) throw PackError(Damaged(name, *records[i]));
+    if (targets[i].outcome == payload::BlockFileTarget::Outcome::kOutOfMemory) {
+      throw PackError(name + ": not enough memory to decode the block of payload file \"" +
+                      TerminalSafe(WideToUtf8(records[i]->m_strFileName)) + "\"");
+    }
     files[i]->Keep();  // throws for a file that could not be written
   }
   for (const auto& [id, record] : installer.records()) {
