@@ -77,6 +77,9 @@ ResultCode RunProgram(const LaunchServices& services, const std::wstring& progra
   ResultCode result = kOk;
   const platform::SystemResult<std::uint32_t> code = child->ExitCode();
   if (!code) result = static_cast<ResultCode>(code.error());
+  // Without the wait, the code read may be STILL_ACTIVE: never the
+  // payload's own.
+  if (waitError != 0) result = ResultFromWin32(waitError);
   exitCode = static_cast<std::int32_t>(code.value_or(0));
   child.reset();
 

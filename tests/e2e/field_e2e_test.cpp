@@ -68,31 +68,91 @@ TEST_F(HeldFileTest, AFileHeldForAFewSecondsIsWaitedForAndTheWorkspaceStillGoes)
   EXPECT_EQ(Count("Left behind"), 0u) << Log();
 }
 
-TEST_F(HeldFileTest, AFileHeldLongerThanTheWaitIsLeftToTheNextRestart) {
+TEST_F(HeldFileTest, AFileHeldLongerThanTheWaitIsLeftBehindInAFolderTheUserControls) {
   Pack();
   // Its own machine: the run writes what the system removes at restart.
   PrivateMachine machine(work / "machine");
   machine.ImportRegistry(ReadFile(SourceDir() / "tests" / "e2e" / "machines" / "dotnet48.reg"));
   const RunResult run = RunHolding(40000, machine.Environment());
   ASSERT_EQ(run.exitCode, 5u) << run.runnerOutput << Log();
-  EXPECT_GE(seconds, 10.0) << "the whole wait";
-  EXPECT_LT(seconds, 30.0) << "no longer than the wait, not as long as the hold";
   const std::string workspace = Workspace();
   ASSERT_FALSE(workspace.empty()) << Log();
-  EXPECT_EQ(Count("Waiting for '" + workspace + "\\data.txt': in use by another program\r\n"), 1u) << Log();
-  EXPECT_NE(Log().find("Removal of '" + workspace + "\\data.txt' scheduled for restart\r\nRemoval of '" + workspace +
-                       "' scheduled for restart\r\n"),
-            std::string::npos)
-      << Log();
+  // The wait, then what is left, in this order.
+  const std::string waited = "Waiting for '" + workspace + "\\data.txt': in use by another program\r\n";
+  EXPECT_EQ(Count(waited), 1u) << Log();
+  // Wine's made-up access lists give the user full control of the
+  // temporary folder: a link could be put on the path before a restart, so
+  // nothing is handed to the system.
+  const std::string left = "Left behind '" + workspace + "\\data.txt'\r\nLeft behind '" + workspace + "'\r\n";
+  EXPECT_LT(Log().find(waited), Log().find(left)) << Log();
+  EXPECT_NE(Log().find(left), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Ended"), std::string::npos) << Log();
   ASSERT_EQ(EntriesIn(temp), 1u);
   EXPECT_EQ(EntriesIn(fs::directory_iterator(temp)->path()), 1u) << "only the held file is left";
   const std::string pending =
       machine.QueryRegistry("HKLM\\System\\CurrentControlSet\\Control\\Session Manager", "PendingFileRenameOperations");
-  const auto file = pending.find(workspace + "\\data.txt");
-  const auto folder = pending.find(workspace + "\\0");
-  EXPECT_NE(file, std::string::npos) << pending;
-  EXPECT_NE(folder, std::string::npos) << pending;
-  EXPECT_LT(file, folder) << "the file before its folder\n" << pending;
+  EXPECT_EQ(pending.find(workspace), std::string::npos) << pending;
+}
+
+TEST_F(HeldFileTest, AWorkspaceOrFolderSwappedForALinkIsNeverRemovedThrough) {
+  // Another program of the user moves a folder of the workspace away and
+  // puts a link to a folder of its own choosing in its place, holding files
+  // of the same names as the payload's.
+  struct Case {
+    const char* what;
+    std::string swapped;    // relative to the workspace; empty: the workspace
+    std::string heldFile;   // waited for at removal; empty: none
+  };
+  const Case cases[] = {
+      {"the workspace, while a held file is waited for", "", "data.txt"},
+      {"a folder in it, while a held file is waited for", "sub", "sub\\nested.bin"},
+      {"a folder in it, while the payload runs", "sub", ""},
+  };
+  Pack();
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp = work / ("temp" + std::to_string(++round));
+    logFile = work / ("run" + std::to_string(round) + ".log");
+    fs::create_directories(temp);
+    const fs::path victim = work / ("victim" + std::to_string(round));
+    const std::map<std::string, std::string> precious = {
+        {"data.txt", "mine\n"}, {"nested.bin", "mine\n"}, {"setup.exe", "mine\n"}, {"keep.txt", "mine\n"}};
+    for (const auto& [name, content] : precious) MakeFile(victim / name, content);
+    const fs::path go = work / ("go" + std::to_string(round));
+    std::map<std::string, std::string> environment = {{"VXPAYLOAD_EXIT", "5"}};
+    if (c.heldFile.empty()) {
+      environment["VXPAYLOAD_WAIT_FOR"] = WindowsPath(go);
+    } else {
+      environment["VXPAYLOAD_HOLD"] = "8000*" + c.heldFile;
+      environment["VXPAYLOAD_HOLDER"] = WindowsPath(payload / "setup.exe");
+    }
+    auto running = std::async(std::launch::async, [&] { return Run("/IAgreeToTheEULA", environment); });
+    const bool ready = WaitFor(
+        [&] {
+          if (c.heldFile.empty()) return fs::exists(record);
+          return Log().find("Waiting for") != std::string::npos;
+        },
+        std::chrono::seconds(60));
+    ASSERT_TRUE(ready) << Log();
+    ASSERT_EQ(EntriesIn(temp), 1u);
+    const fs::path workspace = fs::directory_iterator(temp)->path();
+    const fs::path swapped = c.swapped.empty() ? workspace : workspace / c.swapped;
+    fs::rename(swapped, swapped.string() + ".moved");
+    fs::create_directory_symlink(victim, swapped);
+    MakeFile(go, "");
+    const RunResult run = running.get();
+    fs::remove(record);
+    EXPECT_EQ(run.exitCode, 5u) << run.runnerOutput << Log();
+    for (const auto& [name, content] : precious) {
+      EXPECT_EQ(fs::exists(victim / name) ? ReadFile(victim / name) : "gone", content) << name << "\n" << Log();
+    }
+    EXPECT_TRUE(fs::is_symlink(swapped) || !fs::exists(swapped)) << "only the link itself may go";
+    if (c.swapped.empty()) {
+      EXPECT_NE(Log().find("Refusing to remove through '"), std::string::npos) << Log();
+    }
+    EXPECT_EQ(Log().find("scheduled for restart"), std::string::npos) << Log();
+  }
 }
 
 using FieldTest = InstallerTest;

@@ -803,7 +803,7 @@ TEST_F(LaunchTest, SwitchingAroundCreationOnlyAndAnUnreadableExitCode) {
 TEST_F(LaunchTest, AProcessThatCannotBeWaitedForIsNotWaitedForAgain) {
   launcher.script.waitFails = true;
   launcher.script.exitCode = 259;  // still running, as far as the system knows
-  EXPECT_EQ(Run(L"C:\\p.exe", L""), kOk);
+  EXPECT_EQ(Run(L"C:\\p.exe", L""), ResultFromWin32(6)) << "the run fails with the wait's error";
   EXPECT_EQ(launcher.polls, 1);
   EXPECT_NE(Log().find(L"Waiting for the program has failed\nSystem error 0x00000006\nRunProgram returned 259\n"),
             std::wstring::npos)
