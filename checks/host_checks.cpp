@@ -12,15 +12,31 @@ constexpr std::int32_t kLowestMsiMajorVersion = 2;
 
 bool IsAdminCheckRequired(const cmdline::BuildConfiguration& config) { return config.Load(IDS_ADMIN_REQUIRED) != L"0"; }
 
-bool IsUserAdministrator(const platform::IMachineFacts& machine) {
-  return machine.IsAdministratorsMember().value_or(false);
+bool IsUserAdministrator(const platform::IMachineFacts& machine, log::DiagnosticLog& log) {
+  const platform::SystemResult<bool> member = machine.IsAdministratorsMember();
+  if (!member) {
+    log.LogText(L"Failed to check membership of the Administrators group\n");
+    log.LogSystemError(member.error());
+    return false;
+  }
+  return *member;
 }
 
-bool CheckMsiEngine(const platform::IMachineFacts& machine) {
+bool CheckMsiEngine(const platform::IMachineFacts& machine, log::DiagnosticLog& log) {
   const platform::SystemResult<std::wstring> folder = machine.SystemFolder();
-  if (!folder) return false;
-  const platform::SystemResult<platform::FileVersion> version = machine.GetFileVersion(*folder + L"MSI.DLL");
-  return version && version->major >= kLowestMsiMajorVersion;
+  if (!folder) {
+    log.LogText(L"Failed to find the system folder\n");
+    log.LogSystemError(folder.error());
+    return false;
+  }
+  const std::wstring msi = *folder + L"MSI.DLL";
+  const platform::SystemResult<platform::FileVersion> version = machine.GetFileVersion(msi);
+  if (!version) {
+    log.LogPrintf(L"Failed to read the version of '%s'\n", msi);
+    log.LogSystemError(version.error());
+    return false;
+  }
+  return version->major >= kLowestMsiMajorVersion;
 }
 
 bool CheckFreeDiskSpace(const DiskCheckServices& services, const std::wstring& tempFolder, DiskSpaceFigures& figures) {

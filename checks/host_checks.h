@@ -15,12 +15,12 @@ namespace varnox::checks {
 bool IsAdminCheckRequired(const cmdline::BuildConfiguration& config);
 
 // True when the caller's token holds the local Administrators group; a
-// failed query answers false.
-bool IsUserAdministrator(const platform::IMachineFacts& machine);
+// failed query answers false, with the system's code in the log.
+bool IsUserAdministrator(const platform::IMachineFacts& machine, log::DiagnosticLog& log);
 
 // True when MSI.DLL in the system folder has a major version of 2 or more.
-// Logs nothing.
-bool CheckMsiEngine(const platform::IMachineFacts& machine);
+// Logs only what it could not find out, with the system's code.
+bool CheckMsiEngine(const platform::IMachineFacts& machine, log::DiagnosticLog& log);
 
 struct DiskCheckServices {
   const cmdline::BuildConfiguration& config;

@@ -32,13 +32,13 @@ void StartupChecks::LogSignerDetails() {
 
 bool StartupChecks::IsAdminCheckRequired() { return checks::IsAdminCheckRequired(services_.config); }
 
-bool StartupChecks::IsUserAdministrator() { return checks::IsUserAdministrator(services_.machine); }
+bool StartupChecks::IsUserAdministrator() { return checks::IsUserAdministrator(services_.machine, services_.log); }
 
 bool StartupChecks::CheckDotNet(DotNetRequirement& requirement) {
   return checks::CheckDotNet({services_.config, services_.registry, services_.log}, requirement);
 }
 
-bool StartupChecks::CheckMsiEngine() { return checks::CheckMsiEngine(services_.machine); }
+bool StartupChecks::CheckMsiEngine() { return checks::CheckMsiEngine(services_.machine, services_.log); }
 
 bool StartupChecks::CheckFreeDiskSpace(const std::wstring& tempFolder, DiskSpaceFigures& figures) {
   return checks::CheckFreeDiskSpace({services_.config, services_.machine, services_.log}, tempFolder, figures);

@@ -309,6 +309,11 @@ void PayloadExtractor::ExtractEmbeddedInfo(const std::wstring& modulePath) {
     log_.LogPrintf(L"Failed to open installer file %s %x\r\n", modulePath, tail.error());
     return;
   }
+  if (tail->readError != 0) {
+    log_.LogPrintf(L"Failed to read installer file %s\r\n", modulePath);
+    log_.LogSystemError(tail->readError);
+    return;
+  }
   if (tail->size < kInfoMinFileSize || !tail->bytes) return;
   const std::optional<InfoBlockLocation> found = FindEmbeddedInfo(*tail->bytes);
   if (!found) return;

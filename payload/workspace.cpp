@@ -10,10 +10,6 @@ namespace varnox::payload {
 
 namespace {
 
-// Used when no new GUID can be had for the workspace.
-constexpr platform::Guid kFallbackGuid = {0x3A, 0x6C, 0xEC, 0x66, 0x4A, 0x0B, 0xAB, 0x4C,
-                                          0xA2, 0x4A, 0x53, 0xB2, 0xD4, 0x17, 0x6C, 0xD1};
-
 void AppendHex(std::wstring& out, std::uint32_t value, int digits) {
   static const wchar_t hex[] = L"0123456789ABCDEF";
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += hex[(value >> shift) & 0xF];
@@ -40,8 +36,14 @@ ResultCode Workspace::ProbeTempFolder(const std::wstring& parent) {
   m_strTempParent = parent;
   m_log.LogPrintf(L"Set temp folder '%s'\n", parent);
   m_files.MakeFolder(parent);
+  // Without a fresh GUID two installers could probe with the same name.
   const platform::SystemResult<platform::Guid> guid = m_files.NewGuid();
-  const std::wstring name = FormatGuid(guid.value_or(platform::Guid{}));
+  if (!guid) {
+    m_log.LogText(L"Failed to create a GUID for the temp file\n");
+    m_log.LogSystemError(guid.error());
+    return kFail;
+  }
+  const std::wstring name = FormatGuid(*guid);
   const std::optional<std::wstring> probe = toolkit::AppendPath(parent, name);
   if (!probe) {
     m_log.LogPrintf(L"Failed to create temp file '%s'\n", parent + L"\\" + name);
@@ -61,13 +63,16 @@ std::wstring Workspace::GetWorkspaceFolder() {
   platform::Guid guid{};
   if (!m_bZeroGuid) {
     m_log.LogText(L"Set GUID in folder name\n");
-    if (const auto fresh = m_files.NewGuid()) {
-      guid = *fresh;
-    } else {
-      m_log.LogText(L"Failed to create GUID using predefined\n");
+    // A fixed name instead would let a second installer share the
+    // workspace, and remove it under the first one's payload.
+    const auto fresh = m_files.NewGuid();
+    if (!fresh) {
+      m_log.LogText(L"Failed to create a GUID for the workspace folder\n");
       m_log.LogSystemError(fresh.error());
-      guid = kFallbackGuid;
+      m_bRefused = true;
+      return {};
     }
+    guid = *fresh;
   }
   const std::optional<std::wstring> path = toolkit::AppendPath(m_strTempParent, FormatGuid(guid));
   if (!path) {

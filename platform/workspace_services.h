@@ -39,6 +39,8 @@ struct FileTail {
   std::uint64_t size = 0;
   // Nothing when the file is shorter than asked for or could not be read.
   std::optional<std::vector<std::uint8_t>> bytes;
+  // The system's code when its size or bytes could not be read; 0 else.
+  std::uint32_t readError = 0;
 };
 
 // A folder held open as itself, never through a link, for as long as the

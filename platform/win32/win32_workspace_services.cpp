@@ -138,6 +138,8 @@ SystemResult<std::vector<DirectoryEntry>> Win32WorkspaceServices::ListFolder(con
                        (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
                        (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0});
   } while (::FindNextFileW(listing.get(), &data));
+  // A listing cut short is no listing: what it missed would stay unseen.
+  if (const DWORD error = ::GetLastError(); error != ERROR_NO_MORE_FILES) return SystemError{error};
   return entries;
 }
 
@@ -217,15 +219,28 @@ SystemResult<FileTail> Win32WorkspaceServices::ReadFileTail(const std::wstring& 
   if (!file) return LastError();
   FileTail tail;
   LARGE_INTEGER size;
-  if (!::GetFileSizeEx(file.get(), &size)) return tail;
+  if (!::GetFileSizeEx(file.get(), &size)) {
+    tail.readError = ::GetLastError();
+    return tail;
+  }
   tail.size = static_cast<std::uint64_t>(size.QuadPart);
   if (tail.size < count + skip) return tail;
   LARGE_INTEGER distance;
   distance.QuadPart = -static_cast<LONGLONG>(count + skip);
-  if (!::SetFilePointerEx(file.get(), distance, nullptr, FILE_END)) return tail;
+  if (!::SetFilePointerEx(file.get(), distance, nullptr, FILE_END)) {
+    tail.readError = ::GetLastError();
+    return tail;
+  }
   std::vector<std::uint8_t> bytes(count);
   DWORD read = 0;
-  if (!::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(count), &read, nullptr) || read != count) return tail;
+  if (!::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(count), &read, nullptr)) {
+    tail.readError = ::GetLastError();
+    return tail;
+  }
+  if (read != count) {
+    tail.readError = ERROR_HANDLE_EOF;  // the file ended early
+    return tail;
+  }
   tail.bytes = std::move(bytes);
   return tail;
 }

@@ -17,6 +17,14 @@ namespace {
 
 constexpr std::uint64_t kMB = 1ull << 20;
 
+// A machine and the log its checks write to.
+struct MachineAndLog {
+  testing::FakeMachine machine;
+  testing::FakeFileSystem files;
+  testing::FakeCodec codec;
+  log::DiagnosticLog log{files, codec};
+};
+
 TEST(HostChecksTest, OnlyTheTextZeroTurnsTheAdministratorCheckOff) {
   struct Case {
     std::optional<std::wstring> entry;  // nothing: missing from the table
@@ -33,11 +41,14 @@ TEST(HostChecksTest, OnlyTheTextZeroTurnsTheAdministratorCheckOff) {
 }
 
 TEST(HostChecksTest, OnlyAMemberOfAdministratorsIsAnAdministrator) {
-  testing::FakeMachine machine;
   for (const auto& [answer, expected] :
        {std::pair{std::optional<bool>(true), true}, {std::optional<bool>(false), false}, {std::nullopt, false}}) {
-    machine.administrator = answer;
-    EXPECT_EQ(IsUserAdministrator(machine), expected);
+    MachineAndLog p;
+    p.machine.administrator = answer;
+    EXPECT_EQ(IsUserAdministrator(p.machine, p.log), expected);
+    // A query that failed says why; an answer is no failure.
+    EXPECT_EQ(p.log.PendingText().find(L"System error 0x00000005\n") != std::wstring::npos, !answer)
+        << testing::Narrow(p.log.PendingText());
   }
 }
 
@@ -47,18 +58,24 @@ TEST(HostChecksTest, TheMsiEngineNeedsMajorVersionTwo) {
     std::optional<platform::FileVersion> version;  // nothing: no version information
     bool systemFolderFound;
     bool passes;
+    std::wstring logged;  // what could not be found out, and why
   };
   const Case cases[] = {
-      {"no version information", std::nullopt, true, false}, {"1.1", platform::FileVersion{1, 1}, true, false},
-      {"2.0", platform::FileVersion{2, 0}, true, true},       {"4.5", platform::FileVersion{4, 5}, true, true},
-      {"no system folder", platform::FileVersion{5, 0}, false, false},
+      {"no version information", std::nullopt, true, false,
+       L"Failed to read the version of 'C:\\Windows\\system32\\MSI.DLL'\nSystem error 0x00000715\n"},
+      {"1.1", platform::FileVersion{1, 1}, true, false, L""},
+      {"2.0", platform::FileVersion{2, 0}, true, true, L""},
+      {"4.5", platform::FileVersion{4, 5}, true, true, L""},
+      {"no system folder", platform::FileVersion{5, 0}, false, false,
+       L"Failed to find the system folder\nSystem error 0x00000002\n"},
   };
   for (const Case& c : cases) {
-    testing::FakeMachine machine;
-    machine.versions.clear();
-    if (c.version) machine.versions[L"C:\\Windows\\system32\\MSI.DLL"] = *c.version;
-    if (!c.systemFolderFound) machine.systemFolder.reset();
-    EXPECT_EQ(CheckMsiEngine(machine), c.passes) << c.name;
+    MachineAndLog p;
+    p.machine.versions.clear();
+    if (c.version) p.machine.versions[L"C:\\Windows\\system32\\MSI.DLL"] = *c.version;
+    if (!c.systemFolderFound) p.machine.systemFolder.reset();
+    EXPECT_EQ(CheckMsiEngine(p.machine, p.log), c.passes) << c.name;
+    EXPECT_EQ(p.log.PendingText(), c.logged) << c.name;
   }
 }
 

@@ -253,6 +253,10 @@ platform::SystemResult<platform::FileTail> FakeDisk::ReadFileTail(const std::wst
   if (found == files.end()) return platform::SystemError{kFileNotFound};
   platform::FileTail tail;
   tail.size = found->second.size();
+  if (unreadableTails.count(path)) {
+    tail.readError = kCrcError;
+    return tail;
+  }
   if (found->second.size() < count + skip) return tail;
   const std::string& bytes = found->second;
   tail.bytes = std::vector<std::uint8_t>(bytes.end() - static_cast<std::ptrdiff_t>(count + skip),

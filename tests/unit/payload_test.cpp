@@ -23,7 +23,7 @@ const std::wstring kWorkspace = L"C:\\Temp\\{12345678-1234-5678-9ABC-DEF01234567
 
 // The workspace on a fake disk, with the log it writes.
 struct PayloadRig {
-  PayloadRig() { disk.guids = {kGuid, kGuid}; }
+  PayloadRig() { disk.guids = {kGuid, kGuid, kGuid, kGuid}; }
   std::wstring Log() const { return log.PendingText(); }
 
   FakeDisk disk;
@@ -166,12 +166,18 @@ TEST_F(PayloadTest, WorkspaceNamesForZeroGuidAndForNoGuid) {
   EXPECT_EQ(workspace.GetWorkspaceFolder(), L"C:\\Temp\\{00000000-0000-0000-0000-000000000000}");
   EXPECT_EQ(Log().find(L"Set GUID in folder name"), std::wstring::npos);
 
+  // Without a fresh GUID neither the probe nor the workspace takes a name
+  // that another installer could take too.
   Workspace other(disk, log);
-  disk.guids.clear();  // no GUID can be had
-  disk.folders.insert(L"C:\\Temp");
-  ASSERT_EQ(other.ProbeTempFolder(L"C:\\Temp"), kOk);  // the probe makes do with the zero GUID
-  EXPECT_EQ(other.GetWorkspaceFolder(), L"C:\\Temp\\{66EC6C3A-0B4A-4CAB-A24A-53B2D4176CD1}");
-  EXPECT_NE(Log().find(L"Failed to create GUID using predefined\n"), std::wstring::npos);
+  disk.guids.clear();
+  disk.guidsUsed = 0;
+  EXPECT_EQ(other.ProbeTempFolder(L"C:\\Temp"), kFail);
+  EXPECT_NE(Log().find(L"Failed to create a GUID for the temp file\nSystem error 0x80004005\n"), std::wstring::npos)
+      << testing::Narrow(Log());
+  EXPECT_EQ(other.GetWorkspaceFolder(), L"");
+  EXPECT_NE(Log().find(L"Failed to create a GUID for the workspace folder\nSystem error 0x80004005\n"),
+            std::wstring::npos);
+  EXPECT_EQ(disk.folders.count(L"C:\\Temp\\{66EC6C3A-0B4A-4CAB-A24A-53B2D4176CD1}"), 0u);
 }
 
 TEST_F(PayloadTest, RemovalDeletesTheTreeDeepestFirstButNeverFollowsLinks) {
@@ -544,7 +550,7 @@ TEST(SystemErrorLogTest, AWorkspaceThatCannotBeMadeLogsTheSystemsReason) {
          t.disk.guids.clear();
          t.disk.guidsUsed = 0;
        },
-       L"Failed to create GUID using predefined\nSystem error 0x80004005\n"},
+       L"Failed to create a GUID for the workspace folder\nSystem error 0x80004005\n"},
       {"an existing workspace whose access list cannot be set",
        [&planted](PayloadRig& t) {
          t.workspace.ProbeTempFolder(L"C:\\Temp");
@@ -654,8 +660,18 @@ TEST_F(ExtractionTest, TheInformationBlockBecomesInfoXml) {
   EXPECT_NE(Log().find(L"Failed to create temp file " + kWorkspace + L"\\info.xml 5\r\n"), std::wstring::npos)
       << Log();
 
-  // A disk that fills up while the block is written.
+  // A file whose end cannot be read says why.
   disk.readOnly.clear();
+  disk.files.erase(kWorkspace + L"\\info.xml");
+  disk.unreadableTails.insert(L"C:\\dist\\setup.exe");
+  extractor.ExtractEmbeddedInfo(L"C:\\dist\\setup.exe");
+  EXPECT_NE(Log().find(L"Failed to read installer file C:\\dist\\setup.exe\r\nSystem error 0x00000017\n"),
+            std::wstring::npos)
+      << testing::Narrow(Log());
+  EXPECT_FALSE(disk.files.count(kWorkspace + L"\\info.xml"));
+  disk.unreadableTails.clear();
+
+  // A disk that fills up while the block is written.
   disk.bytesFree = 3;
   extractor.ExtractEmbeddedInfo(L"C:\\dist\\setup.exe");
   EXPECT_NE(Log().find(L"Write fail for embedded information 7 bytes to file " + kWorkspace +
