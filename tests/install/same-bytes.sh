@@ -22,10 +22,10 @@ same_image() {
   [[ $(stat -c %s "$a") == $(stat -c %s "$b") ]] || fail "$what: $(stat -c %s "$a") bytes against $(stat -c %s "$b")"
   first=$(cmp "$a" "$b" | sed -E 's/.*byte ([0-9]+).*/\1/' || true)
   first=$((first - 1))
-  # verify-stub names the header field or section; it passes over what a
-  # build may change (the resources, the checksum).
+  # verify-stub names the header field, section or resource; it passes over
+  # what a build and signing may change (the checksum).
   verdict=$("$build/varnox-pack" verify-stub "$b" --stub "$a" || true)
-  where="the resources or a header field a build sets"
+  where="a header field a build or signing sets"
   [[ $verdict == *"first differ in "* ]] && where=${verdict#*first differ in }
   fail "$what differs first at offset $(printf '0x%x' "$first"); of what a build keeps, first in $where"
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "tests/unit/pe_fixture.h"
@@ -205,6 +206,51 @@ TEST_F(BrandingTest, WithoutPicturesTheStubsOwnAreKeptAndNamedSo) {
   EXPECT_NE(Inspected().find("splash (bitmap 133)\tthe stub's own"), std::string::npos);
   EXPECT_NE(Inspected().find("icon (icon group 5)\tthe stub's own"), std::string::npos);
   EXPECT_EQ(Built().at(ResourceKey::Id(kTypeIcon)).size(), 3u);
+}
+
+// verify-stub passes what --banner, --splash and --icon write, and the
+// settings; the stub's other icons and bitmaps stay its own.
+TEST_F(BrandingTest, AnInstallerWithTheAuthorsPicturesIsStillBuiltFromItsStubButNoOtherPictureMayChange) {
+  options.branding.banner = Picture("banner.bmp", Bmp(634, 78));
+  options.branding.splash = Picture("splash.bmp", Bmp(425, 208));
+  options.branding.icon = Picture("icon.ico", Ico(kGoodIcon));
+  options.strings = {{1, "Quelby"}};
+  Build(options);
+  ASSERT_EQ(StubDifference(options.output, options.stub), std::nullopt);
+
+  const auto id = [](std::uint16_t value) { return ResourceKey::Id(value); };
+  const auto data = [](Bytes bytes) { return ResourceData::FromBytes(std::move(bytes)); };
+  struct Case {
+    const char* what;
+    std::function<void(TypeMap&)> change;
+    const char* difference;
+  };
+  const Case cases[] = {
+      {"icon 7, outside the group, changed", [&](TypeMap& t) { t[id(kTypeIcon)][id(7)][0x409] = data({4}); },
+       "resource ICON 7 (language 1033)"},
+      {"icon 7 changed and named by the application icon's group",
+       [&](TypeMap& t) {
+         t[id(kTypeIcon)][id(7)][0x409] = data({4});
+         Bytes group = t[id(kTypeGroupIcon)][id(5)][0x409].Load();
+         WriteU16(&group[6 + 12], 7);  // the first image's id
+         t[id(kTypeGroupIcon)][id(5)][0x409] = data(group);
+       },
+       "resource ICON 7 (language 1033)"},
+      {"an icon outside the group added", [&](TypeMap& t) { t[id(kTypeIcon)][id(9)][0x409] = data({4}); },
+       "resource ICON 9 (language 1033), which the stub does not carry"},
+      {"a bitmap besides the banner and splash added",
+       [&](TypeMap& t) { t[id(kTypeBitmap)][id(131)][0x409] = data({4}); },
+       "resource BITMAP 131 (language 1033), which the stub does not carry"},
+  };
+  for (const Case& c : cases) {
+    testing::WriteWithChangedResources(options.output, dir / "changed.exe", c.change);
+    const auto difference = StubDifference(dir / "changed.exe", options.stub);
+    if (!difference) {
+      ADD_FAILURE() << c.what << ": accepted";
+      continue;
+    }
+    EXPECT_NE(difference->find(c.difference), std::string::npos) << c.what << ": " << *difference;
+  }
 }
 
 TEST_F(BrandingTest, PicturesTheDialogsAreNotLaidOutForAreRefusedByName) {

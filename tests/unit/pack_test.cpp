@@ -847,6 +847,8 @@ TEST_F(PackTest, AStubIsRecognisedInItsInstallersByAllButWhatABuildChanges) {
                          [&name](const Section& s) { return s.name == name; });
   };
   const Bytes trailer = MakeInfoTrailer(Text("<info/>"), 0);
+  const TypeMap resources = ReadResourceTree(built);
+  const ResourceData& program = resources.at(ResourceKey::Name(u"TOOLKIT")).at(ResourceKey::Id(102)).at(0x409);
   struct Case {
     const char* what;
     std::function<void(Bytes&)> change;
@@ -858,7 +860,9 @@ TEST_F(PackTest, AStubIsRecognisedInItsInstallersByAllButWhatABuildChanges) {
       {"the relocations, moved behind the resources", [&](Bytes& b) { b[section(".reloc").rawOffset] ^= 1; },
        "section .reloc, offset 0x0"},
       {"the link time", [&](Bytes& b) { b[built.fileHeaderOffset() + 4] ^= 1; }, "TimeDateStamp"},
-      {"the resources", [&](Bytes& b) { b[section(".rsrc").rawOffset + 40] ^= 1; }, std::nullopt},
+      {"a byte of the payload", [&](Bytes& b) { b[program.fileOffset] ^= 1; }, std::nullopt},
+      {"a byte of the resource directory", [&](Bytes& b) { b[section(".rsrc").rawOffset + 40] ^= 1; },
+       "the resource directory, offset 0x28"},
       {"the checksum", [&](Bytes& b) { b[built.checksumOffset()] ^= 1; }, std::nullopt},
       {"an information block behind it", [&](Bytes& b) { b.insert(b.end(), trailer.begin(), trailer.end()); },
        std::nullopt},
@@ -875,6 +879,151 @@ TEST_F(PackTest, AStubIsRecognisedInItsInstallersByAllButWhatABuildChanges) {
     } else {
       ASSERT_TRUE(difference) << c.what;
       EXPECT_NE(difference->find(*c.difference), std::string::npos) << c.what << ": " << *difference;
+    }
+  }
+}
+
+// A loader that moves the image applies the relocations its directory
+// names; the manifest says which rights the installer asks for and which
+// DLLs it loads. Those are the stub's on both architectures, and so is
+// every other resource a build does not write. Each refusal below but the
+// two of the directory's size was once accepted.
+TEST_F(PackTest, AnInstallerKeepsTheStubsRelocationsAndEveryResourceABuildDoesNotWrite) {
+  const auto id = [](std::uint16_t value) { return ResourceKey::Id(value); };
+  const auto data = [](Bytes bytes) { return ResourceData::FromBytes(std::move(bytes)); };
+  const std::string manifest =
+      "<assembly><requestedExecutionLevel level=\"requireAdministrator\"/></assembly>";
+  const std::string asInvoker = "<assembly><requestedExecutionLevel level=\"asInvoker\"/></assembly>";
+  const std::string withDll = "<assembly><requestedExecutionLevel level=\"requireAdministrator\"/>"
+                              "<file name=\"version.dll\"/></assembly>";
+  constexpr std::uint16_t kTypeVersion = 16;
+  constexpr std::uint16_t kTypeRcData = 10;
+  for (const bool is64 : {false, true}) {
+    SCOPED_TRACE(is64 ? "x64" : "i686");
+    testing::PeLayout layout;
+    layout.is64 = is64;
+    layout.resources = SampleResources();
+    layout.resources[id(kTypeManifest)][id(1)][0x409] = data(Text(manifest));
+    layout.resources[id(kTypeVersion)][id(1)][0x409] = data(Text("1.0.0.0"));
+    layout.resources[id(kTypeString)][id(1)][0x409] = data(EncodeStringBlock({u"x86"}));
+    testing::WritePe(dir / "stub.exe", layout);
+    MakeFile(dir / "payload" / "setup.exe", "program");
+    // As long as the stub's relocations, with other places to patch.
+    WriteBytes(dir / "table.bin", {0x00, 0x10, 0, 0, 0x0C, 0, 0, 0, 0x10, 0x30, 0x14, 0x30});
+    BuildOptions options;
+    options.stub = dir / "stub.exe";
+    options.output = dir / "out.exe";
+    options.payload = dir / "payload";
+    options.strings = {{1, "Quelby"}, {40, "A message"}};
+    options.rawResources = {{200, dir / "table.bin"}};
+    options.compress = "lzma";
+    options.infoText = "<info/>";
+    Build(options);
+    ASSERT_EQ(StubDifference(options.output, options.stub), std::nullopt);
+
+    const PeImage built(options.output);
+    const Section& text = built.sections()[0];
+    const Section& rsrc = built.sections()[1];
+    const DataDirectory relocations = built.directory(kDirectoryBaseReloc);
+    const std::uint64_t relocField = built.directoryOffset(kDirectoryBaseReloc);
+    const std::uint64_t relocEntry = built.sectionTableOffset() + 2 * 40;
+    const TypeMap tree = ReadResourceTree(built);
+    const ResourceData& table = tree.at(ResourceKey::Name(u"TOOLKIT")).at(id(200)).at(0x409);
+    const std::uint32_t tableRva = rsrc.virtualAddress + static_cast<std::uint32_t>(table.fileOffset - rsrc.rawOffset);
+    ASSERT_LT(rsrc.virtualSize, rsrc.rawSize) << "zeros behind the resources";
+
+    const auto patch = [&](std::function<void(Bytes&)> change) {
+      return [&, change](const fs::path& to) {
+        Bytes bytes = FileBytes(options.output);
+        change(bytes);
+        WriteBytes(to, bytes);
+      };
+    };
+    const auto retree = [&](std::function<void(TypeMap&)> change) {
+      return [&, change](const fs::path& to) { testing::WriteWithChangedResources(options.output, to, change); };
+    };
+    const auto setManifest = [&](const std::string& xml) {
+      return retree([&, xml](TypeMap& t) { t[id(kTypeManifest)][id(1)][0x409] = data(Text(xml)); });
+    };
+    const std::string relocationDirectory = "data directory 5, the base relocations), not where a build puts it";
+    const std::string manifestResource = "resource MANIFEST 1 (language 1033)";
+    struct Case {
+      const char* what;
+      std::function<void(const fs::path&)> make;
+      std::optional<std::string> difference;  // nothing: still the stub's
+    };
+    const Case cases[] = {
+        {"the relocation directory's address zeroed", patch([&](Bytes& b) { WriteU32(&b[relocField], 0); }),
+         relocationDirectory},
+        {"the relocation directory zeroed", patch([&](Bytes& b) { std::fill_n(&b[relocField], 8, 0); }),
+         "data directory 5, the base relocations"},
+        {"the relocation directory shifted by 8",
+         patch([&](Bytes& b) { WriteU32(&b[relocField], relocations.rva + 8); }), relocationDirectory},
+        {"the relocation directory pointed into .text",
+         patch([&](Bytes& b) { WriteU32(&b[relocField], text.virtualAddress + 0x20); }), relocationDirectory},
+        {"the relocation directory pointed at a table among the resources",
+         patch([&](Bytes& b) { WriteU32(&b[relocField], tableRva); }), relocationDirectory},
+        {"the relocation directory 8 bytes longer",
+         patch([&](Bytes& b) { WriteU32(&b[relocField + 4], relocations.size + 8); }),
+         "data directory 5, the base relocations"},
+        {"the relocation section a page further, its directory and the image size following",
+         patch([&](Bytes& b) {
+           WriteU32(&b[relocEntry + 12], ReadU32(&b[relocEntry + 12]) + 0x1000);
+           WriteU32(&b[relocField], relocations.rva + 0x1000);
+           WriteU32(&b[built.sizeOfImageOffset()], ReadU32(&b[built.sizeOfImageOffset()]) + 0x1000);
+         }),
+         ", not where a build puts it"},
+        {"the manifest asking for no rights", setManifest(asInvoker), manifestResource},
+        {"the manifest naming a DLL", setManifest(withDll), manifestResource},
+        {"the version changed",
+         retree([&](TypeMap& t) { t[id(kTypeVersion)][id(1)][0x409] = data(Text("6.6.6.6")); }),
+         "resource VERSION 1 (language 1033)"},
+        {"the version removed", retree([&](TypeMap& t) { t.erase(id(kTypeVersion)); }),
+         "resource VERSION 1 (language 1033), which the installer lacks"},
+        {"a code page changed", retree([&](TypeMap& t) { t[id(kTypeVersion)][id(1)][0x409].codePage = 1252; }),
+         "resource VERSION 1 (language 1033), its code page"},
+        {"an icon of another language changed",
+         retree([&](TypeMap& t) { t[id(3)][id(1)][0x407] = data(Text("GERMAN")); }),
+         "resource ICON 1 (language 1031)"},
+        {"a resource of a type a build never writes added",
+         retree([&](TypeMap& t) { t[id(kTypeRcData)][id(1)][0x409] = data(Text("x")); }),
+         "resource RCDATA 1 (language 1033), which the stub does not carry"},
+        {"a bitmap a build never writes added",
+         retree([&](TypeMap& t) { t[id(kTypeBitmap)][id(131)][0x409] = data(Text("x")); }),
+         "resource BITMAP 131 (language 1033), which the stub does not carry"},
+        {"strings in another language than the stub's",
+         retree([&](TypeMap& t) { t[id(kTypeString)][id(1)][0x407] = data(EncodeStringBlock({u"x"})); }),
+         "resource STRING 1 (language 1031), which the stub does not carry"},
+        {"the root directory's last two entries swapped", patch([&](Bytes& b) {
+           const std::size_t root = rsrc.rawOffset;
+           const std::size_t count = ReadU16(&b[root + 12]) + ReadU16(&b[root + 14]);
+           std::swap_ranges(&b[root + 16 + 8 * (count - 2)], &b[root + 16 + 8 * (count - 1)],
+                            &b[root + 16 + 8 * (count - 1)]);
+         }),
+         "the resource directory"},
+        {"a byte in the zeros before the resource section", patch([&](Bytes& b) { b[rsrc.rawOffset - 8] = 1; }),
+         "in the zeros a build writes around section .rsrc"},
+        {"a byte in the zeros behind the resource section",
+         patch([&](Bytes& b) { b[rsrc.rawOffset + rsrc.rawSize - 1] = 1; }),
+         "in the zeros a build writes around section .rsrc"},
+        // What a build writes: the payload, the string table in its language.
+        {"other settings", retree([&](TypeMap& t) { SetString(t, 3, u"other", 0x409); }), std::nullopt},
+        {"another payload",
+         retree([&](TypeMap& t) { t[ResourceKey::Name(u"TOOLKIT")][id(300)][0x409] = data(Text("x")); }),
+         std::nullopt},
+        {"a byte of the payload", patch([&](Bytes& b) { b[table.fileOffset] ^= 1; }), std::nullopt},
+    };
+    for (const Case& c : cases) {
+      fs::remove(dir / "changed.exe");
+      c.make(dir / "changed.exe");
+      const auto difference = StubDifference(dir / "changed.exe", options.stub);
+      if (!c.difference) {
+        EXPECT_EQ(difference, std::nullopt) << c.what;
+      } else if (!difference) {
+        ADD_FAILURE() << c.what << ": accepted";
+      } else {
+        EXPECT_NE(difference->find(*c.difference), std::string::npos) << c.what << ": " << *difference;
+      }
     }
   }
 }

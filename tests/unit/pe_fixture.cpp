@@ -7,6 +7,7 @@
 
 #include "tools/pack/binary_layout.h"
 #include "tools/pack/pe_image.h"
+#include "tools/pack/pe_writer.h"
 
 namespace varnox::testing {
 
@@ -23,6 +24,14 @@ void Put(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t val
 }
 
 }  // namespace
+
+void WriteWithChangedResources(const std::filesystem::path& installer, const std::filesystem::path& path,
+                               const std::function<void(pack::TypeMap&)>& change) {
+  const pack::PeImage image(installer);
+  pack::TypeMap resources = pack::ReadResourceTree(image);
+  change(resources);
+  pack::WriteWithResources(image, resources, path, {});
+}
 
 std::vector<std::uint8_t> CodeBytes() {
   std::vector<std::uint8_t> code(0x200);

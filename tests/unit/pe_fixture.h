@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -28,6 +29,12 @@ inline constexpr std::uint32_t kResourceRva = 0x2000;
 
 // Writes the image to |path|.
 void WritePe(const std::filesystem::path& path, const PeLayout& layout);
+
+// Writes |installer| again to |path| with |change| made to its resources,
+// laid out as a build lays them out: what a forger holding this packer
+// would make of it.
+void WriteWithChangedResources(const std::filesystem::path& installer, const std::filesystem::path& path,
+                               const std::function<void(pack::TypeMap&)>& change);
 
 // The code section's bytes, which a rewrite must leave alone.
 std::vector<std::uint8_t> CodeBytes();

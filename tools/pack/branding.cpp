@@ -16,10 +16,8 @@ namespace {
 constexpr std::size_t kMaxPictureFile = 16 << 20;
 constexpr std::uint32_t kInfoHeaderSize = 40;  // BITMAPINFOHEADER
 constexpr std::uint32_t kCompressionNone = 0;  // BI_RGB
-// Which pictures a build replaced: a small resource of the packer's own,
-// which the installer never reads.
-const ResourceKey kBrandingType = ResourceKey::Name(u"VARNOXPACK");
-const ResourceKey kBrandingName = ResourceKey::Name(u"BRANDING");
+const ResourceKey kBrandingType = ResourceKey::Name(kBrandingRecordType);
+const ResourceKey kBrandingName = ResourceKey::Name(kBrandingRecordName);
 
 std::string Size(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
 
@@ -143,10 +141,7 @@ IconImages ReadIconFile(const std::filesystem::path& file, const std::string& op
   return icon;
 }
 
-namespace {
-
-// The RT_ICON ids group 5 names in the stub.
-std::vector<std::uint16_t> GroupMembers(const TypeMap& resources) {
+std::vector<std::uint16_t> ApplicationIconImages(const TypeMap& resources) {
   std::vector<std::uint16_t> members;
   const auto type = resources.find(ResourceKey::Id(kTypeGroupIcon));
   if (type == resources.end()) return members;
@@ -163,9 +158,11 @@ std::vector<std::uint16_t> GroupMembers(const TypeMap& resources) {
   return members;
 }
 
+namespace {
+
 void ReplaceIcon(TypeMap& resources, const IconImages& icon, std::uint16_t language) {
   NameMap& icons = resources[ResourceKey::Id(kTypeIcon)];
-  for (std::uint16_t member : GroupMembers(resources)) icons.erase(ResourceKey::Id(member));
+  for (std::uint16_t member : ApplicationIconImages(resources)) icons.erase(ResourceKey::Id(member));
   resources[ResourceKey::Id(kTypeGroupIcon)].erase(ResourceKey::Id(IDI_APPLICATION_ICON));
 
   std::vector<std::uint8_t> group;

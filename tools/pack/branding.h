@@ -19,6 +19,11 @@ inline constexpr std::uint16_t kTypeIcon = 3;
 inline constexpr std::uint16_t kTypeBitmap = 2;
 inline constexpr std::uint16_t kTypeGroupIcon = 14;
 
+// Which pictures a build replaced: a small resource of the packer's own,
+// which the installer never reads.
+inline constexpr char16_t kBrandingRecordType[] = u"VARNOXPACK";
+inline constexpr char16_t kBrandingRecordName[] = u"BRANDING";
+
 struct Branding {
   std::optional<std::filesystem::path> banner;  // 634 x 78, 24 bits per pixel
   std::optional<std::filesystem::path> splash;  // 425 x 208, 24 bits per pixel
@@ -54,6 +59,10 @@ IconImages ReadIconFile(const std::filesystem::path& file, const std::string& op
 // and icon group 5 with its RT_ICON members (the stub's old members go).
 // Remembers which were replaced, for inspect.
 void ApplyBranding(TypeMap& resources, const Branding& branding, std::uint16_t language);
+
+// The RT_ICON ids that icon group IDI_APPLICATION_ICON names, in any of its
+// languages: the images --icon replaces.
+std::vector<std::uint16_t> ApplicationIconImages(const TypeMap& resources);
 
 // Which of "banner", "splash" and "icon" a build replaced.
 std::vector<std::string> ReplacedPictures(const TypeMap& resources);

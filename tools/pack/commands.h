@@ -50,9 +50,11 @@ void Tag(const std::filesystem::path& signedFile, const std::filesystem::path& i
          const std::filesystem::path& output);
 
 // Nothing when |installer| was built from |stub|: every byte but those a
-// build, signing and tagging may change (the resource section and its
-// padding, the header fields that follow it, the certificate table, the
-// information block) is the stub's. Otherwise the first place that differs.
+// build, signing and tagging may change (the resources a build writes, the
+// resource section's size and what it moves, the checksum, the certificate
+// table, the information block) is the stub's, and what a build moves is
+// where a build puts it. Otherwise the first place that differs: a header
+// field, a section and offset, or a resource by type, name and language.
 // Throws PackError when either is not a PE file this tool reads.
 std::optional<std::string> StubDifference(const std::filesystem::path& installer, const std::filesystem::path& stub);
 

@@ -49,8 +49,7 @@ void Patch32(std::vector<std::uint8_t>& headers, std::uint64_t offset, std::uint
 
 }  // namespace
 
-void WriteWithResources(const PeImage& image, const TypeMap& resources, const std::filesystem::path& destination,
-                        const RewriteOptions& options) {
+std::size_t RewritableResourceSection(const PeImage& image) {
   const std::string name = image.path().string();
   const DataDirectory resourceDirectory = image.directory(kDirectoryResource);
   const auto& sections = image.sections();
@@ -61,7 +60,6 @@ void WriteWithResources(const PeImage& image, const TypeMap& resources, const st
   const std::size_t resourceIndex = static_cast<std::size_t>(resourceIt - sections.begin());
 
   const DataDirectory relocations = image.directory(kDirectoryBaseReloc);
-  const std::uint64_t imageEnd = image.storedImageEnd();
   for (std::size_t i = 0; i < sections.size(); ++i) {
     const Section& section = sections[i];
     if (i < resourceIndex && section.rawSize && section.rawOffset >= resourceIt->rawOffset) {
@@ -76,6 +74,59 @@ void WriteWithResources(const PeImage& image, const TypeMap& resources, const st
       }
     }
   }
+  return resourceIndex;
+}
+
+RewritePlan PlanRewrite(const PeImage& image, std::size_t resourceIndex, std::uint32_t resourceSize) {
+  const auto& sections = image.sections();
+  RewritePlan plan;
+  plan.sections = sections;
+  Section& resourceSection = plan.sections[resourceIndex];
+  resourceSection.rawOffset = AlignUp(sections[resourceIndex].rawOffset, std::max(kPageSize, image.fileAlignment()));
+  resourceSection.virtualSize = resourceSize;
+  resourceSection.rawSize = AlignUp(resourceSize, image.fileAlignment());
+  for (std::size_t i = resourceIndex + 1; i < plan.sections.size(); ++i) {
+    const Section& before = plan.sections[i - 1];
+    plan.sections[i].virtualAddress =
+        AlignUp(before.virtualAddress + std::max(before.virtualSize, 1u), image.sectionAlignment());
+    plan.sections[i].rawOffset = before.rawOffset + before.rawSize;
+  }
+  const Section& last = plan.sections.back();
+  plan.sizeOfImage =
+      AlignUp(std::uint64_t{last.virtualAddress} + std::max(last.virtualSize, last.rawSize), image.sectionAlignment());
+
+  plan.headers = image.ReadAt(0, image.sizeOfHeaders());
+  std::vector<std::uint8_t>& headers = plan.headers;
+  for (std::size_t i = resourceIndex; i < plan.sections.size(); ++i) {
+    const std::uint64_t entry = image.sectionTableOffset() + 40 * i;
+    Patch32(headers, entry + 8, plan.sections[i].virtualSize);
+    Patch32(headers, entry + 12, plan.sections[i].virtualAddress);
+    Patch32(headers, entry + 16, plan.sections[i].rawSize);
+    Patch32(headers, entry + 20, plan.sections[i].rawOffset);
+  }
+  Patch32(headers, image.sizeOfImageOffset(), static_cast<std::uint32_t>(plan.sizeOfImage));
+  Patch32(headers, image.directoryOffset(kDirectoryResource) + 4, resourceSize);
+  const DataDirectory relocations = image.directory(kDirectoryBaseReloc);
+  if (relocations.rva != 0 && resourceIndex + 1 < plan.sections.size()) {
+    const std::uint32_t shift =
+        plan.sections[resourceIndex + 1].virtualAddress - sections[resourceIndex + 1].virtualAddress;
+    Patch32(headers, image.directoryOffset(kDirectoryBaseReloc), relocations.rva + shift);
+  }
+  if (image.directory(kDirectorySecurity).size != 0) {
+    Patch32(headers, image.directoryOffset(kDirectorySecurity), 0);
+    Patch32(headers, image.directoryOffset(kDirectorySecurity) + 4, 0);
+  }
+  Patch32(headers, image.checksumOffset(), 0);
+  return plan;
+}
+
+void WriteWithResources(const PeImage& image, const TypeMap& resources, const std::filesystem::path& destination,
+                        const RewriteOptions& options) {
+  const std::string name = image.path().string();
+  const std::size_t resourceIndex = RewritableResourceSection(image);
+  const auto& sections = image.sections();
+  const Section& stubResources = sections[resourceIndex];
+  const std::uint64_t imageEnd = image.storedImageEnd();
 
   const DataDirectory security = image.directory(kDirectorySecurity);
   std::uint64_t overlayEnd = image.fileSize();
@@ -87,55 +138,23 @@ void WriteWithResources(const PeImage& image, const TypeMap& resources, const st
     overlayEnd = security.rva;
   }
 
-  // New places: the resource section at its address, its data moved up to
-  // the next page boundary of the file (the sections before it stay), the
-  // rest behind it.
-  const ResourceSectionLayout layout = LayoutResourceSection(resources, resourceIt->virtualAddress);
-  std::vector<Section> placed(sections.begin(), sections.end());
-  Section& resourceSection = placed[resourceIndex];
-  resourceSection.rawOffset = AlignUp(resourceIt->rawOffset, std::max(kPageSize, image.fileAlignment()));
-  resourceSection.virtualSize = layout.size;
-  resourceSection.rawSize = AlignUp(layout.size, image.fileAlignment());
-  for (std::size_t i = resourceIndex + 1; i < placed.size(); ++i) {
-    placed[i].virtualAddress =
-        AlignUp(placed[i - 1].virtualAddress + std::max(placed[i - 1].virtualSize, 1u), image.sectionAlignment());
-    placed[i].rawOffset = placed[i - 1].rawOffset + placed[i - 1].rawSize;
-  }
-  const Section& last = placed.back();
-  const std::uint64_t sizeOfImage =
-      AlignUp(last.virtualAddress + std::max(last.virtualSize, last.rawSize), image.sectionAlignment());
-  if (sizeOfImage > 0x7FFFFFFFull) throw PackError("the payload is larger than a PE image may be");
-  if (!image.is64() && sizeOfImage > kMaxImage32) {
-    throw PackError("the installer would be " + std::to_string(sizeOfImage >> 20) + " MB; a 32-bit installer maps " +
-                    "its whole image into memory and cannot start above " + std::to_string(kMaxImage32 >> 20) +
-                    " MB: use the x64 stub for a payload this large");
+  const ResourceSectionLayout layout = LayoutResourceSection(resources, stubResources.virtualAddress);
+  const RewritePlan plan = PlanRewrite(image, resourceIndex, layout.size);
+  const Section& resourceSection = plan.sections[resourceIndex];
+  if (plan.sizeOfImage > 0x7FFFFFFFull) throw PackError("the payload is larger than a PE image may be");
+  if (!image.is64() && plan.sizeOfImage > kMaxImage32) {
+    throw PackError("the installer would be " + std::to_string(plan.sizeOfImage >> 20) +
+                    " MB; a 32-bit installer maps its whole image into memory and cannot start above " +
+                    std::to_string(kMaxImage32 >> 20) + " MB: use the x64 stub for a payload this large");
   }
 
+  const Section& last = plan.sections.back();
   const std::uint64_t outputSize = std::uint64_t{last.rawOffset} + last.rawSize +
                                    (overlayEnd > imageEnd ? overlayEnd - imageEnd : 0) + options.trailer.size();
   if (!options.trailer.empty() && outputSize < payload::kInfoMinFileSize) {
     throw PackError(name + ": the installer would be too small for its information block to be found");
   }
-
-  std::vector<std::uint8_t> headers = image.ReadAt(0, image.sizeOfHeaders());
-  for (std::size_t i = resourceIndex; i < placed.size(); ++i) {
-    const std::uint64_t entry = image.sectionTableOffset() + 40 * i;
-    Patch32(headers, entry + 8, placed[i].virtualSize);
-    Patch32(headers, entry + 12, placed[i].virtualAddress);
-    Patch32(headers, entry + 16, placed[i].rawSize);
-    Patch32(headers, entry + 20, placed[i].rawOffset);
-  }
-  Patch32(headers, image.sizeOfImageOffset(), static_cast<std::uint32_t>(sizeOfImage));
-  Patch32(headers, image.directoryOffset(kDirectoryResource) + 4, layout.size);
-  if (relocations.rva != 0 && resourceIndex + 1 < placed.size()) {
-    const std::uint32_t shift = placed[resourceIndex + 1].virtualAddress - sections[resourceIndex + 1].virtualAddress;
-    Patch32(headers, image.directoryOffset(kDirectoryBaseReloc), relocations.rva + shift);
-  }
-  if (security.size != 0) {
-    Patch32(headers, image.directoryOffset(kDirectorySecurity), 0);
-    Patch32(headers, image.directoryOffset(kDirectorySecurity) + 4, 0);
-  }
-  Patch32(headers, image.checksumOffset(), 0);
+  const std::vector<std::uint8_t>& headers = plan.headers;
 
   OutputFile output(destination);
   std::fstream& stream = output.stream();
@@ -143,11 +162,11 @@ void WriteWithResources(const PeImage& image, const TypeMap& resources, const st
   ChecksummedWriter out(stream, image.checksumOffset());
   out.Write(headers.data(), headers.size());
   // Everything before the resource section, byte for byte.
-  CopyRange(image, headers.size(), resourceIt->rawOffset - headers.size(), out);
-  Pad(out, resourceSection.rawOffset - resourceIt->rawOffset);
+  CopyRange(image, headers.size(), stubResources.rawOffset - headers.size(), out);
+  Pad(out, resourceSection.rawOffset - stubResources.rawOffset);
   WriteResourceSection(out, layout);
   Pad(out, resourceSection.rawSize - layout.size);
-  for (std::size_t i = resourceIndex + 1; i < placed.size(); ++i) {
+  for (std::size_t i = resourceIndex + 1; i < plan.sections.size(); ++i) {
     CopyRange(image, sections[i].rawOffset, sections[i].rawSize, out);
   }
   // Data behind the image (other than a certificate table) stays behind it.

@@ -8,6 +8,9 @@
 #include "tools/pack/commands.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/pe_image.h"
+#include "tools/pack/pe_writer.h"
+#include "tools/pack/resource_tree.h"
+#include "tools/pack/stub_resources.h"
 
 namespace varnox::pack {
 
@@ -24,8 +27,8 @@ std::string Hex(std::uint64_t value) {
   return text;
 }
 
-// The stub's resource section: where it is in the list, which the packer
-// keeps.
+// The installer's resource section: where it is in the list, which the
+// packer keeps.
 std::size_t ResourceSectionIndex(const PeImage& image) {
   const DataDirectory resources = image.directory(kDirectoryResource);
   const auto& sections = image.sections();
@@ -47,7 +50,13 @@ std::string HeaderPlace(const PeImage& image, std::uint64_t offset) {
   } else if (offset < optional) {
     what = offset >= fileHeader + 4 && offset < fileHeader + 8 ? "the file header's TimeDateStamp" : "the file header";
   } else if (offset >= image.directoryOffset(0) && offset < image.directoryOffset(16)) {
-    what = "data directory " + std::to_string((offset - image.directoryOffset(0)) / 8);
+    const auto index = static_cast<int>((offset - image.directoryOffset(0)) / 8);
+    what = "data directory " + std::to_string(index);
+    if (index == kDirectoryResource) what += ", the resources";
+    if (index == kDirectorySecurity) what += ", the certificate table";
+    if (index == kDirectoryBaseReloc) what += ", the base relocations";
+  } else if (offset >= image.sizeOfImageOffset() && offset < image.sizeOfImageOffset() + 4) {
+    what = "the optional header's SizeOfImage";
   } else if (offset < image.sectionTableOffset()) {
     what = "the optional header";
   } else if (const std::uint64_t entry = (offset - image.sectionTableOffset()) / kSectionEntrySize;
@@ -74,7 +83,8 @@ std::optional<std::uint64_t> FirstDifference(const PeImage& installer, std::uint
   return std::nullopt;
 }
 
-// The header fields a build sets, zeroed so that the rest can be compared.
+// The header fields a build sets, zeroed so that the rest can be compared;
+// PlacementDifference then holds them to what the build sets.
 std::vector<std::uint8_t> ComparableHeaders(const PeImage& image, std::size_t resourceIndex) {
   std::vector<std::uint8_t> headers = image.ReadAt(0, image.sizeOfHeaders());
   auto clear = [&headers](std::uint64_t offset, std::size_t size) {
@@ -119,6 +129,94 @@ bool IsInformationTrailer(const std::vector<std::uint8_t>& bytes) {
          std::search(block, final, marker, marker + 4) == final;
 }
 
+// Headers without what signing and tagging write: the checksum and the
+// certificate table's directory.
+std::vector<std::uint8_t> UnsignedHeaders(std::vector<std::uint8_t> headers, const PeImage& image) {
+  std::fill_n(headers.begin() + static_cast<std::ptrdiff_t>(image.checksumOffset()), 4, 0);
+  std::fill_n(headers.begin() + static_cast<std::ptrdiff_t>(image.directoryOffset(kDirectorySecurity)), 8, 0);
+  return headers;
+}
+
+// The header fields a build sets (the resource section's size and place,
+// the relocations' section and directory, the image size) as the build
+// sets them for the installer's resources: so the loader applies the
+// stub's relocations, all of them and nothing else. Null when they are.
+std::optional<std::string> PlacementDifference(const PeImage& installer, const PeImage& stub,
+                                               std::size_t resourceIndex) {
+  const DataDirectory resources = installer.directory(kDirectoryResource);
+  const auto ours = UnsignedHeaders(installer.ReadAt(0, installer.sizeOfHeaders()), installer);
+  const auto built = UnsignedHeaders(PlanRewrite(stub, resourceIndex, resources.size).headers, stub);
+  if (const auto mismatch = std::mismatch(ours.begin(), ours.end(), built.begin()); mismatch.first != ours.end()) {
+    return HeaderPlace(stub, static_cast<std::uint64_t>(mismatch.first - ours.begin())) +
+           ", not where a build puts it";
+  }
+  return std::nullopt;
+}
+
+// Where |bytes|, read at file offset |offset|, first hold anything but
+// zeros.
+std::optional<std::uint64_t> FirstNonZero(const std::vector<std::uint8_t>& bytes, std::uint64_t offset) {
+  const auto found = std::find_if(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte != 0; });
+  if (found == bytes.end()) return std::nullopt;
+  return offset + static_cast<std::uint64_t>(found - bytes.begin());
+}
+
+// A build lays the resource section out one way: the directory with names
+// before ids, every directory sorted, no entry twice, the data in order
+// behind it, zeros between and around. The loader binary-searches those
+// directories, so one laid out otherwise could show it other resources
+// than the tree read here holds. |from| is where the stub's section starts
+// in the file, where the build's zeros start.
+std::optional<std::string> LayoutDifference(const PeImage& installer, const Section& section, std::uint64_t from,
+                                            const TypeMap& tree) {
+  const ResourceSectionLayout layout = LayoutResourceSection(tree, section.virtualAddress);
+  if (layout.size != section.virtualSize) {
+    return std::string("the resource section's size, not that of its resources laid out as a build lays them out");
+  }
+  std::uint64_t at = 0;
+  for (const SectionPiece& piece : layout.pieces) {
+    if (piece.data) {
+      at += piece.data->size;
+      continue;
+    }
+    const auto bytes = installer.ReadAt(std::uint64_t{section.rawOffset} + at, piece.bytes.size());
+    if (const auto mismatch = std::mismatch(bytes.begin(), bytes.end(), piece.bytes.begin());
+        mismatch.first != bytes.end()) {
+      return "the resource directory, offset " + Hex(at + static_cast<std::uint64_t>(mismatch.first - bytes.begin())) +
+             " of section " + section.name + ": not laid out as a build lays it out";
+    }
+    at += piece.bytes.size();
+  }
+  const std::uint64_t end = std::uint64_t{section.rawOffset} + section.virtualSize;
+  const auto before = FirstNonZero(installer.ReadAt(from, static_cast<std::size_t>(section.rawOffset - from)), from);
+  const auto after = FirstNonZero(installer.ReadAt(end, section.rawSize - section.virtualSize), end);
+  if (before || after) {
+    return "file offset " + Hex(before ? *before : *after) + ", in the zeros a build writes around section " +
+           section.name;
+  }
+  return std::nullopt;
+}
+
+// Every resource a build does not write is the stub's. The stub itself (its
+// resources where they were) is held to its own section byte for byte.
+std::optional<std::string> ResourceDifference(const PeImage& installer, const PeImage& stub, std::size_t resourceIndex,
+                                              bool unbuilt) {
+  const TypeMap ours = ReadResourceTree(installer);
+  const TypeMap theirs = ReadResourceTree(stub);
+  const Section& section = installer.sections()[resourceIndex];
+  if (!unbuilt) {
+    const std::uint64_t from = stub.sections()[resourceIndex].rawOffset;
+    if (auto difference = LayoutDifference(installer, section, from, ours)) return difference;
+  }
+  if (auto difference = UnwrittenResourceDifference(ours, theirs)) return difference;
+  if (unbuilt) {
+    if (const auto at = FirstDifference(installer, section.rawOffset, stub, section.rawOffset, section.rawSize)) {
+      return "section " + section.name + ", offset " + Hex(*at);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> StubDifference(const std::filesystem::path& installerPath,
@@ -130,7 +228,7 @@ std::optional<std::string> StubDifference(const std::filesystem::path& installer
       installer.sectionTableOffset() != stub.sectionTableOffset()) {
     return std::string("the headers' layout (their size, or the number of sections)");
   }
-  const std::size_t resourceIndex = ResourceSectionIndex(stub);
+  const std::size_t resourceIndex = RewritableResourceSection(stub);
   if (ResourceSectionIndex(installer) != resourceIndex) return std::string("the place of the resource section");
 
   const auto ours = ComparableHeaders(installer, resourceIndex);
@@ -162,6 +260,13 @@ std::optional<std::string> StubDifference(const std::filesystem::path& installer
       return "section " + original.name + ", offset " + Hex(*at);
     }
   }
+  // The stub checked against itself has its sections where they were.
+  const bool unbuilt = UnsignedHeaders(installer.ReadAt(0, installer.sizeOfHeaders()), installer) ==
+                       UnsignedHeaders(stub.ReadAt(0, stub.sizeOfHeaders()), stub);
+  if (!unbuilt) {
+    if (auto difference = PlacementDifference(installer, stub, resourceIndex)) return difference;
+  }
+  if (auto difference = ResourceDifference(installer, stub, resourceIndex, unbuilt)) return difference;
   // Behind the sections: the stub's own overlay, then at most an
   // information block, then at most a certificate table.
   const Overlay stubOverlay = OverlayOf(stub);
