@@ -285,9 +285,12 @@ struct CompressedRig {
     return extractor.EnumerateResources(resources.Module(), catalogue, program);
   }
   std::wstring Log() const { return log.PendingText(); }
-  // After a failure, only the files the log calls written are on disk.
-  void ExpectOnDiskWhatTheLogLists() const {
+  // After a failure, only the files the log calls written are on disk (and
+  // a stored file whose write failed, which stays short, as it does in a
+  // build without compression).
+  void ExpectOnDiskWhatTheLogLists(const std::wstring& shortFile = {}) const {
     for (const auto& [path, content] : expected) {
+      if (path == shortFile) continue;
       const bool listed = Log().find(path + L" written Ok\n") != std::wstring::npos;
       EXPECT_EQ(disk.files.count(path) != 0, listed) << testing::Narrow(path) << "\n" << testing::Narrow(Log());
     }
@@ -378,6 +381,38 @@ TEST_F(CompressedExtractionTest, DamageOfAnyKindIsACorruptFileThatIsNotLeftBehin
         << testing::Narrow(t.Log());
     EXPECT_EQ(t.disk.files.count(path), 0u) << "not left half-written";
     t.ExpectOnDiskWhatTheLogLists();
+  }
+}
+
+TEST_F(CompressedExtractionTest, AFileThatCannotBeCreatedOrWrittenFailsWithTheSystemsCodeAfterItsLine) {
+  struct Case {
+    const char* what;
+    std::function<void(CompressedRig&)> arrange;
+    std::wstring lines;
+    std::wstring shortFile;
+  };
+  const Case cases[] = {
+      {"cannot be created", [](CompressedRig& t) { t.disk.readOnly.insert(t.kWorkspace + L"\\c.txt"); },
+       L"c.txt Create file has failed\nSystem error 0x00000005\nExtract File c.txt 80004005\n", L""},
+      // The blocks fill the disk exactly; d.bin, stored, comes first in
+      // the walk and finds no room: the decoded files are never reached.
+      {"cannot be written", [](CompressedRig& t) { t.disk.bytesFree = 9000; },
+       L"Extract File d.bin 80004005\nSystem error 0x00000070\n", kWorkspace + L"\\d.bin"},
+      // Without d.bin the walk starts at c.txt, for which no room was left.
+      {"a decoded file that could not be written",
+       [](CompressedRig& t) {
+         t.resources.toolkit[101] = "102*a.exe*3000*103*sub\\b.txt*2000*104*c.txt*4000";
+         t.disk.bytesFree = 3000 + 100;
+       },
+       L"Extract File c.txt 80004005\nSystem error 0x00000070\n", L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CompressedRig t;
+    c.arrange(t);
+    EXPECT_EQ(t.Extract(), kFail) << testing::Narrow(t.Log());
+    EXPECT_NE(t.Log().find(c.lines), std::wstring::npos) << testing::Narrow(t.Log());
+    t.ExpectOnDiskWhatTheLogLists(c.shortFile);
   }
 }
 
