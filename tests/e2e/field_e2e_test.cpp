@@ -89,8 +89,15 @@ TEST_F(HeldFileTest, AFileHeldLongerThanTheWaitIsLeftBehindInAFolderTheUserContr
   EXPECT_NE(Log().find("Ended"), std::string::npos) << Log();
   ASSERT_EQ(EntriesIn(temp), 1u);
   EXPECT_EQ(EntriesIn(fs::directory_iterator(temp)->path()), 1u) << "only the held file is left";
-  const std::string pending =
-      machine.QueryRegistry("HKLM\\System\\CurrentControlSet\\Control\\Session Manager", "PendingFileRenameOperations");
+  std::string pending;
+  try {
+    pending = machine.QueryRegistry("HKLM\\System\\CurrentControlSet\\Control\\Session Manager",
+                                    "PendingFileRenameOperations");
+  } catch (const std::exception& error) {
+    // No value at all: nothing is pending.
+    EXPECT_NE(std::string(error.what()).find("Unable to find the specified registry value"), std::string::npos)
+        << error.what();
+  }
   EXPECT_EQ(pending.find(workspace), std::string::npos) << pending;
 }
 
