@@ -35,15 +35,14 @@ ResultCode RunProgram(const LaunchServices& services, const std::wstring& progra
       services.log.LogText(L"Run Program, Failed to set processor mode\n");
       return kAbort;
     }
-    auto started = services.launcher.Start(commandLine);
     // A virus scanner may still be reading the program just written.
-    for (std::uint32_t retry = 1; !started && started.error() == kWin32SharingViolation; ++retry) {
-      const std::uint32_t pause = services.inUseWait.TakePause(retry);
-      if (pause == 0) break;
-      if (retry == 1) services.log.LogPrintf(L"Waiting for '%s': in use by another program\n", programPath);
-      services.files.Pause(pause);
-      started = services.launcher.Start(commandLine);
-    }
+    auto started = toolkit::RetryWhileHeld(
+        services.inUseWait, [&] { return services.launcher.Start(commandLine); },
+        [](const auto& result) { return !result && result.error() == kWin32SharingViolation; },
+        [&](const auto&, std::uint32_t retry) {
+          if (retry == 1) services.log.LogPrintf(L"Waiting for '%s': in use by another program\n", programPath);
+        },
+        [&](std::uint32_t milliseconds) { services.files.Pause(milliseconds); });
     if (started) {
       child = std::move(*started);
     } else {

@@ -44,20 +44,25 @@ void WorkspaceRemoval::RemoveFileInside(const std::wstring& root, platform::IPin
 void WorkspaceRemoval::RemoveTree(const std::wstring& root, platform::IPinnedFolder& rootPin,
                                   toolkit::RetryBudget& inUseWait) {
   std::vector<std::wstring> held;
-  Removal outcome = EmptyAndRemove(root, rootPin, Logging::kEveryStep, held);
   std::vector<std::wstring> announced;
-  for (std::uint32_t retry = 1; outcome == Removal::kHeld; ++retry) {
-    const std::uint32_t pause = inUseWait.TakePause(retry);
-    if (pause == 0) break;
-    for (const std::wstring& path : held) {
-      if (std::find(announced.begin(), announced.end(), path) != announced.end()) continue;
-      m_log.LogPrintf(L"Waiting for '%s': in use by another program\n", path);
-      announced.push_back(path);
-    }
-    m_files.Pause(pause);
-    held.clear();
-    outcome = EmptyAndRemove(root, rootPin, Logging::kQuiet, held);
-  }
+  Logging logging = Logging::kEveryStep;  // the first pass only
+  const Removal outcome = toolkit::RetryWhileHeld(
+      inUseWait,
+      [&] {
+        held.clear();
+        const Removal pass = EmptyAndRemove(root, rootPin, logging, held);
+        logging = Logging::kQuiet;
+        return pass;
+      },
+      [](Removal pass) { return pass == Removal::kHeld; },
+      [&](Removal, std::uint32_t) {
+        for (const std::wstring& path : held) {
+          if (std::find(announced.begin(), announced.end(), path) != announced.end()) continue;
+          m_log.LogPrintf(L"Waiting for '%s': in use by another program\n", path);
+          announced.push_back(path);
+        }
+      },
+      [&](std::uint32_t milliseconds) { m_files.Pause(milliseconds); });
   if (outcome == Removal::kGone) return;
   if (!StillOurs(root, rootPin)) {
     m_log.LogPrintf(L"Left behind '%s'\n", root);

@@ -26,4 +26,21 @@ class RetryBudget {
   std::uint32_t left_;
 };
 
+// Makes |attempt| and makes it again while |isHeld| says that the last try
+// met another program's hold and |budget| has time left: |beforePause| (with
+// the last result and the retry's number, from 1) then |pause| with the
+// milliseconds to wait, between tries. The last try's result.
+template <typename Attempt, typename IsHeld, typename BeforePause, typename Pause>
+auto RetryWhileHeld(RetryBudget& budget, Attempt attempt, IsHeld isHeld, BeforePause beforePause, Pause pause) {
+  auto result = attempt();
+  for (std::uint32_t retry = 1; isHeld(result); ++retry) {
+    const std::uint32_t milliseconds = budget.TakePause(retry);
+    if (milliseconds == 0) break;
+    beforePause(result, retry);
+    pause(milliseconds);
+    result = attempt();
+  }
+  return result;
+}
+
 }  // namespace varnox::toolkit

@@ -9,6 +9,7 @@
 #include <future>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "tests/e2e/installer_fixture.h"
 #include "tests/e2e/wine_harness.h"
@@ -34,6 +35,7 @@ TEST_F(RunTest, ANormalRunPassesTheCommandLineInAndTheExitCodeOut) {
     EXPECT_EQ(fields.at("cmdline"), "\"" + workspace + "\\setup.exe\" extra /temp \"" + WindowsPath(temp) +
                                         "\" /log \"" + WindowsPath(logFile) + "\" /IAgreeToTheEULA ");
     EXPECT_EQ(EntriesIn(temp), 0u) << "the workspace is gone, the temporary folder is not";
+    EXPECT_EQ(Log().find("System error"), std::string::npos) << "nothing failed\n" << Log();
   }
 }
 
@@ -318,13 +320,22 @@ TEST_F(RunTest, AWindowOfAnotherProcessDoesNotEndTheSplash) {
   Pack();
   auto running = std::async(std::launch::async, [&] { return Run("extra", {{"VXPAYLOAD_CHILD_WINDOW", "3000"}}); });
   std::vector<std::string> windows;
-  WaitFor([&] {
+  const auto childWindowUp = [&] {
     windows = VisibleWindows();
     return std::find(windows.begin(), windows.end(), "vxpayload") != windows.end();
-  });
-  // The payload's child shows a window; the payload itself none: the splash stays.
-  std::sort(windows.begin(), windows.end());
-  EXPECT_EQ(windows, (std::vector<std::string>{"", "vxpayload"}));
+  };
+  ASSERT_TRUE(WaitFor(childWindowUp)) << "the payload's child never showed its window";
+  // The payload's child shows a window for 3 s; the payload itself none.
+  // All that time, many of the installer's 100 ms looks for the payload's
+  // window later, the splash stays.
+  int looks = 0;
+  do {
+    std::sort(windows.begin(), windows.end());
+    EXPECT_EQ(windows, (std::vector<std::string>{"", "vxpayload"})) << "after " << looks << " looks";
+    ++looks;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } while (childWindowUp() && looks < 100);
+  EXPECT_GE(looks, 3) << "the child's window was looked at only " << looks << " times";
   const RunResult run = running.get();
   EXPECT_EQ(run.exitCode, 0u) << run.runnerOutput;
 }
