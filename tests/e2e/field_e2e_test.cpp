@@ -5,14 +5,17 @@
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <future>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/installer_fixture.h"
@@ -204,6 +207,43 @@ TEST_F(FieldTest, TenInstallersAtOnceEndWithTheirOwnCodesAndLeaveNothing) {
   EXPECT_EQ(workspaces, static_cast<std::size_t>(kRuns));
   EXPECT_EQ(folders.size(), static_cast<std::size_t>(kRuns)) << "each run in a workspace of its own";
   EXPECT_EQ(EntriesIn(temp), 0u) << "no workspace is left";
+}
+
+// The installer's peak working set, as the runner saw it.
+std::uint64_t PeakBytes(const RunResult& run) {
+  const auto at = run.runnerOutput.find("peak=");
+  return at == std::string::npos ? 0 : std::stoull(run.runnerOutput.substr(at + 5));
+}
+
+TEST_F(FieldTest, ManyCompressedBlocksCostNoMoreMemoryThanTheBlocksDecodedAtOnce) {
+  // 24 blocks of 1 MB, each with its own 1 MB dictionary, against the same
+  // files stored: what decoding adds is bounded by the threads running at
+  // once, each with its dictionary and two 1 MB buffers, not by the blocks.
+  for (int file = 0; file < 24; ++file) {
+    std::string text;
+    for (int line = 0; text.size() < (1u << 20) - 64; ++line) {
+      text += "file " + std::to_string(file) + " line " + std::to_string(line * 7919 % 10007) + "\n";
+    }
+    MakeFile(payload / ("part" + std::to_string(file) + ".txt"), text);
+  }
+  std::uint64_t peaks[2] = {};
+  for (const bool compressed : {false, true}) {
+    if (compressed) {
+      Pack({"--compress", "lzma", "--block-size", "1"});
+    } else {
+      Pack();
+    }
+    const RunResult run = Run("/IAgreeToTheEULA /dontrun");
+    ASSERT_EQ(run.exitCode, 0u) << run.runnerOutput << Log();
+    peaks[compressed] = PeakBytes(run);
+    ASSERT_GT(peaks[compressed], 0u) << run.runnerOutput;
+  }
+  const std::uint64_t threads = std::max(1u, std::thread::hardware_concurrency());
+  const std::uint64_t bound = threads * (3u << 20) + (8u << 20);  // and some slack for the heap
+  std::printf("peak working set: stored %llu KB, 24 blocks %llu KB\n", static_cast<unsigned long long>(peaks[0] >> 10),
+              static_cast<unsigned long long>(peaks[1] >> 10));
+  EXPECT_LT(peaks[1], peaks[0] + bound) << "stored " << (peaks[0] >> 20) << " MB, compressed " << (peaks[1] >> 20)
+                                         << " MB, " << threads << " threads";
 }
 
 // A small file system of its own, unmounted when the test ends. Outside the
