@@ -296,9 +296,8 @@ struct CompressedRig {
     }
   }
 
-  static constexpr platform::Guid kGuid = {0x78, 0x56, 0x34, 0x12, 0x34, 0x12, 0x78, 0x56,
-                                           0x9A, 0xBC, 0xDE, 0xF0, 0x12, 0x34, 0x56, 0x78};
-  const std::wstring kWorkspace = L"C:\\Temp\\{12345678-1234-5678-9ABC-DEF012345678}";
+  static constexpr platform::Guid kGuid = testing::kTestGuid;
+  const std::wstring kWorkspace = testing::kTestWorkspace;
   testing::FakeDisk disk;
   testing::FakeFileSystem unused;
   testing::FakeCodec codec;

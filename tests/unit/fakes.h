@@ -35,6 +35,13 @@ inline std::string Narrow(std::wstring_view text) {
   return narrow;
 }
 
+// How often |needle| occurs in |text|.
+inline std::size_t Occurrences(std::wstring_view text, std::wstring_view needle) {
+  std::size_t found = 0;
+  for (auto at = text.find(needle); at != std::wstring_view::npos; at = text.find(needle, at + 1)) ++found;
+  return found;
+}
+
 // An output file that appends to a string; with |bytesFree|, a disk that
 // fills up: what fits is written, then the write fails as the system's does.
 class StringOutputFile final : public platform::IOutputFile {

@@ -15,6 +15,12 @@
 
 namespace varnox::testing {
 
+// The GUID the fake disk hands out in the payload tests, and the workspace
+// it names in C:\Temp.
+inline constexpr platform::Guid kTestGuid = {0x78, 0x56, 0x34, 0x12, 0x34, 0x12, 0x78, 0x56,
+                                             0x9A, 0xBC, 0xDE, 0xF0, 0x12, 0x34, 0x56, 0x78};
+inline const std::wstring kTestWorkspace = L"C:\\Temp\\{12345678-1234-5678-9ABC-DEF012345678}";
+
 class FakeDisk final : public platform::IWorkspaceServices {
  public:
   FakeDisk();

@@ -17,9 +17,8 @@ namespace {
 
 using testing::FakeDisk;
 
-constexpr platform::Guid kGuid = {0x78, 0x56, 0x34, 0x12, 0x34, 0x12, 0x78, 0x56,
-                                  0x9A, 0xBC, 0xDE, 0xF0, 0x12, 0x34, 0x56, 0x78};
-const std::wstring kWorkspace = L"C:\\Temp\\{12345678-1234-5678-9ABC-DEF012345678}";
+constexpr platform::Guid kGuid = testing::kTestGuid;
+const std::wstring kWorkspace = testing::kTestWorkspace;
 
 // The workspace on a fake disk, with the log it writes.
 struct PayloadRig {
@@ -245,12 +244,7 @@ class HeldFileRemovalTest : public PayloadTest {
     for (const std::uint32_t pause : disk.pauses) total += pause;
     return total;
   }
-  std::size_t Count(const std::wstring& text) const {
-    std::size_t found = 0;
-    const std::wstring written = Log();
-    for (auto at = written.find(text); at != std::wstring::npos; at = written.find(text, at + 1)) ++found;
-    return found;
-  }
+  std::size_t Count(const std::wstring& text) const { return testing::Occurrences(Log(), text); }
   const std::wstring sub = kWorkspace + L"\\sub";
   const std::wstring held = kWorkspace + L"\\sub\\b.dll";
 };
