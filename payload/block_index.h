@@ -1,7 +1,7 @@
 // The index of a compressed payload: which payload files lie in which LZMA
 // block, at what offset of the block's decoded bytes, and each file's own
-// CRC-32. An installer built without compression has none, and its payload
-// is exactly what it was before compression existed.
+// CRC-32. An installer built without compression has none: every payload
+// file is then stored whole in its TOOLKIT resource.
 //
 // Resources of the type "TOOLKITZ": id 1 is this index, every other id one
 // block, a raw LZMA stream (its 5 property bytes, then the coded data, no

@@ -272,9 +272,8 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource, std::optiona
 
 bool PayloadExtractor::CopyFromModuleFile(std::uint64_t offset, std::size_t size, platform::IOutputFile& file,
                                           const std::wstring& target, toolkit::Crc32* crc) {
-  // A megabyte at a time was the fastest of the sizes measured (64 KB
-  // pieces took half as long again, 4 MB ones longer too). One buffer
-  // serves every file.
+  // A megabyte at a time: large enough that the calls cost nothing, small
+  // enough to stay in the cache. One buffer serves every file.
   constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
   if (copyBuffer_.size() < std::min(size, kChunkBytes)) copyBuffer_.resize(std::min(size, kChunkBytes));
   std::size_t copied = 0;

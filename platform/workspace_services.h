@@ -96,8 +96,6 @@ class IWorkspaceServices {
   // The folder's entries (without "." and "..").
   virtual SystemResult<std::vector<DirectoryEntry>> ListFolder(const std::wstring& path) = 0;
   virtual SystemStatus RemoveFile(const std::wstring& path) = 0;
-  // Removes an empty folder.
-  virtual SystemStatus RemoveFolder(const std::wstring& path) = 0;
   // Removes a junction or symbolic link itself, never what it points to.
   virtual SystemStatus RemoveLink(const std::wstring& path) = 0;
   // Has the system remove |path| (a file, or a folder once empty) when it

@@ -7,7 +7,7 @@ namespace varnox::toolkit {
 namespace {
 
 // Four tables: table k gives the CRC of a byte followed by k zero bytes, so
-// four bytes are folded in at once, three times as fast as one at a time.
+// four bytes are folded in at once rather than one at a time.
 // Every decoded byte of a compressed payload passes through here.
 using Tables = std::array<std::array<std::uint32_t, 256>, 4>;
 

@@ -147,10 +147,6 @@ SystemStatus Win32WorkspaceServices::RemoveFile(const std::wstring& path) {
   return StatusOf(::DeleteFileW(AnyLength(path).c_str()));
 }
 
-SystemStatus Win32WorkspaceServices::RemoveFolder(const std::wstring& path) {
-  return StatusOf(::RemoveDirectoryW(AnyLength(path).c_str()));
-}
-
 SystemStatus Win32WorkspaceServices::RemoveLink(const std::wstring& path) {
   // Opened as the reparse point itself, so deleting it cannot reach the target.
   const toolkit::UniqueFile link(::CreateFileW(AnyLength(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

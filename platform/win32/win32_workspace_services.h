@@ -17,7 +17,6 @@ class Win32WorkspaceServices final : public IWorkspaceServices {
   SystemResult<std::unique_ptr<IOutputFile>> CreateOutputFile(const std::wstring& path) override;
   SystemResult<std::vector<DirectoryEntry>> ListFolder(const std::wstring& path) override;
   SystemStatus RemoveFile(const std::wstring& path) override;
-  SystemStatus RemoveFolder(const std::wstring& path) override;
   SystemStatus RemoveLink(const std::wstring& path) override;
   SystemStatus RemoveAtRestart(const std::wstring& path) override;
   void Pause(std::uint32_t milliseconds) override;

@@ -37,7 +37,6 @@ class FakeDisk final : public platform::IWorkspaceServices {
   platform::SystemResult<std::unique_ptr<platform::IOutputFile>> CreateOutputFile(const std::wstring& path) override;
   platform::SystemResult<std::vector<platform::DirectoryEntry>> ListFolder(const std::wstring& path) override;
   platform::SystemStatus RemoveFile(const std::wstring& path) override;
-  platform::SystemStatus RemoveFolder(const std::wstring& path) override;
   platform::SystemStatus RemoveLink(const std::wstring& path) override;
   platform::SystemStatus RemoveAtRestart(const std::wstring& path) override;
   // Time passes only here: what is held is let go as it passes.
@@ -53,6 +52,8 @@ class FakeDisk final : public platform::IWorkspaceServices {
   platform::SystemResult<platform::FolderAccess> ReadFolderAccess(const std::wstring& path) override;
 
   bool IsFolder(const std::wstring& path) const { return folders.count(path) != 0; }
+  // Removes an empty folder, as a held folder's removal does.
+  platform::SystemStatus RemoveFolder(const std::wstring& path);
   // |path| with every link on the way replaced by its target, the last
   // element too when |followLast|: what the system would act on.
   std::wstring Resolve(const std::wstring& path, bool followLast = true) const;
