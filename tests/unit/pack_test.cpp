@@ -21,6 +21,7 @@
 #include "tools/pack/payload_plan.h"
 #include "tools/pack/pe_image.h"
 #include "tools/pack/pe_writer.h"
+#include "tools/pack/reading_limits.h"
 #include "tools/pack/string_table.h"
 #include "tools/pack/text.h"
 
@@ -185,7 +186,7 @@ TEST_F(PackTest, StringTableEntriesGoIntoBlocksOfSixteen) {
 
   SetString(types, 16, u"", 0x409);  // emptying a block's last entry removes the block
   EXPECT_FALSE(types.at(ResourceKey::Id(kTypeString)).count(ResourceKey::Id(2)));
-  const auto table = ReadStringTable(types);
+  const auto table = ReadStringTable(types, "strings.exe");
   EXPECT_EQ(table, (std::map<std::uint32_t, std::u16string>{{0, u"x86"}, {15, u"fifteen"}, {103, u"100"}}));
   EXPECT_THROW(SetString(types, 70000, u"x", 0x409), PackError);
 }
@@ -701,6 +702,104 @@ TEST_F(PackTest, ATreeOfMoreResourcesThanAnyInstallerIsRefusedBeforeItFillsMemor
   testing::WritePe(dir / "many.exe", layout);
   const PeImage image(dir / "many.exe");
   ExpectRefusal([&] { ReadResourceTree(image); }, "resources, more than any installer");
+}
+
+// Names, manifest records and string-table blocks beyond what a stub or a
+// build writes: a small file could claim gigabytes of them. Refused with the
+// file, the resource and the limit named; what is just within is read.
+TEST_F(PackTest, WhatNoInstallerHoldsIsRefusedNamingTheResourceAndTheLimit) {
+  const ResourceKey toolkit = ResourceKey::Name(u"TOOLKIT");
+  auto manifestOf = [](std::uint32_t records, const std::string& name) {
+    std::string text = "102*setup.exe*7";
+    for (std::uint32_t record = 1; record < records; ++record) text += "*" + std::to_string(record) + "*" + name + "*1";
+    return ResourceData::FromBytes(Text(text));
+  };
+  const ResourceData one = ResourceData::FromBytes(Text("x"));
+  auto addBlock = [](TypeMap& t, std::uint16_t number) {
+    t[ResourceKey::Id(kTypeString)][ResourceKey::Id(number)][0x409] =
+        ResourceData::FromBytes(EncodeStringBlock(StringBlock{u"text"}));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(TypeMap&)> change;
+    const char* reason;  // null: read
+  };
+  const Case cases[] = {
+      {"a resource name of 256 characters",
+       [&](TypeMap& t) { t[toolkit][ResourceKey::Name(std::u16string(256, u'N'))][0x409] = one; },
+       "a resource of type TOOLKIT has a name of 256 characters, starting \"NNNN"},
+      {"a type name of 256 characters",
+       [&](TypeMap& t) { t[ResourceKey::Name(std::u16string(256, u'T'))][ResourceKey::Id(1)][0x409] = one; },
+       "a resource type has a name of 256 characters"},
+      {"a resource name of 255 characters",
+       [&](TypeMap& t) { t[toolkit][ResourceKey::Name(std::u16string(255, u'N'))][0x409] = one; },
+       nullptr},
+      {"a manifest of 65,536 records",
+       [&](TypeMap& t) { t[toolkit][ResourceKey::Id(101)][0x409] = manifestOf(65536, "a"); },
+       "its payload manifest (resource TOOLKIT 101) holds more than 65535 records"},
+      {"a manifest of 65,535 records",
+       [&](TypeMap& t) { t[toolkit][ResourceKey::Id(101)][0x409] = manifestOf(65535, "a"); },
+       nullptr},
+      {"a manifest field of 260 characters",
+       [&](TypeMap& t) { t[toolkit][ResourceKey::Id(101)][0x409] = manifestOf(3, std::string(260, 'n')); },
+       "record 2 has a field of more than 259 characters"},
+      {"a file name of 259 characters, which inspect shows the installer refusing",
+       [&](TypeMap& t) { t[toolkit][ResourceKey::Id(101)][0x409] = manifestOf(3, std::string(259, 'n')); },
+       nullptr},
+      {"a manifest longer than 65,535 of the longest records",
+       [&](TypeMap& t) {
+         Bytes text = Text("102*setup.exe*7");
+         text.resize(kMostManifestBytes + 1, '*');
+         t[toolkit][ResourceKey::Id(101)][0x409] = ResourceData::FromBytes(std::move(text));
+       },
+       "has 18218731 bytes, more than the 18218730"},
+      {"string-table block 4097",
+       [&](TypeMap& t) { addBlock(t, 4097); },
+       "string-table block 4097 holds ids 65536 to 65551, beyond the last id (65535)"},
+      {"string-table block 4096", [&](TypeMap& t) { addBlock(t, 4096); }, nullptr},
+      {"a list of replaced pictures longer than a build writes",
+       [&](TypeMap& t) {
+         t[ResourceKey::Id(kTypeBitmap)][ResourceKey::Id(IDB_BANNER)][0x409] = ResourceData::FromBytes(Text("bitmap"));
+         t[ResourceKey::Name(u"VARNOXPACK")][ResourceKey::Name(u"BRANDING")][0x409] =
+             ResourceData::FromBytes(Text("banner\nsplash\nicon\nicon\n"));
+       },
+       "resource VARNOXPACK BRANDING has 24 bytes; the list of replaced pictures a build writes has at most 19"},
+      {"a list of every picture",
+       [&](TypeMap& t) {
+         t[ResourceKey::Id(kTypeBitmap)][ResourceKey::Id(IDB_BANNER)][0x409] = ResourceData::FromBytes(Text("bitmap"));
+         t[ResourceKey::Name(u"VARNOXPACK")][ResourceKey::Name(u"BRANDING")][0x409] =
+             ResourceData::FromBytes(Text("banner\nsplash\nicon\n"));
+       },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    testing::PeLayout layout;
+    layout.resources[toolkit][ResourceKey::Id(101)][0x409] = ResourceData::FromBytes(Text("102*setup.exe*7"));
+    layout.resources[toolkit][ResourceKey::Id(102)][0x409] = ResourceData::FromBytes(Text("program"));
+    c.change(layout.resources);
+    testing::WritePe(dir / "case.exe", layout);
+    std::ostringstream shown;
+    if (!c.reason) {
+      EXPECT_NO_THROW(Inspect(dir / "case.exe", false, shown)) << c.name;
+      continue;
+    }
+    ExpectRefusal([&] { Inspect(dir / "case.exe", false, shown); }, c.reason, c.name);
+    ExpectRefusal([&] { Inspect(dir / "case.exe", false, shown); }, (dir / "case.exe").string() + ": ", c.name);
+  }
+}
+
+// The lookup of a file's folders among the other names, letter case aside:
+// what lies between a name and its folder's files in sorted order ("a.txt"
+// sorts between "a" and "a\\x") must not hide them.
+TEST(FilesUsedAsFoldersTest, EveryFolderThatIsAlsoAFileIsFound) {
+  const std::vector<std::pair<std::vector<std::wstring_view>, std::set<std::wstring>>> cases = {
+      {{L"a", L"a.txt", L"a!b", L"a-c", L"A\\x"}, {L"a"}},
+      {{L"a", L"ab\\c", L"a.d\\e"}, {}},
+      {{L"x\\y\\z", L"X\\Y", L"x"}, {L"x", L"x\\y"}},
+      {{L"d\\e", L"d\\e\\f\\g", L"d"}, {L"d", L"d\\e"}},
+      {{L"same", L"same"}, {}},
+  };
+  for (const auto& [names, folders] : cases) EXPECT_EQ(FilesUsedAsFolders(names), folders) << names.size();
 }
 
 TEST_F(PackTest, LinksInThePayloadArePackedAsWhatTheyPointToUnderTheirOwnNames) {

@@ -55,7 +55,8 @@ IconImages ReadIconFile(const std::filesystem::path& file, const std::string& op
 // Remembers which were replaced, for inspect.
 void ApplyBranding(TypeMap& resources, const Branding& branding, std::uint16_t language);
 
-// Which of "banner", "splash" and "icon" a build replaced.
+// Which of "banner", "splash" and "icon" a build replaced. Throws PackError
+// for a list longer than a build writes.
 std::vector<std::string> ReplacedPictures(const TypeMap& resources);
 
 }  // namespace varnox::pack

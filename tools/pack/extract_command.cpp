@@ -172,7 +172,7 @@ void Extract(const std::filesystem::path& executable, const std::filesystem::pat
   }
   const auto& index = installer.blockIndex();
   // Check everything before writing anything, as the installer would refuse.
-  std::vector<std::wstring> names;
+  std::vector<std::wstring_view> names;
   for (const auto& [id, record] : installer.records()) {
     if (installer.ToolkitResource(id)) names.push_back(record.m_strFileName);
   }
