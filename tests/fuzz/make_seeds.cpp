@@ -208,10 +208,12 @@ int main(int argc, char** argv) {
   Write(corpus / "pictures" / "icon-32-bit-colour-count.ico", countedIcon);
 
   // Installers that once misled inspect or extract: a file that is also
-  // another file's folder, names with terminal controls, and a signed file
-  // whose certificate table starts inside the image.
+  // another file's folder, names with terminal controls, a file named as
+  // another's temporary file once was, and a signed file whose certificate
+  // table starts inside the image.
   for (const auto& [name, manifest] : {std::pair{"file-and-folder", "102*a*7*103*a\\b*7"},
-                                       std::pair{"terminal-controls", "102*\x1B[2J\x1B[H*7*103*ok\x07.txt*7"}}) {
+                                       std::pair{"terminal-controls", "102*\x1B[2J\x1B[H*7*103*ok\x07.txt*7"},
+                                       std::pair{"temporary-names", "102*x.exe*7*103*x.exe.partial*7"}}) {
     testing::PeLayout layout;
     layout.resources = Resources();
     layout.resources[pack::ResourceKey::Name(u"TOOLKIT")][pack::ResourceKey::Id(101)][0x409] =

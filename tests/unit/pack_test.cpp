@@ -832,7 +832,56 @@ TEST_F(PackTest, ExtractWritesAsTheInstallerDoesAndLeavesNoPartialFiles) {
   EXPECT_EQ(FileBytes(dir / "extracted" / "info.xml"), Text("the payload's own"));
   EXPECT_EQ(FileBytes(dir / "extracted" / "data" / "d.bin"), Text(std::string(5000, 'd')));
   for (const auto& entry : fs::recursive_directory_iterator(dir / "extracted")) {
-    EXPECT_NE(entry.path().extension(), ".partial") << entry.path();
+    EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+  }
+}
+
+// Every file is written to a temporary file first, made new beside it: its
+// name is neither one that is there already nor one of the payload's, so no
+// file of the payload, nor anything else in the folder, is ever written
+// over or through.
+TEST_F(PackTest, ExtractWritesEveryPayloadFileAndNothingElseWhateverTheNames) {
+  const std::vector<std::vector<std::string>> payloads = {
+      {"x.txt", "x.txt.partial"},
+      {"x.txt", "x.txt.partial", "x.txt.partial1", "x.txt.partial2"},
+      {"x.txt.partial", "x.txt.partial.partial", "x.txt"},
+      {"x.txt", "x.txt.partial/inner.txt", "x.txt.partial1/inner.txt"},  // temporary names that are folders
+      {"sub/x.txt", "sub/x.txt.partial"},
+  };
+  MakeFile(dir / "victim", "the link's target");
+  for (const bool compressed : {false, true}) {
+    for (const std::vector<std::string>& names : payloads) {
+      const std::string context = (compressed ? "compressed: " : "stored: ") + names.back();
+      fs::remove_all(dir / "payload");
+      fs::remove_all(dir / "extracted");
+      std::map<std::string, std::string> expected;
+      for (const std::string& name : names) {
+        // Long runs, so that a compressed build puts them in a block.
+        expected[name] = std::string(4000, name.back()) + name;
+        MakeFile(dir / "payload" / name, expected[name]);
+      }
+      expected["setup.exe"] = "program";
+      BuildOptions options = PlainBuild();
+      options.compress = compressed ? "lzma" : "none";
+      Build(options);
+      // What someone left where the program's temporary file would go: a
+      // file of their own, and a link to somewhere else.
+      MakeFile(dir / "extracted" / "setup.exe.partial", "not the payload's");
+      fs::create_symlink(dir / "victim", dir / "extracted" / "setup.exe.partial1");
+
+      Extract(dir / "out.exe", dir / "extracted", true);
+      std::map<std::string, std::string> found;
+      for (const auto& entry : fs::recursive_directory_iterator(dir / "extracted")) {
+        if (entry.is_directory() && !entry.is_symlink()) continue;
+        const std::string name = entry.path().lexically_relative(dir / "extracted").generic_string();
+        const Bytes bytes = entry.is_symlink() ? Text("a link") : FileBytes(entry.path());
+        found[name] = std::string(bytes.begin(), bytes.end());
+      }
+      expected["setup.exe.partial"] = "not the payload's";
+      expected["setup.exe.partial1"] = "a link";
+      EXPECT_EQ(found, expected) << context;
+      EXPECT_EQ(FileBytes(dir / "victim"), Text("the link's target")) << context;
+    }
   }
 }
 

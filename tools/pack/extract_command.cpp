@@ -3,7 +3,9 @@
 #include <set>
 #include <span>
 
+#include "toolkit/ascii.h"
 #include "tools/pack/commands.h"
+#include "tools/pack/output_file.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/packed_installer.h"
 #include "tools/pack/payload_plan.h"
@@ -28,17 +30,41 @@ std::filesystem::path Target(const std::filesystem::path& folder, const std::wst
   return path;
 }
 
+// The names a temporary file must not take: every payload file's and every
+// folder of one, letter case aside as Windows sees them. A temporary file of
+// such a name would be renamed over a payload file already written, or a
+// payload file renamed over it.
+class ReservedNames {
+ public:
+  void Add(const std::filesystem::path& folder, const std::filesystem::path& target) {
+    for (std::filesystem::path at = target; at != folder && at.has_relative_path(); at = at.parent_path()) {
+      if (!names_.insert(Fold(at)).second) break;  // its folders are in already
+    }
+  }
+  bool Has(const std::filesystem::path& path) const { return names_.count(Fold(path)) != 0; }
+
+ private:
+  using Folded = std::filesystem::path::string_type;
+  static Folded Fold(const std::filesystem::path& path) {
+    return toolkit::ToAsciiLower<std::filesystem::path::value_type>(path.native());
+  }
+  std::set<Folded> names_;
+};
+
 // A file written beside its place and renamed into it only when complete,
 // so that a full disk or damaged bytes leave no truncated file behind; it is
-// removed again unless kept. Opened at its first bytes and closed as soon as
-// they are all there, so that a payload of many files never has many open.
+// removed again unless kept. Its temporary file is made new, as build makes
+// its output, under a name that neither is taken nor can be another payload
+// file's, so that no file of the payload is ever written over. Opened at its
+// first bytes and closed as soon as they are all there, so that a payload of
+// many files never has many open.
 class PartialFile {
  public:
-  explicit PartialFile(const std::filesystem::path& path) : path_(path), partial_(path) { partial_ += ".partial"; }
+  PartialFile(const std::filesystem::path& path, const ReservedNames& reserved) : path_(path), reserved_(reserved) {}
   ~PartialFile() {
     Close();
     std::error_code ignored;
-    if (opened_ && !kept_) std::filesystem::remove(partial_, ignored);
+    if (opened_ && !kept_ && !partial_.empty()) std::filesystem::remove(partial_, ignored);
   }
   PartialFile(const PartialFile&) = delete;
   PartialFile& operator=(const PartialFile&) = delete;
@@ -50,19 +76,23 @@ class PartialFile {
     return !failed_;
   }
   void Close() {
-    if (!out_.is_open()) return;
-    out_.flush();
-    failed_ = failed_ || !out_;
-    out_.close();
+    if (out_.is_open()) {
+      out_.flush();
+      failed_ = failed_ || !out_;
+      out_.close();
+    }
+    held_.Release();
   }
   // Renames the complete file into its place.
   void Keep() {
     if (!opened_) Open();
     Close();
-    if (failed_) throw PackError(path_.string() + ": cannot be written (disk full?)");
+    if (failed_) {
+      throw PackError(Shown() + (partial_.empty() ? ": cannot be written" : ": cannot be written (disk full?)"));
+    }
     std::error_code error;
     std::filesystem::rename(partial_, path_, error);
-    if (error) throw PackError(path_.string() + ": cannot be written");
+    if (error) throw PackError(Shown() + ": cannot be written (" + error.message() + ")");
     kept_ = true;
   }
 
@@ -71,12 +101,29 @@ class PartialFile {
     opened_ = true;
     std::error_code error;
     std::filesystem::create_directories(path_.parent_path(), error);
-    out_.open(partial_, std::ios::binary | std::ios::trunc);
+    // ".partial", then ".partial1", ".partial2" and on.
+    int tried = 0;
+    auto nextSuffix = [&tried] { return ".partial" + (tried++ == 0 ? std::string() : std::to_string(tried - 1)); };
+    std::filesystem::path openAs;
+    try {
+      partial_ = CreateTemporaryBeside(path_, nextSuffix, [this](const std::filesystem::path& name) {
+        return reserved_.Has(name);
+      }, held_, openAs);
+    } catch (const PackError&) {
+      // Told when the file is kept: the block decoder writes through here
+      // and knows nothing of this tool's errors.
+      failed_ = true;
+      return;
+    }
+    out_.open(openAs, std::ios::binary | std::ios::trunc);
     failed_ = failed_ || !out_.is_open();
   }
+  std::string Shown() const { return path_.string(); }
 
   std::filesystem::path path_;
+  const ReservedNames& reserved_;
   std::filesystem::path partial_;
+  ExclusiveFile held_;
   std::ofstream out_;
   bool opened_ = false;
   bool failed_ = false;
@@ -100,8 +147,8 @@ class BlockFileWriter final : public platform::IOutputFile {
   PartialFile& file_;
 };
 
-void WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  PartialFile file(path);
+void WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, const ReservedNames& reserved) {
+  PartialFile file(path, reserved);
   file.Write(bytes);
   file.Keep();
 }
@@ -114,8 +161,8 @@ std::string Damaged(const std::string& name, const payload::CResourceFile& recor
 // Streams a stored payload file into place, checking it against the index's
 // CRC-32 when there is one.
 void WriteStored(const ResourceData& data, const payload::CResourceFile& record, const payload::FileRecord* packed,
-                 const std::filesystem::path& folder, const std::string& name) {
-  PartialFile file(Target(folder, record.m_strFileName));
+                 const std::filesystem::path& folder, const ReservedNames& reserved, const std::string& name) {
+  PartialFile file(Target(folder, record.m_strFileName), reserved);
   toolkit::Crc32 crc;
   data.ReadPieces([&](std::span<const std::uint8_t> piece) {
     crc.Update(piece);
@@ -129,14 +176,14 @@ void WriteStored(const ResourceData& data, const payload::CResourceFile& record,
 // files, one block at a time so that one dictionary is ever in memory; then
 // the files stored as they are.
 void ExtractCompressed(const PackedInstaller& installer, const payload::BlockIndex& index,
-                       const std::filesystem::path& folder, const std::string& name) {
+                       const std::filesystem::path& folder, const ReservedNames& reserved, const std::string& name) {
   std::vector<payload::BlockFileTarget> targets;
   std::vector<std::unique_ptr<PartialFile>> files;
   std::vector<const payload::CResourceFile*> records;
   for (const auto& [id, record] : installer.records()) {
     const payload::FileRecord* packed = index.FindFile(id);
     if (!installer.ToolkitResource(id) || !packed || packed->method != payload::StorageMethod::kLzma) continue;
-    files.push_back(std::make_unique<PartialFile>(Target(folder, record.m_strFileName)));
+    files.push_back(std::make_unique<PartialFile>(Target(folder, record.m_strFileName), reserved));
     records.push_back(&record);
     targets.push_back({*packed, std::make_unique<BlockFileWriter>(*files.back())});
   }
@@ -153,7 +200,7 @@ void ExtractCompressed(const PackedInstaller& installer, const payload::BlockInd
     const payload::FileRecord* packed = index.FindFile(id);
     const ResourceData* resource = installer.ToolkitResource(id);
     if (resource && packed && packed->method == payload::StorageMethod::kStored) {
-      WriteStored(*resource, record, packed, folder, name);
+      WriteStored(*resource, record, packed, folder, reserved, name);
     }
   }
 }
@@ -201,16 +248,20 @@ void Extract(const std::filesystem::path& executable, const std::filesystem::pat
                       " (the installer would report a corrupt file)");
     }
   }
+  ReservedNames reserved;
+  for (const auto& [id, record] : installer.records()) {
+    if (installer.ToolkitResource(id)) reserved.Add(folder, Target(folder, record.m_strFileName));
+  }
   // In the installer's order: the information block first, so that a payload
   // file of the same name wins; then the payload, highest id first.
-  if (installer.infoBlock() && !payloadOnly) WriteFile(folder / "info.xml", *installer.infoBlock());
+  if (installer.infoBlock() && !payloadOnly) WriteFile(folder / "info.xml", *installer.infoBlock(), reserved);
   if (index) {
-    ExtractCompressed(installer, *index, folder, name);
+    ExtractCompressed(installer, *index, folder, reserved, name);
     return;
   }
   for (auto record = installer.records().rbegin(); record != installer.records().rend(); ++record) {
     if (const ResourceData* resource = installer.ToolkitResource(record->first)) {
-      WriteStored(*resource, record->second, nullptr, folder, name);
+      WriteStored(*resource, record->second, nullptr, folder, reserved, name);
     }
   }
 }
