@@ -13,6 +13,7 @@
 
 #include "payload/embedded_info.h"
 #include "payload/manifest.h"
+#include "tests/unit/packer_run.h"
 #include "tests/unit/pe_fixture.h"
 #include "tools/pack/binary_layout.h"
 #include "tools/pack/commands.h"
@@ -881,6 +882,68 @@ TEST_F(PackTest, ExtractWritesEveryPayloadFileAndNothingElseWhateverTheNames) {
       expected["setup.exe.partial1"] = "a link";
       EXPECT_EQ(found, expected) << context;
       EXPECT_EQ(FileBytes(dir / "victim"), Text("the link's target")) << context;
+    }
+  }
+}
+
+// A crafted installer's names and texts reach the terminal through extract's
+// refusals as well: ESC sequences and U+009B (a one-character CSI) come out
+// escaped on every one of them.
+TEST_F(PackTest, ExtractRefusalsShowNoControlCharacterFromTheInstaller) {
+  struct Case {
+    const char* name;
+    std::string manifest;  // bytes: 0x9B is U+009B to the installer
+    bool compressed;
+    std::function<void()> prepare;  // before extracting
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a name the installer refuses", "102*setup.exe*7*103*\x1B[2Jbad\x9B" "2J.txt*1", false, {}, "does not allow"},
+      {"a size that differs", "102*setup.exe*7*103*size\x9B" "2J.txt*5", false, {}, "has 1 bytes, the manifest says 5"},
+      {"a file that is also a folder", "102*setup.exe*7*103*d\x9B*1*104*d\x9B\\f.txt*1", false, {},
+       "is also the folder of another"},
+      {"a record unlike its block index", "102*setup.exe*7*103*index\x9B" "2J.txt*99", true, {},
+       "does not match its block index"},
+      // Named by the path it would have.
+      {"a folder that cannot be made", "102*setup.exe*7*103*f\x9B\\x.txt*1", false,
+       [&] { MakeFile(dir / "extracted" / "f\xC2\x9B", "a file where the folder would go"); },
+       "f\\u009B/x.txt: cannot be written"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir / "extracted");
+    BuildOptions options = RawManifestBuild(c.manifest, {103, 104});
+    if (c.compressed) {
+      options.rawResources.clear();
+      MakeFile(dir / "payload" / "setup.exe", "program");
+      MakeFile(dir / "payload" / "data.txt", std::string(4000, 'd'));
+      options.payload = dir / "payload";
+      options.compress = "lzma";
+    }
+    Build(options);
+    // The installer's own name may hold them too.
+    const fs::path installer = dir / "in\x1B]0;title\x07.exe";
+    fs::rename(dir / "out.exe", installer);
+    if (c.prepare) c.prepare();
+    std::string message;
+    try {
+      Extract(installer, dir / "extracted");
+      ADD_FAILURE() << c.name << ": extracted";
+    } catch (const PackError& error) {
+      message = error.what();
+    }
+    const testing::PackerRun run =
+        testing::RunPackerCommand({"extract", installer.string(), "-o", (dir / "extracted").string()});
+    EXPECT_EQ(run.status, 1) << c.name;
+    for (const std::string& shown : {message, run.err}) {
+      EXPECT_NE(shown.find(c.reason), std::string::npos) << c.name << ": " << TerminalSafe(shown);
+      for (const char* acting : {"\x1B", "\x07", "\x9B", "\xC2\x9B"}) {
+        EXPECT_EQ(shown.find(acting), std::string::npos) << c.name << ": raw " << TerminalSafe(acting) << " in "
+                                                         << TerminalSafe(shown);
+      }
+      EXPECT_NE(shown.find("\\u009B"), std::string::npos) << c.name << ": " << shown;
+      if (shown.find("cannot be written") == std::string::npos) {
+        EXPECT_NE(shown.find("in\\x1B]0;title\\x07.exe"), std::string::npos) << c.name << ": " << shown;
+      }
     }
   }
 }

@@ -118,7 +118,7 @@ class PartialFile {
     out_.open(openAs, std::ios::binary | std::ios::trunc);
     failed_ = failed_ || !out_.is_open();
   }
-  std::string Shown() const { return path_.string(); }
+  std::string Shown() const { return TerminalSafe(path_.string()); }
 
   std::filesystem::path path_;
   const ReservedNames& reserved_;
@@ -153,9 +153,14 @@ void WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> 
   file.Keep();
 }
 
+// "installer.exe: payload file "name"", as a terminal shows it without
+// acting on it: |installer| is shown so already.
+std::string PayloadFileText(const std::string& installer, const payload::CResourceFile& record) {
+  return installer + ": payload file \"" + TerminalSafe(WideToUtf8(record.m_strFileName)) + "\"";
+}
+
 std::string Damaged(const std::string& name, const payload::CResourceFile& record) {
-  return name + ": payload file \"" + TerminalSafe(WideToUtf8(record.m_strFileName)) +
-         "\" does not match its CRC-32 (the installer would report a corrupt file)";
+  return PayloadFileText(name, record) + " does not match its CRC-32 (the installer would report a corrupt file)";
 }
 
 // Streams a stored payload file into place, checking it against the index's
@@ -209,12 +214,14 @@ void ExtractCompressed(const PackedInstaller& installer, const payload::BlockInd
 
 void Extract(const std::filesystem::path& executable, const std::filesystem::path& folder, bool payloadOnly) {
   const PackedInstaller installer(executable);
-  const std::string name = executable.string();
+  // Every text of the installer, and its own name, is shown as a terminal
+  // shows it without acting on it.
+  const std::string name = TerminalSafe(executable.string());
   if (!installer.hasManifest()) throw PackError(name + ": has no payload manifest (resource TOOLKIT 101)");
   if (!installer.manifestValid()) throw PackError(name + ": its payload manifest ends after a file name");
 
   if (const wchar_t* problem = installer.blockIndexProblem()) {
-    throw PackError(name + ": its block index is damaged: " + WideToUtf8(problem) +
+    throw PackError(name + ": its block index is damaged: " + TerminalSafe(WideToUtf8(problem)) +
                     " (the installer would report a corrupt file)");
   }
   const auto& index = installer.blockIndex();
@@ -230,9 +237,9 @@ void Extract(const std::filesystem::path& executable, const std::filesystem::pat
   for (const auto& [id, record] : installer.records()) {
     const ResourceData* resource = installer.ToolkitResource(id);
     if (!resource) continue;  // a record without a resource is ignored
-    const std::string file = name + ": payload file \"" + WideToUtf8(record.m_strFileName) + "\"";
+    const std::string file = PayloadFileText(name, record);
     if (const auto problem = payload::PayloadNameProblem(record.m_strFileName)) {
-      throw PackError(file + ": " + WideToUtf8(*problem));
+      throw PackError(file + ": " + TerminalSafe(WideToUtf8(*problem)));
     }
     if (index) {
       const payload::FileRecord* packed = index->FindFile(id);
@@ -243,9 +250,8 @@ void Extract(const std::filesystem::path& executable, const std::filesystem::pat
       continue;
     }
     if (resource->size != static_cast<std::uint64_t>(record.m_lSize)) {
-      throw PackError(name + ": payload file \"" + WideToUtf8(record.m_strFileName) + "\" has " +
-                      std::to_string(resource->size) + " bytes, the manifest says " + std::to_string(record.m_lSize) +
-                      " (the installer would report a corrupt file)");
+      throw PackError(file + " has " + std::to_string(resource->size) + " bytes, the manifest says " +
+                      std::to_string(record.m_lSize) + " (the installer would report a corrupt file)");
     }
   }
   ReservedNames reserved;
