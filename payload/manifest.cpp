@@ -14,22 +14,51 @@ namespace {
 // The runtime tokenizer's behaviour with the separator set "*": skips any
 // run of separators, then returns the text up to the next one; an empty
 // token once the text is used up.
+template <typename Char>
 class FieldReader {
  public:
-  explicit FieldReader(std::wstring_view text) : text_(text) {}
-  std::wstring_view Next() {
-    while (pos_ < text_.size() && text_[pos_] == L'*') ++pos_;
+  explicit FieldReader(std::basic_string_view<Char> text) : text_(text) {}
+  std::basic_string_view<Char> Next() {
+    while (pos_ < text_.size() && text_[pos_] == Char('*')) ++pos_;
     if (pos_ >= text_.size()) return {};
-    const std::size_t end = std::min(text_.find(L'*', pos_), text_.size());
-    const std::wstring_view field = text_.substr(pos_, end - pos_);
+    const std::size_t end = std::min(text_.find(Char('*'), pos_), text_.size());
+    const std::basic_string_view<Char> field = text_.substr(pos_, end - pos_);
     pos_ = end < text_.size() ? end + 1 : end;
     return field;
   }
 
  private:
-  std::wstring_view text_;
+  std::basic_string_view<Char> text_;
   std::size_t pos_ = 0;
 };
+
+// A field as the installer's wide text has it: bytes stand for the code
+// points of the same value.
+std::wstring Widened(std::wstring_view field) { return std::wstring(field); }
+std::wstring Widened(std::string_view field) {
+  std::wstring wide;
+  wide.reserve(field.size());
+  for (char c : field) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
+  return wide;
+}
+std::int32_t DecimalOf(std::wstring_view field) { return toolkit::ParseDecimal(field); }
+std::int32_t DecimalOf(std::string_view field) { return toolkit::ParseDecimal(Widened(field)); }
+
+template <typename Char>
+ManifestParse ParseFields(std::basic_string_view<Char> text, ManifestMap& records) {
+  FieldReader<Char> reader(text);
+  std::basic_string_view<Char> idText = reader.Next();
+  while (!idText.empty()) {
+    const std::basic_string_view<Char> fileName = reader.Next();
+    const auto id = static_cast<std::uint32_t>(DecimalOf(idText));
+    if (fileName.empty()) break;  // a dangling id is dropped
+    const std::basic_string_view<Char> sizeText = reader.Next();
+    if (sizeText.empty()) return ManifestParse::kMissingSize;
+    records[id] = CResourceFile{id, DecimalOf(sizeText), Widened(fileName)};
+    idText = reader.Next();
+  }
+  return ManifestParse::kOk;
+}
 
 bool IsLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 
@@ -52,20 +81,9 @@ bool IsReservedDeviceName(std::wstring_view element) {
 
 }  // namespace
 
-ManifestParse ParseManifest(std::wstring_view text, ManifestMap& records) {
-  FieldReader reader(text);
-  std::wstring_view idText = reader.Next();
-  while (!idText.empty()) {
-    const std::wstring_view fileName = reader.Next();
-    const auto id = static_cast<std::uint32_t>(toolkit::ParseDecimal(idText));
-    if (fileName.empty()) break;  // a dangling id is dropped
-    const std::wstring_view sizeText = reader.Next();
-    if (sizeText.empty()) return ManifestParse::kMissingSize;
-    records[id] = CResourceFile{id, toolkit::ParseDecimal(sizeText), std::wstring(fileName)};
-    idText = reader.Next();
-  }
-  return ManifestParse::kOk;
-}
+ManifestParse ParseManifest(std::wstring_view text, ManifestMap& records) { return ParseFields(text, records); }
+
+ManifestParse ParseManifest(std::string_view bytes, ManifestMap& records) { return ParseFields(bytes, records); }
 
 std::wstring WriteManifest(const std::vector<CResourceFile>& records) {
   std::wstring text;

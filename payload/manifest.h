@@ -37,6 +37,10 @@ enum class ManifestParse {
 // one. Runs of '*' count as one separator; a trailing id without a file name
 // is dropped.
 ManifestParse ParseManifest(std::wstring_view text, ManifestMap& records);
+// The same for bytes read as Latin-1 (each byte the code point of its
+// value), as the packer reads a manifest: without a wide copy of the whole
+// text.
+ManifestParse ParseManifest(std::string_view bytes, ManifestMap& records);
 
 // The manifest text for |records|, in the order given. Names must be valid
 // payload names (see PayloadNameProblem).

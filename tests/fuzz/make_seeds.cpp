@@ -78,6 +78,32 @@ Bytes SharedDirectories() {
   return out;
 }
 
+// A resource section of one type whose |count| entries are named by names
+// of |length| characters and more, overlapping in one run of words.
+Bytes LongNames(std::uint32_t count, std::uint16_t length) {
+  Bytes out;
+  auto header = [&out](std::uint32_t named, std::uint32_t ids) {
+    out.resize(out.size() + 12, 0);
+    pack::AppendU16(out, static_cast<std::uint16_t>(named));
+    pack::AppendU16(out, static_cast<std::uint16_t>(ids));
+  };
+  header(0, 1);
+  pack::AppendU32(out, 10);
+  pack::AppendU32(out, 0x80000000u | 24);
+  const std::uint32_t languages = 24 + 16 + 8 * count;
+  const std::uint32_t names = languages + 16 * count;
+  header(count, 0);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    pack::AppendU32(out, 0x80000000u | (names + 2 * i));
+    pack::AppendU32(out, 0x80000000u | (languages + 16 * i));
+  }
+  for (std::uint32_t i = 0; i < count; ++i) header(0, 0);
+  for (std::uint32_t i = 0; i < count + length + 16u; ++i) {
+    pack::AppendU16(out, static_cast<std::uint16_t>(length + i % 16));
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,10 +208,12 @@ int main(int argc, char** argv) {
   Write(corpus / "pictures" / "icon-32-bit-colour-count.ico", countedIcon);
 
   // Installers that once misled inspect or extract: a file that is also
-  // another file's folder, names with terminal controls, and a signed file
-  // whose certificate table starts inside the image.
+  // another file's folder, names with terminal controls, a file named as
+  // another's temporary file once was, and a signed file whose certificate
+  // table starts inside the image.
   for (const auto& [name, manifest] : {std::pair{"file-and-folder", "102*a*7*103*a\\b*7"},
-                                       std::pair{"terminal-controls", "102*\x1B[2J\x1B[H*7*103*ok\x07.txt*7"}}) {
+                                       std::pair{"terminal-controls", "102*\x1B[2J\x1B[H*7*103*ok\x07.txt*7"},
+                                       std::pair{"temporary-names", "102*x.exe*7*103*x.exe.partial*7"}}) {
     testing::PeLayout layout;
     layout.resources = Resources();
     layout.resources[pack::ResourceKey::Name(u"TOOLKIT")][pack::ResourceKey::Id(101)][0x409] =
@@ -203,6 +231,28 @@ int main(int argc, char** argv) {
     pack::WriteU32(&inside[signedStub.directoryOffset(pack::kDirectorySecurity) + 4], table.size + 64);
   }
   Write(corpus / "pe_reader" / "certificate-inside-image", inside);
+
+  // Small forms of what once took hundreds of megabytes or minutes to read:
+  // names longer than any stub's, a string-table block beyond the last id,
+  // a list of replaced pictures longer than a build writes.
+  testing::PeLayout named;
+  named.rawResources = LongNames(16, 300);
+  testing::WritePe(scratch / "long-resource-names", named);
+  Write(corpus / "pe_reader" / "long-resource-names", testing::FileBytes(scratch / "long-resource-names"));
+  testing::PeLayout strings;
+  strings.resources = Resources();
+  strings.resources[pack::ResourceKey::Id(6)][pack::ResourceKey::Id(4097)][0x409] =
+      pack::ResourceData::FromBytes(Utf16(std::wstring(L"\x0001x")));
+  testing::WritePe(scratch / "string-block-4097", strings);
+  Write(corpus / "pe_reader" / "string-block-4097", testing::FileBytes(scratch / "string-block-4097"));
+  testing::PeLayout branded;
+  branded.resources = Resources();
+  branded.resources[pack::ResourceKey::Id(2)][pack::ResourceKey::Id(130)][0x409] =
+      pack::ResourceData::FromBytes(Text("b"));
+  branded.resources[pack::ResourceKey::Name(u"VARNOXPACK")][pack::ResourceKey::Name(u"BRANDING")][0x409] =
+      pack::ResourceData::FromBytes(Text("banner\nbanner\nbanner\nbanner\n"));
+  testing::WritePe(scratch / "long-branding-list", branded);
+  Write(corpus / "pe_reader" / "long-branding-list", testing::FileBytes(scratch / "long-branding-list"));
   fs::remove_all(scratch);
   return 0;
 }

@@ -1,6 +1,7 @@
 // varnox-pack run as its own process on installers larger than the memory
 // it may use: every command that reads an installer streams it, whatever
-// its size, and holds at most 64 MB.
+// its size, and holds at most 64 MB; and on small crafted ones that claim
+// more than any installer holds, which it refuses by name, at once.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -10,10 +11,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "tests/unit/pe_fixture.h"
+#include "tools/pack/binary_layout.h"
+#include "tools/pack/resource_tree.h"
 
 namespace varnox::pack {
 namespace {
@@ -23,8 +29,10 @@ namespace fs = std::filesystem;
 constexpr std::uint64_t kMostBytes = 64u << 20;
 
 struct Measured {
-  int status = -1;
+  int status = -1;              // -1: it did not exit by itself (killed at its time limit)
   std::uint64_t peakBytes = 0;  // the largest resident set the process had
+  double cpuSeconds = 0;
+  std::string err;              // what it printed as its error
 };
 
 // The test process's own resident set: a forked child starts with it.
@@ -36,26 +44,51 @@ std::uint64_t OwnResidentBytes() {
   return 0;
 }
 
-Measured RunPacker(std::vector<std::string> arguments) {
+// Runs the packer with |arguments|; with |cpuSeconds|, it is killed once it
+// has used that much processor time.
+Measured RunPacker(std::vector<std::string> arguments, rlim_t cpuSeconds = RLIM_INFINITY) {
   arguments.insert(arguments.begin(), VARNOX_PACKER);
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  const fs::path errors = fs::temp_directory_path() / ("varnox-pack-errors-" + std::to_string(getpid()));
   const pid_t child = fork();
   if (child == 0) {
     const int quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, STDOUT_FILENO);
+    const int told = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(told, STDERR_FILENO);
+    const rlimit limit{cpuSeconds, cpuSeconds};
+    setrlimit(RLIMIT_CPU, &limit);
     execv(argv[0], argv.data());
     _exit(127);
   }
   Measured measured;
   int status = 0;
   rusage usage{};
-  if (child > 0 && wait4(child, &status, 0, &usage) == child && WIFEXITED(status)) {
-    measured.status = WEXITSTATUS(status);
+  if (child > 0 && wait4(child, &status, 0, &usage) == child) {
+    if (WIFEXITED(status)) measured.status = WEXITSTATUS(status);
     measured.peakBytes = static_cast<std::uint64_t>(usage.ru_maxrss) << 10;
+    measured.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   }
+  std::ifstream told(errors);
+  measured.err.assign(std::istreambuf_iterator<char>(told), {});
+  fs::remove(errors);
   return measured;
+}
+
+// Runs |make| in a child process: what a fixture costs to build stays out
+// of this process, whose resident set each child measured starts with.
+void InAChild(const std::function<void()>& make) {
+  const pid_t child = fork();
+  if (child == 0) {
+    make();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 void WriteNoise(const fs::path& path, std::uint64_t bytes) {
@@ -128,6 +161,151 @@ TEST(PackMemoryTest, InspectExtractAndManifestStayWithin64MBOnAnInstallerTwiceTh
                 std::vector<std::uint8_t>(text.begin(), text.end()));
     fs::remove_all(extracted);
     fs::remove(installer);
+  }
+  fs::remove_all(dir);
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A resource section of one type whose |count| entries are named: each name
+// lies at its own place in one run of 16-bit words, the first of them its
+// length (60,000 to 65,535), so the names differ and overlap. Each leads to
+// an empty language directory.
+Bytes LongNames(std::uint32_t count) {
+  Bytes out;
+  auto header = [&out](std::uint32_t named, std::uint32_t ids) {
+    out.resize(out.size() + 12, 0);
+    AppendU16(out, static_cast<std::uint16_t>(named));
+    AppendU16(out, static_cast<std::uint16_t>(ids));
+  };
+  constexpr std::uint32_t kSubdirectory = 0x80000000u;
+  constexpr std::uint32_t kNamed = 0x80000000u;
+  header(0, 1);
+  AppendU32(out, 10);
+  AppendU32(out, kSubdirectory | 24);
+  const std::uint32_t languages = 24 + 16 + 8 * count;
+  const std::uint32_t names = languages + 16 * count;
+  header(count, 0);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    AppendU32(out, kNamed | (names + 2 * i));
+    AppendU32(out, kSubdirectory | (languages + 16 * i));
+  }
+  for (std::uint32_t i = 0; i < count; ++i) header(0, 0);
+  std::mt19937 random(7);
+  for (std::uint32_t i = 0; i < count + 0x10000; ++i) {
+    AppendU16(out, static_cast<std::uint16_t>(60000 + random() % 5536));
+  }
+  return out;
+}
+
+// An installer of a program and |manifest| as its manifest, with |more|
+// resources besides.
+void WriteInstaller(const fs::path& path, const std::string& manifest, const std::function<void(TypeMap&)>& more = {}) {
+  testing::PeLayout layout;
+  const ResourceKey toolkit = ResourceKey::Name(u"TOOLKIT");
+  layout.resources[toolkit][ResourceKey::Id(101)][0x409] =
+      ResourceData::FromBytes(Bytes(manifest.begin(), manifest.end()));
+  layout.resources[toolkit][ResourceKey::Id(102)][0x409] = ResourceData::FromBytes(Bytes{'p'});
+  if (more) more(layout.resources);
+  testing::WritePe(path, layout);
+}
+
+// String-table blocks 1 to |count|, each of 16 entries.
+void AddStringBlocks(TypeMap& resources, std::uint32_t count) {
+  for (std::uint32_t number = 1; number <= count; ++number) {
+    Bytes block;
+    for (int entry = 0; entry < 16; ++entry) {
+      AppendU16(block, 2);
+      AppendU16(block, static_cast<std::uint16_t>('a' + entry));
+      AppendU16(block, 'z');
+    }
+    resources[ResourceKey::Id(6)][ResourceKey::Id(static_cast<std::uint16_t>(number))][0x409] =
+        ResourceData::FromBytes(std::move(block));
+  }
+}
+
+// Files of a few megabytes that claim more than an installer can hold took
+// hundreds of megabytes and minutes: a thousand names of 60,000 characters
+// overlapping in 200 KB, a manifest of a million records, 65,535 string
+// blocks (whose entries inspect --json then looked up one by one). Each is
+// refused by name, or read, in bounded memory and time.
+TEST(PackMemoryTest, InstallersClaimingMoreThanAnyHoldsAreRefusedByNameWithinBounds) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer's own memory would be measured too";
+  if (OwnResidentBytes() > (16u << 20)) {
+    GTEST_SKIP() << "this process already holds too much to measure a child by; ctest runs each test alone";
+  }
+  const fs::path dir = testing::TempDir("PackMemoryTestCrafted");
+  constexpr rlim_t kMostSeconds = 20;
+  using Command = std::vector<std::string>;  // the installer's path follows
+  const Command inspect = {"inspect"};
+  const Command inspectJson = {"inspect", "--json"};
+  // winget's manifest tells whether the installer asks for elevation: a string.
+  const Command manifest = {"manifest", "--winget", "--id", "Quelby.Quelby", "--package-version", "1",
+                            "--url", "https://quelby.example/setup.exe"};
+  const Command extract = {"extract", "-o", (dir / "extracted").string()};
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> write;
+    std::vector<Command> commands;  // those that read what is crafted
+    int status;
+    const char* told;  // in the error, when refused
+  };
+  const Case cases[] = {
+      {"1,000 names of 60,000 characters",
+       [](const fs::path& path) {
+         testing::PeLayout layout;
+         layout.rawResources = LongNames(1000);
+         testing::WritePe(path, layout);
+       },
+       {inspect, inspectJson, manifest, extract}, 1, "has a name of 6"},
+      {"a manifest of a million records",
+       [](const fs::path& path) {
+         std::string records = "102*setup.exe*1";
+         for (std::uint32_t id = 1; records.size() < (8u << 20); ++id) records += "*" + std::to_string(id) + "*a*1";
+         WriteInstaller(path, records);
+       },
+       {inspect, inspectJson, manifest, extract}, 1,
+       "its payload manifest (resource TOOLKIT 101) holds more than 65535 records"},
+      {"a manifest of 20 MB",
+       [](const fs::path& path) { WriteInstaller(path, "102*setup.exe*1" + std::string(20u << 20, '*')); },
+       {inspect, inspectJson, manifest, extract}, 1,
+       "its payload manifest (resource TOOLKIT 101) has 20971535 bytes, more than the 18218730"},
+      {"65,535 string-table blocks",
+       [](const fs::path& path) {
+         WriteInstaller(path, "102*setup.exe*1", [](TypeMap& t) { AddStringBlocks(t, 65535); });
+       },
+       {inspect, inspectJson, manifest}, 1, "string-table block 4097 holds ids 65536 to 65551"},
+      {"4,096 string-table blocks: every id a build sets",
+       [](const fs::path& path) {
+         WriteInstaller(path, "102*setup.exe*1", [](TypeMap& t) { AddStringBlocks(t, 4096); });
+       },
+       {inspect, inspectJson, manifest}, 0, nullptr},
+      {"a list of replaced pictures of 32 MB",
+       [](const fs::path& path) {
+         WriteInstaller(path, "102*setup.exe*1", [](TypeMap& t) {
+           t[ResourceKey::Id(2)][ResourceKey::Id(130)][0x409] = ResourceData::FromBytes(Bytes{'b'});
+           t[ResourceKey::Name(u"VARNOXPACK")][ResourceKey::Name(u"BRANDING")][0x409] =
+               ResourceData::FromBytes(Bytes((32u << 20) - 16, 'b'));
+         });
+       },
+       {inspect, inspectJson}, 1, "resource VARNOXPACK BRANDING has 33554416 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path installer = dir / "crafted.exe";
+    InAChild([&] { c.write(installer); });
+    for (Command command : c.commands) {
+      const std::string shown = command.size() > 1 ? command[0] + " " + command[1] : command[0];
+      command.push_back(installer.string());
+      const Measured run = RunPacker(command, kMostSeconds);
+      EXPECT_EQ(run.status, c.status) << shown << ": " << run.err;
+      EXPECT_LT(run.peakBytes, kMostBytes) << shown << " held " << (run.peakBytes >> 20) << " MB";
+      EXPECT_LT(run.cpuSeconds, static_cast<double>(kMostSeconds)) << shown;
+      if (c.told) {
+        EXPECT_NE(run.err.find(c.told), std::string::npos) << shown << ": " << run.err;
+      }
+    }
+    fs::remove_all(dir / "extracted");
   }
   fs::remove_all(dir);
 }

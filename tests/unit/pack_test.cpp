@@ -13,6 +13,7 @@
 
 #include "payload/embedded_info.h"
 #include "payload/manifest.h"
+#include "tests/unit/packer_run.h"
 #include "tests/unit/pe_fixture.h"
 #include "tools/pack/binary_layout.h"
 #include "tools/pack/commands.h"
@@ -21,6 +22,7 @@
 #include "tools/pack/payload_plan.h"
 #include "tools/pack/pe_image.h"
 #include "tools/pack/pe_writer.h"
+#include "tools/pack/reading_limits.h"
 #include "tools/pack/string_table.h"
 #include "tools/pack/text.h"
 
@@ -185,7 +187,7 @@ TEST_F(PackTest, StringTableEntriesGoIntoBlocksOfSixteen) {
 
   SetString(types, 16, u"", 0x409);  // emptying a block's last entry removes the block
   EXPECT_FALSE(types.at(ResourceKey::Id(kTypeString)).count(ResourceKey::Id(2)));
-  const auto table = ReadStringTable(types);
+  const auto table = ReadStringTable(types, "strings.exe");
   EXPECT_EQ(table, (std::map<std::uint32_t, std::u16string>{{0, u"x86"}, {15, u"fifteen"}, {103, u"100"}}));
   EXPECT_THROW(SetString(types, 70000, u"x", 0x409), PackError);
 }
@@ -703,6 +705,104 @@ TEST_F(PackTest, ATreeOfMoreResourcesThanAnyInstallerIsRefusedBeforeItFillsMemor
   ExpectRefusal([&] { ReadResourceTree(image); }, "resources, more than any installer");
 }
 
+// Names, manifest records and string-table blocks beyond what a stub or a
+// build writes: a small file could claim gigabytes of them. Refused with the
+// file, the resource and the limit named; what is just within is read.
+TEST_F(PackTest, WhatNoInstallerHoldsIsRefusedNamingTheResourceAndTheLimit) {
+  const ResourceKey toolkit = ResourceKey::Name(u"TOOLKIT");
+  auto manifestOf = [](std::uint32_t records, const std::string& name) {
+    std::string text = "102*setup.exe*7";
+    for (std::uint32_t record = 1; record < records; ++record) text += "*" + std::to_string(record) + "*" + name + "*1";
+    return ResourceData::FromBytes(Text(text));
+  };
+  const ResourceData one = ResourceData::FromBytes(Text("x"));
+  auto addBlock = [](TypeMap& t, std::uint16_t number) {
+    t[ResourceKey::Id(kTypeString)][ResourceKey::Id(number)][0x409] =
+        ResourceData::FromBytes(EncodeStringBlock(StringBlock{u"text"}));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(TypeMap&)> change;
+    const char* reason;  // null: read
+  };
+  const Case cases[] = {
+      {"a resource name of 256 characters",
+       [&](TypeMap& t) { t[toolkit][ResourceKey::Name(std::u16string(256, u'N'))][0x409] = one; },
+       "a resource of type TOOLKIT has a name of 256 characters, starting \"NNNN"},
+      {"a type name of 256 characters",
+       [&](TypeMap& t) { t[ResourceKey::Name(std::u16string(256, u'T'))][ResourceKey::Id(1)][0x409] = one; },
+       "a resource type has a name of 256 characters"},
+      {"a resource name of 255 characters",
+       [&](TypeMap& t) { t[toolkit][ResourceKey::Name(std::u16string(255, u'N'))][0x409] = one; },
+       nullptr},
+      {"a manifest of 65,536 records",
+       [&](TypeMap& t) { t[toolkit][ResourceKey::Id(101)][0x409] = manifestOf(65536, "a"); },
+       "its payload manifest (resource TOOLKIT 101) holds more than 65535 records"},
+      {"a manifest of 65,535 records",
+       [&](TypeMap& t) { t[toolkit][ResourceKey::Id(101)][0x409] = manifestOf(65535, "a"); },
+       nullptr},
+      {"a manifest field of 260 characters",
+       [&](TypeMap& t) { t[toolkit][ResourceKey::Id(101)][0x409] = manifestOf(3, std::string(260, 'n')); },
+       "record 2 has a field of more than 259 characters"},
+      {"a file name of 259 characters, which inspect shows the installer refusing",
+       [&](TypeMap& t) { t[toolkit][ResourceKey::Id(101)][0x409] = manifestOf(3, std::string(259, 'n')); },
+       nullptr},
+      {"a manifest longer than 65,535 of the longest records",
+       [&](TypeMap& t) {
+         Bytes text = Text("102*setup.exe*7");
+         text.resize(kMostManifestBytes + 1, '*');
+         t[toolkit][ResourceKey::Id(101)][0x409] = ResourceData::FromBytes(std::move(text));
+       },
+       "has 18218731 bytes, more than the 18218730"},
+      {"string-table block 4097",
+       [&](TypeMap& t) { addBlock(t, 4097); },
+       "string-table block 4097 holds ids 65536 to 65551, beyond the last id (65535)"},
+      {"string-table block 4096", [&](TypeMap& t) { addBlock(t, 4096); }, nullptr},
+      {"a list of replaced pictures longer than a build writes",
+       [&](TypeMap& t) {
+         t[ResourceKey::Id(kTypeBitmap)][ResourceKey::Id(IDB_BANNER)][0x409] = ResourceData::FromBytes(Text("bitmap"));
+         t[ResourceKey::Name(u"VARNOXPACK")][ResourceKey::Name(u"BRANDING")][0x409] =
+             ResourceData::FromBytes(Text("banner\nsplash\nicon\nicon\n"));
+       },
+       "resource VARNOXPACK BRANDING has 24 bytes; the list of replaced pictures a build writes has at most 19"},
+      {"a list of every picture",
+       [&](TypeMap& t) {
+         t[ResourceKey::Id(kTypeBitmap)][ResourceKey::Id(IDB_BANNER)][0x409] = ResourceData::FromBytes(Text("bitmap"));
+         t[ResourceKey::Name(u"VARNOXPACK")][ResourceKey::Name(u"BRANDING")][0x409] =
+             ResourceData::FromBytes(Text("banner\nsplash\nicon\n"));
+       },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    testing::PeLayout layout;
+    layout.resources[toolkit][ResourceKey::Id(101)][0x409] = ResourceData::FromBytes(Text("102*setup.exe*7"));
+    layout.resources[toolkit][ResourceKey::Id(102)][0x409] = ResourceData::FromBytes(Text("program"));
+    c.change(layout.resources);
+    testing::WritePe(dir / "case.exe", layout);
+    std::ostringstream shown;
+    if (!c.reason) {
+      EXPECT_NO_THROW(Inspect(dir / "case.exe", false, shown)) << c.name;
+      continue;
+    }
+    ExpectRefusal([&] { Inspect(dir / "case.exe", false, shown); }, c.reason, c.name);
+    ExpectRefusal([&] { Inspect(dir / "case.exe", false, shown); }, (dir / "case.exe").string() + ": ", c.name);
+  }
+}
+
+// The lookup of a file's folders among the other names, letter case aside:
+// what lies between a name and its folder's files in sorted order ("a.txt"
+// sorts between "a" and "a\\x") must not hide them.
+TEST(FilesUsedAsFoldersTest, EveryFolderThatIsAlsoAFileIsFound) {
+  const std::vector<std::pair<std::vector<std::wstring_view>, std::set<std::wstring>>> cases = {
+      {{L"a", L"a.txt", L"a!b", L"a-c", L"A\\x"}, {L"a"}},
+      {{L"a", L"ab\\c", L"a.d\\e"}, {}},
+      {{L"x\\y\\z", L"X\\Y", L"x"}, {L"x", L"x\\y"}},
+      {{L"d\\e", L"d\\e\\f\\g", L"d"}, {L"d", L"d\\e"}},
+      {{L"same", L"same"}, {}},
+  };
+  for (const auto& [names, folders] : cases) EXPECT_EQ(FilesUsedAsFolders(names), folders) << names.size();
+}
+
 TEST_F(PackTest, LinksInThePayloadArePackedAsWhatTheyPointToUnderTheirOwnNames) {
   MakeFile(dir / "payload" / "setup.exe", "program");
   MakeFile(dir / "outside" / "target.txt", "target");
@@ -733,7 +833,118 @@ TEST_F(PackTest, ExtractWritesAsTheInstallerDoesAndLeavesNoPartialFiles) {
   EXPECT_EQ(FileBytes(dir / "extracted" / "info.xml"), Text("the payload's own"));
   EXPECT_EQ(FileBytes(dir / "extracted" / "data" / "d.bin"), Text(std::string(5000, 'd')));
   for (const auto& entry : fs::recursive_directory_iterator(dir / "extracted")) {
-    EXPECT_NE(entry.path().extension(), ".partial") << entry.path();
+    EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+  }
+}
+
+// Every file is written to a temporary file first, made new beside it: its
+// name is neither one that is there already nor one of the payload's, so no
+// file of the payload, nor anything else in the folder, is ever written
+// over or through.
+TEST_F(PackTest, ExtractWritesEveryPayloadFileAndNothingElseWhateverTheNames) {
+  const std::vector<std::vector<std::string>> payloads = {
+      {"x.txt", "x.txt.partial"},
+      {"x.txt", "x.txt.partial", "x.txt.partial1", "x.txt.partial2"},
+      {"x.txt.partial", "x.txt.partial.partial", "x.txt"},
+      {"x.txt", "x.txt.partial/inner.txt", "x.txt.partial1/inner.txt"},  // temporary names that are folders
+      {"sub/x.txt", "sub/x.txt.partial"},
+  };
+  MakeFile(dir / "victim", "the link's target");
+  for (const bool compressed : {false, true}) {
+    for (const std::vector<std::string>& names : payloads) {
+      const std::string context = (compressed ? "compressed: " : "stored: ") + names.back();
+      fs::remove_all(dir / "payload");
+      fs::remove_all(dir / "extracted");
+      std::map<std::string, std::string> expected;
+      for (const std::string& name : names) {
+        // Long runs, so that a compressed build puts them in a block.
+        expected[name] = std::string(4000, name.back()) + name;
+        MakeFile(dir / "payload" / name, expected[name]);
+      }
+      expected["setup.exe"] = "program";
+      BuildOptions options = PlainBuild();
+      options.compress = compressed ? "lzma" : "none";
+      Build(options);
+      // What someone left where the program's temporary file would go: a
+      // file of their own, and a link to somewhere else.
+      MakeFile(dir / "extracted" / "setup.exe.partial", "not the payload's");
+      fs::create_symlink(dir / "victim", dir / "extracted" / "setup.exe.partial1");
+
+      Extract(dir / "out.exe", dir / "extracted", true);
+      std::map<std::string, std::string> found;
+      for (const auto& entry : fs::recursive_directory_iterator(dir / "extracted")) {
+        if (entry.is_directory() && !entry.is_symlink()) continue;
+        const std::string name = entry.path().lexically_relative(dir / "extracted").generic_string();
+        const Bytes bytes = entry.is_symlink() ? Text("a link") : FileBytes(entry.path());
+        found[name] = std::string(bytes.begin(), bytes.end());
+      }
+      expected["setup.exe.partial"] = "not the payload's";
+      expected["setup.exe.partial1"] = "a link";
+      EXPECT_EQ(found, expected) << context;
+      EXPECT_EQ(FileBytes(dir / "victim"), Text("the link's target")) << context;
+    }
+  }
+}
+
+// A crafted installer's names and texts reach the terminal through extract's
+// refusals as well: ESC sequences and U+009B (a one-character CSI) come out
+// escaped on every one of them.
+TEST_F(PackTest, ExtractRefusalsShowNoControlCharacterFromTheInstaller) {
+  struct Case {
+    const char* name;
+    std::string manifest;  // bytes: 0x9B is U+009B to the installer
+    bool compressed;
+    std::function<void()> prepare;  // before extracting
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a name the installer refuses", "102*setup.exe*7*103*\x1B[2Jbad\x9B" "2J.txt*1", false, {}, "does not allow"},
+      {"a size that differs", "102*setup.exe*7*103*size\x9B" "2J.txt*5", false, {}, "has 1 bytes, the manifest says 5"},
+      {"a file that is also a folder", "102*setup.exe*7*103*d\x9B*1*104*d\x9B\\f.txt*1", false, {},
+       "is also the folder of another"},
+      {"a record unlike its block index", "102*setup.exe*7*103*index\x9B" "2J.txt*99", true, {},
+       "does not match its block index"},
+      // Named by the path it would have.
+      {"a folder that cannot be made", "102*setup.exe*7*103*f\x9B\\x.txt*1", false,
+       [&] { MakeFile(dir / "extracted" / "f\xC2\x9B", "a file where the folder would go"); },
+       "f\\u009B/x.txt: cannot be written"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir / "extracted");
+    BuildOptions options = RawManifestBuild(c.manifest, {103, 104});
+    if (c.compressed) {
+      options.rawResources.clear();
+      MakeFile(dir / "payload" / "setup.exe", "program");
+      MakeFile(dir / "payload" / "data.txt", std::string(4000, 'd'));
+      options.payload = dir / "payload";
+      options.compress = "lzma";
+    }
+    Build(options);
+    // The installer's own name may hold them too.
+    const fs::path installer = dir / "in\x1B]0;title\x07.exe";
+    fs::rename(dir / "out.exe", installer);
+    if (c.prepare) c.prepare();
+    std::string message;
+    try {
+      Extract(installer, dir / "extracted");
+      ADD_FAILURE() << c.name << ": extracted";
+    } catch (const PackError& error) {
+      message = error.what();
+    }
+    const testing::PackerRun run =
+        testing::RunPackerCommand({"extract", installer.string(), "-o", (dir / "extracted").string()});
+    EXPECT_EQ(run.status, 1) << c.name;
+    for (const std::string& shown : {message, run.err}) {
+      EXPECT_NE(shown.find(c.reason), std::string::npos) << c.name << ": " << TerminalSafe(shown);
+      for (const char* acting : {"\x1B", "\x07", "\x9B", "\xC2\x9B"}) {
+        EXPECT_EQ(shown.find(acting), std::string::npos) << c.name << ": raw " << TerminalSafe(acting) << " in "
+                                                         << TerminalSafe(shown);
+      }
+      EXPECT_NE(shown.find("\\u009B"), std::string::npos) << c.name << ": " << shown;
+      if (shown.find("cannot be written") == std::string::npos) {
+        EXPECT_NE(shown.find("in\\x1B]0;title\\x07.exe"), std::string::npos) << c.name << ": " << shown;
+      }
+    }
   }
 }
 

@@ -18,6 +18,8 @@ constexpr std::uint32_t kInfoHeaderSize = 40;  // BITMAPINFOHEADER
 constexpr std::uint32_t kCompressionNone = 0;  // BI_RGB
 const ResourceKey kBrandingType = ResourceKey::Name(kBrandingRecordType);
 const ResourceKey kBrandingName = ResourceKey::Name(kBrandingRecordName);
+// The longest list a build writes: every picture once, a line each.
+constexpr std::size_t kMostBrandingBytes = sizeof("banner\nsplash\nicon\n") - 1;
 
 std::string Size(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
 
@@ -231,7 +233,14 @@ std::vector<std::string> ReplacedPictures(const TypeMap& resources) {
   if (type == resources.end()) return replaced;
   const auto name = type->second.find(kBrandingName);
   if (name == type->second.end() || name->second.empty()) return replaced;
-  const std::vector<std::uint8_t> bytes = name->second.begin()->second.Load();
+  const ResourceData& list = name->second.begin()->second;
+  // Read whole: a list of any length took memory many times its size.
+  if (list.size > kMostBrandingBytes) {
+    throw PackError((list.file ? list.file->string() + ": " : std::string()) + "resource VARNOXPACK BRANDING has " +
+                    std::to_string(list.size) + " bytes; the list of replaced pictures a build writes has at most " +
+                    std::to_string(kMostBrandingBytes));
+  }
+  const std::vector<std::uint8_t> bytes = list.Load();
   std::istringstream lines(std::string(bytes.begin(), bytes.end()));
   for (std::string line; std::getline(lines, line);) {
     if (line == "banner" || line == "splash" || line == "icon") replaced.push_back(line);

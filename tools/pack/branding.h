@@ -64,7 +64,8 @@ void ApplyBranding(TypeMap& resources, const Branding& branding, std::uint16_t l
 // languages: the images --icon replaces.
 std::vector<std::uint16_t> ApplicationIconImages(const TypeMap& resources);
 
-// Which of "banner", "splash" and "icon" a build replaced.
+// Which of "banner", "splash" and "icon" a build replaced. Throws PackError
+// for a list longer than a build writes.
 std::vector<std::string> ReplacedPictures(const TypeMap& resources);
 
 }  // namespace varnox::pack

@@ -11,6 +11,7 @@
 #include "tools/pack/payload_plan.h"
 #include "tools/pack/pe_image.h"
 #include "tools/pack/pe_writer.h"
+#include "tools/pack/reading_limits.h"
 #include "tools/pack/resource_tree.h"
 #include "tools/pack/string_table.h"
 #include "tools/pack/output_file.h"
@@ -101,7 +102,10 @@ void Build(const BuildOptions& options, std::ostream* report) {
     usedIds.insert(id);
   }
   for (const auto& [name, file] : options.namedResources) {
-    if (name.empty() || name.size() > 255) throw PackError("--named-resource \"" + name + "\": a name has 1 to 255 characters");
+    if (name.empty() || name.size() > kMostResourceNameLength) {
+      throw PackError("--named-resource \"" + name + "\": a name has 1 to " + std::to_string(kMostResourceNameLength) +
+                      " characters");
+    }
     if (name.front() == '#') throw PackError("--named-resource \"" + name + "\": a name cannot start with '#'");
     add(ResourceKey::Name(Utf8ToUtf16(name)), ResourceData::FromFile(file));
   }

@@ -346,16 +346,16 @@ int RunPacker(std::vector<std::string> args, std::ostream& out, std::ostream& er
     out << version.what() << "\n";
     return 0;
   } catch (const CLI::ParseError& error) {
-    err << "varnox-pack: " << error.what() << "\n\n" << usage();
+    err << "varnox-pack: " << TerminalSafe(error.what()) << "\n\n" << usage();
     return 2;
   } catch (const UsageError& error) {
-    err << "varnox-pack: " << error.what() << "\n\n" << usage();
+    err << "varnox-pack: " << TerminalSafe(error.what()) << "\n\n" << usage();
     return 2;
-  } catch (const PackError& error) {
-    err << "varnox-pack: " << error.what() << "\n";
-    return 1;
   } catch (const std::exception& error) {
-    err << "varnox-pack: " << error.what() << "\n";
+    // Messages name inputs, which may hold anything: escaped where they are
+    // made, and here again for any that was not, so that no error can act
+    // on the terminal. Escaping twice changes nothing.
+    err << "varnox-pack: " << TerminalSafe(error.what()) << "\n";
     return 1;
   }
 }

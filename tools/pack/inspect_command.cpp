@@ -39,11 +39,10 @@ constexpr Picture kPictures[] = {
     {"icon", "icon group", kTypeGroupIcon, IDI_APPLICATION_ICON},
 };
 
-// "stub", "replaced" or "missing".
-std::string PictureOrigin(const TypeMap& resources, const Picture& picture) {
+// "stub", "replaced" or "missing"; |replaced| as ReplacedPictures gives it.
+std::string PictureOrigin(const TypeMap& resources, const std::vector<std::string>& replaced, const Picture& picture) {
   const auto type = resources.find(ResourceKey::Id(picture.type));
   if (type == resources.end() || !type->second.count(ResourceKey::Id(picture.id))) return "missing";
-  const std::vector<std::string> replaced = ReplacedPictures(resources);
   return std::find(replaced.begin(), replaced.end(), picture.name) != replaced.end() ? "replaced" : "stub";
 }
 
@@ -72,12 +71,14 @@ struct RecordView {
 }  // namespace
 
 void Inspect(const std::filesystem::path& executable, bool json, std::ostream& out) {
+  // Everything that may be refused is read before anything is printed.
   const PackedInstaller installer(executable);
   const auto strings = installer.strings();
+  const std::vector<std::string> replacedPictures = ReplacedPictures(installer.resources());
   std::vector<RecordView> records;
   const auto& index = installer.blockIndex();
   const bool compressed = index || installer.blockIndexProblem();
-  std::vector<std::wstring> names;
+  std::vector<std::wstring_view> names;
   for (const auto& [id, record] : installer.records()) {
     records.push_back({&record, installer.ToolkitResource(id), index ? index->FindFile(id) : nullptr, compressed});
     names.push_back(record.m_strFileName);
@@ -160,7 +161,9 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
     found["infoBlock"] = installer.infoBlock() ? nlohmann::ordered_json({{"size", installer.infoBlock()->size()},
                                                                          {"text", BlockText(*installer.infoBlock())}})
                                                : nlohmann::ordered_json(nullptr);
-    for (const Picture& picture : kPictures) found["pictures"][picture.name] = PictureOrigin(installer.resources(), picture);
+    for (const Picture& picture : kPictures) {
+      found["pictures"][picture.name] = PictureOrigin(installer.resources(), replacedPictures, picture);
+    }
     found["certificateTable"] = installer.certificateTableSize()
                                     ? nlohmann::ordered_json({{"size", installer.certificateTableSize()}})
                                     : nlohmann::ordered_json(nullptr);
@@ -235,7 +238,7 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
   }
   out << "\nPictures:\n";
   for (const Picture& picture : kPictures) {
-    const std::string origin = PictureOrigin(installer.resources(), picture);
+    const std::string origin = PictureOrigin(installer.resources(), replacedPictures, picture);
     out << "  " << picture.name << " (" << picture.kind << ' ' << picture.id << ")\t"
         << (origin == "stub" ? "the stub's own" : origin == "replaced" ? "replaced by the build" : "MISSING") << "\n";
   }

@@ -77,22 +77,29 @@ void ExclusiveFile::Release() {
 #endif
 }
 
+std::filesystem::path CreateTemporaryBeside(const std::filesystem::path& destination,
+                                            const std::function<std::string()>& nextSuffix,
+                                            const std::function<bool(const std::filesystem::path&)>& reserved,
+                                            ExclusiveFile& held, std::filesystem::path& openAs) {
+  // Another name when one is taken: by a planted link, another build, or a
+  // name the caller keeps for something else.
+  for (int attempt = 0;;) {
+    std::filesystem::path temporary = destination;
+    temporary += nextSuffix();
+    if (reserved && reserved(temporary)) continue;
+    const Creation made = CreateExclusive(temporary, held, openAs);
+    if (made == Creation::kMade) return temporary;
+    if (made == Creation::kFailed || ++attempt > 100) throw PackError(destination.string() + ": cannot be written");
+  }
+}
+
 OutputFile::OutputFile(const std::filesystem::path& destination, std::function<std::string()> nextSuffix)
     : destination_(destination) {
   std::random_device random;
   if (!nextSuffix) nextSuffix = [&random] { return ".tmp" + std::to_string(random() % 1000000); };
-  // Another name when one is taken: by a planted link, or another build.
-  for (int attempt = 0;; ++attempt) {
-    temporary_ = destination;
-    temporary_ += nextSuffix();
-    std::filesystem::path openAs;
-    const Creation made = CreateExclusive(temporary_, held_, openAs);
-    if (made == Creation::kMade) {
-      stream_.open(openAs, std::ios::binary | std::ios::in | std::ios::out);
-      break;
-    }
-    if (made == Creation::kFailed || attempt == 100) throw PackError(destination.string() + ": cannot be written");
-  }
+  std::filesystem::path openAs;
+  temporary_ = CreateTemporaryBeside(destination, nextSuffix, {}, held_, openAs);
+  stream_.open(openAs, std::ios::binary | std::ios::in | std::ios::out);
   if (!stream_) throw PackError(destination.string() + ": cannot be written");
 }
 

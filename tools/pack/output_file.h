@@ -34,6 +34,17 @@ struct ExclusiveFile {
 #endif
 };
 
+// Makes a new, empty file beside |destination|, named as it is with a
+// suffix from |nextSuffix| added, never through whatever is at a name
+// already: the suffix is asked again while the name is taken on disk or
+// |reserved| (when given) says it is kept for something else. |held| keeps
+// the file from being swapped until released; |openAs| names it for
+// opening. Throws PackError when no name can be made.
+std::filesystem::path CreateTemporaryBeside(const std::filesystem::path& destination,
+                                            const std::function<std::string()>& nextSuffix,
+                                            const std::function<bool(const std::filesystem::path&)>& reserved,
+                                            ExclusiveFile& held, std::filesystem::path& openAs);
+
 class OutputFile {
  public:
   // Throws PackError when the temporary file cannot be made. The temporary

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "payload/embedded_info.h"
+#include "tools/pack/installer_manifest.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/string_table.h"
 #include "tools/pack/text.h"
@@ -21,11 +22,10 @@ const ResourceKey& ToolkitType() {
 
 PackedInstaller::PackedInstaller(const std::filesystem::path& path) : image_(path), resources_(ReadResourceTree(image_)) {
   if (const ResourceData* manifest = ToolkitResource(payload::kManifestResourceId)) {
-    manifestBytes_ = manifest->Load();
-    // Bytes as Latin-1: the packer writes ASCII, which every code page reads alike.
-    std::wstring text;
-    for (std::uint8_t byte : *manifestBytes_) text += static_cast<wchar_t>(byte);
-    manifestValid_ = payload::ParseManifest(text, records_) == payload::ManifestParse::kOk;
+    InstallerManifest read = ReadInstallerManifest(*manifest, path.string());
+    manifestSize_ = read.size;
+    manifestValid_ = read.valid;
+    records_ = std::move(read.records);
   }
   if (const ResourceData* index = CompressedResource(payload::kBlockIndexResourceId)) {
     blockIndex_ = payload::ParseBlockIndex(index->Load(), &blockIndexProblem_);
@@ -39,7 +39,9 @@ PackedInstaller::PackedInstaller(const std::filesystem::path& path) : image_(pat
   }
 }
 
-std::map<std::uint32_t, std::u16string> PackedInstaller::strings() const { return ReadStringTable(resources_); }
+std::map<std::uint32_t, std::u16string> PackedInstaller::strings() const {
+  return ReadStringTable(resources_, image_.path().string());
+}
 
 std::vector<CatalogueEntry> PackedInstaller::Catalogue() const {
   std::vector<CatalogueEntry> entries;

@@ -25,9 +25,13 @@ struct CatalogueEntry {
 
 class PackedInstaller {
  public:
+  // Throws PackError when |path| is not a PE file this tool reads, or holds
+  // more than an installer can (see reading_limits.h).
   explicit PackedInstaller(const std::filesystem::path& path);
 
   const PeImage& image() const { return image_; }
+  // The string table; throws PackError, naming the file and the block, for a
+  // block beyond kLastStringBlock.
   std::map<std::uint32_t, std::u16string> strings() const;
   // The TOOLKIT resources, ids and names alike.
   std::vector<CatalogueEntry> Catalogue() const;
@@ -35,8 +39,8 @@ class PackedInstaller {
   // Resource |id| of the compressed build's own type (1: the block index).
   const ResourceData* CompressedResource(std::uint32_t id) const;
 
-  bool hasManifest() const { return manifestBytes_.has_value(); }
-  std::size_t manifestSize() const { return manifestBytes_ ? manifestBytes_->size() : 0; }
+  bool hasManifest() const { return manifestSize_.has_value(); }
+  std::uint64_t manifestSize() const { return manifestSize_.value_or(0); }
   bool manifestValid() const { return manifestValid_; }
   const payload::ManifestMap& records() const { return records_; }
   // The record whose file the bootstrapper starts, or null.
@@ -59,7 +63,7 @@ class PackedInstaller {
  private:
   PeImage image_;
   TypeMap resources_;
-  std::optional<std::vector<std::uint8_t>> manifestBytes_;
+  std::optional<std::uint64_t> manifestSize_;
   bool manifestValid_ = true;
   payload::ManifestMap records_;
   std::optional<std::vector<std::uint8_t>> infoBlock_;

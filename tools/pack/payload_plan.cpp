@@ -84,7 +84,7 @@ PayloadPlan PlanPayload(const std::filesystem::path& folder, const std::optional
     }
   }
 
-  std::vector<std::wstring> names;
+  std::vector<std::wstring_view> names;
   for (const PayloadFile& file : files) names.push_back(file.name);
   if (const std::set<std::wstring> clashes = FilesUsedAsFolders(names); !clashes.empty()) {
     throw PackError("payload file \"" + WideToUtf8(folded.at(*clashes.begin())) +
@@ -127,13 +127,25 @@ PayloadPlan PlanPayload(const std::filesystem::path& folder, const std::optional
   return plan;
 }
 
-std::set<std::wstring> FilesUsedAsFolders(const std::vector<std::wstring>& names) {
-  std::set<std::wstring> lowered;
-  for (const std::wstring& name : names) lowered.insert(toolkit::ToAsciiLower<wchar_t>(name));
+std::set<std::wstring> FilesUsedAsFolders(std::span<const std::wstring_view> names) {
+  // Sorted as Windows tells names apart, letter case aside: the names inside
+  // a folder F then follow one another from F + '\\' on, so one search a
+  // name finds whether it is a folder, however deep the names are.
+  auto before = [](std::wstring_view a, std::wstring_view b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](wchar_t x, wchar_t y) {
+      return toolkit::AsciiLower(x) < toolkit::AsciiLower(y);
+    });
+  };
+  std::vector<std::wstring_view> sorted(names.begin(), names.end());
+  std::sort(sorted.begin(), sorted.end(), before);
   std::set<std::wstring> clashes;
-  for (const std::wstring& name : lowered) {
-    for (std::size_t at = name.find(L'\\'); at != std::wstring::npos; at = name.find(L'\\', at + 1)) {
-      if (lowered.count(name.substr(0, at))) clashes.insert(name.substr(0, at));
+  std::wstring inside;
+  for (const std::wstring_view name : sorted) {
+    inside.assign(name).push_back(L'\\');
+    const auto next = std::lower_bound(sorted.begin(), sorted.end(), inside, before);
+    if (next != sorted.end() && next->size() >= inside.size() &&
+        toolkit::EqualsIgnoreAsciiCase(next->substr(0, inside.size()), inside)) {
+      clashes.insert(toolkit::ToAsciiLower(name));
     }
   }
   return clashes;

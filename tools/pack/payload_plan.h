@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace varnox::pack {
@@ -34,7 +36,7 @@ PayloadPlan PlanPayload(const std::filesystem::path& folder, const std::optional
 // The names (in lower case) of the files in |names| that another name uses
 // as a folder: "a" and "a\b", letter case aside as Windows sees it. A
 // workspace cannot hold both, so the second one written would fail.
-std::set<std::wstring> FilesUsedAsFolders(const std::vector<std::wstring>& names);
+std::set<std::wstring> FilesUsedAsFolders(std::span<const std::wstring_view> names);
 
 // The information block as it goes at the end of a file: marker, block,
 // six final bytes (zero), with |padding| zero bytes before the marker.

@@ -265,7 +265,15 @@ nlohmann::ordered_json ProjectSettingsOf(const PackedInstaller& installer) {
     if (auto address = take(release.id, anyText)) settings["dotnetLinks"][release.name] = *address;
   }
   if (auto help = take(IDS_HELP_PAGE, anyText)) settings["helpUrl"] = *help;
-  for (const auto& [id, text] : entries) settings["strings"][std::to_string(id)] = text;
+  if (!entries.empty()) {
+    // Appended in id order rather than set by key: an ordered object looks a
+    // key up by walking its members, which for the 65,536 entries a table
+    // may hold took minutes.
+    nlohmann::ordered_json::object_t strings;
+    strings.reserve(entries.size());
+    for (const auto& [id, text] : entries) strings.emplace_back(std::to_string(id), text);
+    settings["strings"] = std::move(strings);
+  }
   if (const auto& index = installer.blockIndex()) {
     settings["compress"] = "lzma";
     settings["blockSizeMB"] = index->blockSizeMB;

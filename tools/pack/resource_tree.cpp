@@ -20,17 +20,13 @@ constexpr std::uint32_t kNameFlag = 0x80000000u;
 constexpr std::uint32_t kDataAlignment = 8;
 constexpr std::size_t kStreamChunk = 1 << 20;
 
-// The most resources an image may hold here: far more than any installer
-// (its payload ids are 16-bit), and few enough that the tree stays small in
-// memory whatever the file claims.
-constexpr std::size_t kMostResources = 100000;
-
 // The resource directory read from the file a page at a time, as the walk
 // reaches it: only the directories, names and data entries are ever read,
 // never the data, and only a few pages are kept.
 class SectionReader {
  public:
-  SectionReader(const PeImage& image, const Section& section) : image_(image), section_(section) {
+  SectionReader(const PeImage& image, const Section& section)
+      : image_(image), section_(section), path_(std::make_shared<const std::filesystem::path>(image.path())) {
     if (std::uint64_t{section.rawOffset} + section.rawSize > image.fileSize()) {
       throw PackError(image.path().string() + ": not a PE file (it ends inside a header or section)");
     }
@@ -52,16 +48,24 @@ class SectionReader {
     return bytes;
   }
 
-  std::u16string NameAt(std::uint32_t offset) {
+  // The name at |offset|; |where| says whose it is ("a resource type", "a
+  // resource of type X") when it is refused.
+  std::u16string NameAt(std::uint32_t offset, const std::string& where) {
     const std::uint16_t length = ReadU16(At(offset, 2).data());
-    const std::vector<std::uint8_t> text = At(offset + 2, 2u * length);
-    std::u16string name;
-    for (std::uint16_t i = 0; i < length; ++i) name += static_cast<char16_t>(ReadU16(text.data() + 2 * i));
-    return name;
+    // Many entries may point at one long name, read again for each: names
+    // of any length let a small file take gigabytes and minutes.
+    if (length > kMostResourceNameLength) {
+      constexpr std::uint16_t kShown = 24;
+      throw PackError(image_.path().string() + ": " + where + " has a name of " + std::to_string(length) +
+                      " characters, starting \"" + TerminalSafe(Utf16ToUtf8(Text(offset + 2, kShown))) +
+                      "\": more than the " + std::to_string(kMostResourceNameLength) +
+                      " a resource name has in any stub or build");
+    }
+    return Text(offset + 2, length);
   }
 
-  ResourceKey KeyOf(std::uint32_t field) {
-    if (field & kNameFlag) return ResourceKey::Name(NameAt(field & ~kNameFlag));
+  ResourceKey KeyOf(std::uint32_t field, const std::string& where) {
+    if (field & kNameFlag) return ResourceKey::Name(NameAt(field & ~kNameFlag, where));
     if (field > 0xFFFF) Malformed();
     return ResourceKey::Id(static_cast<std::uint16_t>(field));
   }
@@ -97,7 +101,7 @@ class SectionReader {
     dataBytes_ += size;
     if (dataBytes_ > section_.rawSize) Malformed();
     if (++resources_ > kMostResources) TooMany();
-    ResourceData data = ResourceData::InFile(image_.path(), std::uint64_t{section_.rawOffset} + start, size);
+    ResourceData data = ResourceData::InFile(path_, std::uint64_t{section_.rawOffset} + start, size);
     data.codePage = ReadU32(entry.data() + 8);
     return data;
   }
@@ -114,6 +118,14 @@ class SectionReader {
   static constexpr std::uint32_t kPageBytes = 64 << 10;
   static constexpr std::size_t kPagesKept = 16;
 
+  // |length| UTF-16 units at |offset|.
+  std::u16string Text(std::uint32_t offset, std::uint16_t length) {
+    const std::vector<std::uint8_t> bytes = At(offset, 2u * length);
+    std::u16string text;
+    for (std::uint16_t i = 0; i < length; ++i) text += static_cast<char16_t>(ReadU16(bytes.data() + 2 * i));
+    return text;
+  }
+
   const std::vector<std::uint8_t>& Page(std::uint32_t number) {
     if (const auto kept = pages_.find(number); kept != pages_.end()) return kept->second;
     if (pages_.size() >= kPagesKept) pages_.erase(pages_.begin());
@@ -124,6 +136,7 @@ class SectionReader {
 
   const PeImage& image_;
   const Section& section_;
+  std::shared_ptr<const std::filesystem::path> path_;
   std::map<std::uint32_t, std::vector<std::uint8_t>> pages_;
   std::set<std::uint32_t> visited_;
   std::uint64_t dataBytes_ = 0;
@@ -161,13 +174,16 @@ ResourceData ResourceData::FromFile(const std::filesystem::path& file) {
 
 ResourceData ResourceData::FromFile(const std::filesystem::path& file, std::uint64_t size) {
   ResourceData data;
-  data.file = file;
+  data.file = std::make_shared<const std::filesystem::path>(file);
   data.size = size;
   return data;
 }
 
-ResourceData ResourceData::InFile(const std::filesystem::path& file, std::uint64_t offset, std::uint64_t size) {
-  ResourceData data = FromFile(file, size);
+ResourceData ResourceData::InFile(std::shared_ptr<const std::filesystem::path> file, std::uint64_t offset,
+                                  std::uint64_t size) {
+  ResourceData data;
+  data.file = std::move(file);
+  data.size = size;
   data.fileOffset = offset;
   data.wholeFile = false;
   return data;
@@ -231,10 +247,12 @@ TypeMap ReadResourceTree(const PeImage& image) {
   SectionReader reader(image, *section);
   reader.ForEachEntry(0, [&](std::uint32_t typeField, std::uint32_t typeTarget) {
     if (!(typeTarget & kSubdirectoryFlag)) reader.Malformed();
-    NameMap& names = types[reader.KeyOf(typeField)];
+    const ResourceKey type = reader.KeyOf(typeField, "a resource type");
+    NameMap& names = types[type];
+    const std::string ofType = "a resource of type " + TerminalSafe(type.ToString());
     reader.ForEachEntry(typeTarget & ~kSubdirectoryFlag, [&](std::uint32_t nameField, std::uint32_t nameTarget) {
       if (!(nameTarget & kSubdirectoryFlag)) reader.Malformed();
-      LanguageMap& languages = names[reader.KeyOf(nameField)];
+      LanguageMap& languages = names[reader.KeyOf(nameField, ofType)];
       reader.ForEachEntry(nameTarget & ~kSubdirectoryFlag, [&](std::uint32_t langField, std::uint32_t langTarget) {
         if ((langTarget & kSubdirectoryFlag) || (langField & kNameFlag) || langField > 0xFFFF) reader.Malformed();
         languages[static_cast<std::uint16_t>(langField)] = reader.DataAt(langTarget);

@@ -9,11 +9,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "tools/pack/reading_limits.h"
 
 namespace varnox::pack {
 
@@ -29,13 +32,11 @@ struct ResourceKey {
   std::string ToString() const;  // "#12" or the name
 };
 
-// The most of one resource any command holds in memory at once; payload
-// files and blocks are streamed instead.
-inline constexpr std::uint64_t kMostBytesLoaded = 32u << 20;
-
 struct ResourceData {
   std::vector<std::uint8_t> bytes;           // the data, unless |file| is set
-  std::optional<std::filesystem::path> file;  // streamed from here when set
+  // Streamed from here when set; one path for all the resources read from
+  // one image, which a copy each made hundreds of bytes a resource.
+  std::shared_ptr<const std::filesystem::path> file;
   std::uint64_t fileOffset = 0;              // where in |file| the data starts
   // The data is all of |file|, which must not grow while it is read; false
   // for a resource read from another image.
@@ -51,7 +52,8 @@ struct ResourceData {
   // past the manifest's record of it.
   static ResourceData FromFile(const std::filesystem::path& file, std::uint64_t size);
   // |size| bytes at |offset| of |file|.
-  static ResourceData InFile(const std::filesystem::path& file, std::uint64_t offset, std::uint64_t size);
+  static ResourceData InFile(std::shared_ptr<const std::filesystem::path> file, std::uint64_t offset,
+                             std::uint64_t size);
 
   // Hands the data to |consume| a piece of at most 1 MB at a time; throws
   // PackError when the file cannot be read or has changed.

@@ -1,7 +1,10 @@
 #include "tools/pack/string_table.h"
 
-#include "tools/pack/pack_error.h"
+#include <algorithm>
+
 #include "tools/pack/binary_layout.h"
+#include "tools/pack/pack_error.h"
+#include "tools/pack/reading_limits.h"
 
 namespace varnox::pack {
 
@@ -42,15 +45,26 @@ std::uint16_t StringTableLanguage(const TypeMap& types) {
   return kUsEnglish;
 }
 
-std::map<std::uint32_t, std::u16string> ReadStringTable(const TypeMap& types) {
+std::map<std::uint32_t, std::u16string> ReadStringTable(const TypeMap& types, const std::string& file) {
   std::map<std::uint32_t, std::u16string> entries;
   const auto table = types.find(ResourceKey::Id(kTypeString));
   if (table == types.end()) return entries;
   const std::uint16_t language = StringTableLanguage(types);
   for (const auto& [name, languages] : table->second) {
     if (name.isName() || name.id == 0 || languages.empty()) continue;
+    if (name.id > kLastStringBlock) {
+      const std::uint32_t first = (name.id - 1u) * 16;
+      throw PackError(file + ": string-table block " + std::to_string(name.id) + " holds ids " +
+                      std::to_string(first) + " to " + std::to_string(first + 15) + ", beyond the last id (" +
+                      std::to_string(kLastStringBlock * 16 - 1) + ") a build sets");
+    }
     const auto chosen = languages.count(language) ? languages.find(language) : languages.begin();
-    const StringBlock block = DecodeStringBlock(chosen->second.Load());
+    // Only what 16 entries can take is read, however large the block claims to be.
+    const ResourceData& data = chosen->second;
+    std::vector<std::uint8_t> bytes(
+        static_cast<std::size_t>(std::min<std::uint64_t>(data.size, kMostStringBlockBytes)));
+    bytes.resize(data.ReadAt(0, bytes));
+    const StringBlock block = DecodeStringBlock(bytes);
     for (std::uint32_t i = 0; i < 16; ++i) {
       if (!block[i].empty()) entries[(name.id - 1u) * 16 + i] = block[i];
     }

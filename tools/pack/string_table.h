@@ -17,9 +17,10 @@ using StringBlock = std::array<std::u16string, 16>;
 StringBlock DecodeStringBlock(const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> EncodeStringBlock(const StringBlock& block);
 
-// Every non-empty entry of the tree's string table in |language| (or the
-// first language of each block when |language| is absent).
-std::map<std::uint32_t, std::u16string> ReadStringTable(const TypeMap& types);
+// Every non-empty entry of the tree's string table, each block in the
+// table's language (or its first one when it lacks that). Throws PackError,
+// naming |file| and the block, for a block beyond kLastStringBlock.
+std::map<std::uint32_t, std::u16string> ReadStringTable(const TypeMap& types, const std::string& file);
 
 // The language the tree's string table is written in (the first one found),
 // or US English when it has none.
