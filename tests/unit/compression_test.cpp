@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "payload/block_index.h"
@@ -20,6 +21,7 @@
 #include "tools/pack/lzma_block_encoder.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/packed_installer.h"
+#include "tools/pack/payload_plan.h"
 #include "tools/pack/project_file.h"
 #include "toolkit/crc32.h"
 
@@ -296,6 +298,36 @@ TEST_F(PackCompressionTest, ADamagedBlockIsRefusedByExtract) {
   at[static_cast<std::ptrdiff_t>(coded.size() / 2)] ^= 0x55;
   testing::WriteBytes(dir / "damaged.exe", image);
   EXPECT_THROW(pack::Extract(dir / "damaged.exe", dir / "extracted", true), pack::PackError);
+}
+
+// What is in the test's folder besides the stub and the payload.
+std::vector<std::string> Beside(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "stub.exe" && name != "payload") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(PackCompressionTest, TheCodedBlocksWaitBesideTheOutputUntilItIsWrittenOrTheBuildFails) {
+  {
+    const pack::CompressedPayload compressed =
+        pack::CompressPayload(pack::PlanPayload(dir / "payload", std::nullopt), 1, dir / "out.exe");
+    ASSERT_FALSE(compressed.scratch.empty());
+    EXPECT_EQ(Beside(dir).size(), compressed.scratch.size()) << "one file a coder that ran";
+    for (const std::string& name : Beside(dir)) EXPECT_TRUE(name.starts_with("out.exe.")) << name;
+  }
+  EXPECT_TRUE(Beside(dir).empty()) << "removed with the payload they hold";
+
+  pack::Build(options);
+  EXPECT_EQ(Beside(dir), std::vector<std::string>{"out.exe"});
+  fs::remove(dir / "out.exe");
+  // Refused after the blocks were coded.
+  options.rawResources[payload::kManifestResourceId] = dir / "stub.exe";
+  EXPECT_THROW(pack::Build(options), pack::PackError);
+  EXPECT_TRUE(Beside(dir).empty());
 }
 
 TEST_F(PackCompressionTest, WithoutCompressionTheBuildHasNoBlocks) {

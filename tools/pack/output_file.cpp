@@ -77,22 +77,35 @@ void ExclusiveFile::Release() {
 #endif
 }
 
+namespace {
+
+// Makes a new file named |beside| and a suffix from |nextSuffix| (by
+// default |marker| and a random number), asked again while names are taken:
+// by a planted link, or another build. False when none can be made.
+bool CreateTemporary(const std::filesystem::path& beside, const std::string& marker,
+                     std::function<std::string()> nextSuffix, ExclusiveFile& held, std::filesystem::path& temporary,
+                     std::filesystem::path& openAs) {
+  std::random_device random;
+  if (!nextSuffix) nextSuffix = [&] { return marker + std::to_string(random() % 1000000); };
+  for (int attempt = 0; attempt <= 100; ++attempt) {
+    temporary = beside;
+    temporary += nextSuffix();
+    const Creation made = CreateExclusive(temporary, held, openAs);
+    if (made == Creation::kMade) return true;
+    if (made == Creation::kFailed) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
 OutputFile::OutputFile(const std::filesystem::path& destination, std::function<std::string()> nextSuffix)
     : destination_(destination) {
-  std::random_device random;
-  if (!nextSuffix) nextSuffix = [&random] { return ".tmp" + std::to_string(random() % 1000000); };
-  // Another name when one is taken: by a planted link, or another build.
-  for (int attempt = 0;; ++attempt) {
-    temporary_ = destination;
-    temporary_ += nextSuffix();
-    std::filesystem::path openAs;
-    const Creation made = CreateExclusive(temporary_, held_, openAs);
-    if (made == Creation::kMade) {
-      stream_.open(openAs, std::ios::binary | std::ios::in | std::ios::out);
-      break;
-    }
-    if (made == Creation::kFailed || attempt == 100) throw PackError(destination.string() + ": cannot be written");
+  std::filesystem::path openAs;
+  if (!CreateTemporary(destination, ".tmp", std::move(nextSuffix), held_, temporary_, openAs)) {
+    throw PackError(destination.string() + ": cannot be written");
   }
+  stream_.open(openAs, std::ios::binary | std::ios::in | std::ios::out);
   if (!stream_) throw PackError(destination.string() + ": cannot be written");
 }
 
@@ -114,6 +127,38 @@ void OutputFile::Commit() {
   std::filesystem::rename(temporary_, destination_, error);
   if (error) throw PackError(destination_.string() + ": cannot be replaced (" + error.message() + ")");
   committed_ = true;
+}
+
+ScratchFile::ScratchFile(const std::filesystem::path& beside, const std::string& purpose) {
+  const auto refused = [&] {
+    return PackError(beside.string() + ": cannot be written (no temporary file for " + purpose + " could be made beside it)");
+  };
+  if (!CreateTemporary(beside, ".scratch", {}, held_, temporary_, path_)) throw refused();
+  stream_.open(path_, std::ios::binary | std::ios::out | std::ios::trunc);
+  if (!stream_) {
+    Remove();
+    throw refused();
+  }
+}
+
+ScratchFile::~ScratchFile() { Remove(); }
+
+void ScratchFile::Remove() {
+  stream_.close();
+  held_.Release();
+  std::error_code ignored;
+  std::filesystem::remove(temporary_, ignored);
+}
+
+void ScratchFile::Write(const void* bytes, std::size_t size) {
+  if (!stream_.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size))) {
+    throw PackError(temporary_.string() + ": write error (disk full?)");
+  }
+  size_ += size;
+}
+
+void ScratchFile::Flush() {
+  if (!stream_.flush()) throw PackError(temporary_.string() + ": write error (disk full?)");
 }
 
 namespace {
