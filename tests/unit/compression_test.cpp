@@ -3,8 +3,11 @@
 // them, intact and damaged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "payload/block_index.h"
@@ -19,6 +22,7 @@
 #include "tools/pack/lzma_block_encoder.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/packed_installer.h"
+#include "tools/pack/payload_plan.h"
 #include "tools/pack/project_file.h"
 #include "toolkit/crc32.h"
 
@@ -115,6 +119,57 @@ TEST(BlockIndexTest, ReadsBackWhatWasWrittenAndRefusesWhatCouldMisleadTheDecoder
   }
   cut.push_back(0);
   EXPECT_FALSE(payload::ParseBlockIndex(cut)) << "a byte too many";
+}
+
+// The coder takes a block's bytes as its reader gives them: however they
+// come, the stream is the same, and a reader's or writer's failure comes
+// back as it was thrown.
+TEST(LzmaStreamTest, BytesInPiecesOfAnySizeCodeAlikeAndFailuresComeBackAsThrown) {
+  const Bytes bytes = Text(Compressible(300 << 10, 1) + Random(40 << 10) + Compressible(20 << 10, 2));
+  const pack::EncodedBlock whole = pack::EncodeLzmaBlock(bytes, 5, 1 << 20);
+  class Collected final : public pack::ByteSink {
+   public:
+    void Write(const void* data, std::size_t size) override {
+      if (failAt && ++writes == failAt) throw pack::PackError("out.exe: disk full");
+      bytes.insert(bytes.end(), static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size);
+    }
+    Bytes bytes;
+    int writes = 0;
+    int failAt = 0;
+  };
+  // Pieces of |piece| bytes at most; a failure once |failAfter| are given.
+  const auto reader = [&](std::size_t& given, std::size_t piece, std::size_t failAfter) {
+    return [&given, &bytes, piece, failAfter](std::span<std::uint8_t> into) {
+      if (given >= failAfter) throw pack::PackError("a.dll: cannot be read");
+      const std::size_t count = std::min({into.size(), piece, bytes.size() - given});
+      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(given), count, into.begin());
+      given += count;
+      return count;
+    };
+  };
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{65537}}) {
+    std::size_t given = 0;
+    Collected out;
+    EXPECT_EQ(pack::EncodeLzmaStream(bytes.size(), reader(given, piece, SIZE_MAX), out, 5, 1 << 20),
+              whole.dictionaryBytes);
+    EXPECT_TRUE(out.bytes == whole.stream) << "pieces of " << piece;
+  }
+  std::size_t given = 0;
+  Collected out;
+  try {
+    pack::EncodeLzmaStream(bytes.size(), reader(given, 4096, 100 << 10), out, 5, 1 << 20);
+    ADD_FAILURE() << "coded a block that could not be read";
+  } catch (const pack::PackError& error) {
+    EXPECT_STREQ(error.what(), "a.dll: cannot be read");
+  }
+  given = 0;
+  out.failAt = 2;  // the first coded bytes, after the properties
+  try {
+    pack::EncodeLzmaStream(bytes.size(), reader(given, 4096, SIZE_MAX), out, 5, 1 << 20);
+    ADD_FAILURE() << "coded a block that could not be written";
+  } catch (const pack::PackError& error) {
+    EXPECT_STREQ(error.what(), "out.exe: disk full");
+  }
 }
 
 // Sizes in units of 1 MB, blocks of 16: each case lists the files in their
@@ -244,6 +299,36 @@ TEST_F(PackCompressionTest, ADamagedBlockIsRefusedByExtract) {
   at[static_cast<std::ptrdiff_t>(coded.size() / 2)] ^= 0x55;
   testing::WriteBytes(dir / "damaged.exe", image);
   EXPECT_THROW(pack::Extract(dir / "damaged.exe", dir / "extracted", true), pack::PackError);
+}
+
+// What is in the test's folder besides the stub and the payload.
+std::vector<std::string> Beside(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "stub.exe" && name != "payload") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(PackCompressionTest, TheCodedBlocksWaitBesideTheOutputUntilItIsWrittenOrTheBuildFails) {
+  {
+    const pack::CompressedPayload compressed =
+        pack::CompressPayload(pack::PlanPayload(dir / "payload", std::nullopt), 1, dir / "out.exe");
+    ASSERT_FALSE(compressed.scratch.empty());
+    EXPECT_EQ(Beside(dir).size(), compressed.scratch.size()) << "one file a coder that ran";
+    for (const std::string& name : Beside(dir)) EXPECT_TRUE(name.starts_with("out.exe.")) << name;
+  }
+  EXPECT_TRUE(Beside(dir).empty()) << "removed with the payload they hold";
+
+  pack::Build(options);
+  EXPECT_EQ(Beside(dir), std::vector<std::string>{"out.exe"});
+  fs::remove(dir / "out.exe");
+  // Refused after the blocks were coded.
+  options.rawResources[payload::kManifestResourceId] = dir / "stub.exe";
+  EXPECT_THROW(pack::Build(options), pack::PackError);
+  EXPECT_TRUE(Beside(dir).empty());
 }
 
 TEST_F(PackCompressionTest, WithoutCompressionTheBuildHasNoBlocks) {

@@ -1,13 +1,15 @@
 // varnox-pack run as its own process on installers larger than the memory
 // it may use: every command that reads an installer streams it, whatever
-// its size, and holds at most 64 MB; and on small crafted ones that claim
-// more than any installer holds, which it refuses by name, at once.
+// its size, and holds at most 64 MB; on small crafted ones that claim more
+// than any installer holds, which it refuses by name, at once; and a
+// compressed build holds its coders' tables, not the files it packs.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/unit/pe_fixture.h"
@@ -307,6 +310,46 @@ TEST(PackMemoryTest, InstallersClaimingMoreThanAnyHoldsAreRefusedByNameWithinBou
     }
     fs::remove_all(dir / "extracted");
   }
+  fs::remove_all(dir);
+}
+
+
+// The most `build --compress lzma` may hold, as the README states it: for
+// each coder running at once (one a block, up to one a core), its tables
+// for a dictionary of |dictionary| bytes, at most 13.5 times it, and 8 MB;
+// and 16 MB for the rest of the packer.
+std::uint64_t CompressingBuildBound(std::uint64_t dictionary, std::uint64_t coders) {
+  return coders * (dictionary * 27 / 2 + (8u << 20)) + (16u << 20);
+}
+
+TEST(PackMemoryTest, ACompressedBuildHoldsItsCodersTablesAndNotTheFilesItPacks) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer's own memory would be measured too";
+  if (OwnResidentBytes() > (16u << 20)) {
+    GTEST_SKIP() << "this process already holds too much to measure a child by; ctest runs each test alone";
+  }
+  const fs::path dir = testing::TempDir("PackMemoryTestCompressed");
+  testing::WritePe(dir / "stub.exe", {});
+  fs::create_directories(dir / "payload");
+  std::ofstream(dir / "payload" / "setup.exe") << "program";
+  // Zeros code fast and the files are made at once (sparse). Each is larger
+  // than the largest dictionary and a block of its own: two coders at once
+  // where there are two cores, each with its largest tables.
+  constexpr std::uint64_t kFileBytes = 128u << 20;
+  for (const char* name : {"zeros.bin", "other.dat"}) {
+    std::ofstream(dir / "payload" / name).close();
+    fs::resize_file(dir / "payload" / name, kFileBytes);
+  }
+  const std::string installer = (dir / "packed.exe").string();
+  const Measured build = RunPacker({"build", "--stub", (dir / "stub.exe").string(), "-o", installer, "--payload",
+                                    (dir / "payload").string(), "--program", "setup.exe", "--compress", "lzma",
+                                    "--block-size", "4"});
+  ASSERT_EQ(build.status, 0);
+  const std::uint64_t coders = std::min<std::uint64_t>(std::max(1u, std::thread::hardware_concurrency()), 2);
+  const std::uint64_t bound = CompressingBuildBound(32u << 20, coders);
+  // A coder that held its file, its block or its coded stream whole would
+  // pass the bound: reading each file whole into its block and coding that
+  // into memory held 1177 MB here on two cores, 896 being allowed.
+  EXPECT_LT(build.peakBytes, bound) << "held " << (build.peakBytes >> 20) << " MB with " << coders << " coders";
   fs::remove_all(dir);
 }
 

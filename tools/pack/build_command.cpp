@@ -65,14 +65,13 @@ void Build(const BuildOptions& options, std::ostream* report) {
   }
   std::optional<CompressedPayload> compressed;
   if (plan && options.compress == "lzma") {
-    compressed = CompressPayload(*plan, options.blockSizeMB);
-    auto addCompressed = [&](std::uint32_t id, std::vector<std::uint8_t> bytes) {
-      resources[compressedType][ResourceKey::Id(static_cast<std::uint16_t>(id))][language] =
-          ResourceData::FromBytes(std::move(bytes));
+    compressed = CompressPayload(*plan, options.blockSizeMB, options.output);
+    auto addCompressed = [&](std::uint32_t id, ResourceData data) {
+      resources[compressedType][ResourceKey::Id(static_cast<std::uint16_t>(id))][language] = std::move(data);
     };
-    addCompressed(payload::kBlockIndexResourceId, payload::WriteBlockIndex(compressed->index));
+    addCompressed(payload::kBlockIndexResourceId, ResourceData::FromBytes(payload::WriteBlockIndex(compressed->index)));
     for (std::size_t block = 0; block < compressed->blocks.size(); ++block) {
-      addCompressed(compressed->index.blocks[block].resourceId, std::move(compressed->blocks[block]));
+      addCompressed(compressed->index.blocks[block].resourceId, compressed->blocks[block]);
     }
     if (report) {
       for (const std::string& line : DescribeCompression(*compressed)) *report << line << "\n";

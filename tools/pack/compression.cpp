@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <span>
 #include <string_view>
 
 #include "tools/pack/lzma_block_encoder.h"
@@ -32,14 +34,19 @@ static_assert(kDictionaryBytes <= payload::kMaxDictionaryBytes);
 // nearly all of its size there is stored as it is.
 constexpr std::size_t kSampleBytes = 64 << 10;
 constexpr double kShrinksBelow = 0.97;
+// How much of a stored file is read at once for its CRC-32.
+constexpr std::size_t kReadChunk = 1 << 20;
+
+// A file shorter than when the build listed it.
+PackError Changed(const PayloadFile& file) {
+  return PackError(file.source.string() + ": cannot be read (changed since the build began?)");
+}
 
 std::vector<std::uint8_t> ReadRange(std::ifstream& in, std::uint64_t offset, std::size_t count,
                                     const PayloadFile& file) {
   std::vector<std::uint8_t> bytes(count);
   in.seekg(static_cast<std::streamoff>(offset));
-  if (count && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count))) {
-    throw PackError(file.source.string() + ": cannot be read (changed since the build began?)");
-  }
+  if (count && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count))) throw Changed(file);
   return bytes;
 }
 
@@ -48,6 +55,72 @@ std::ifstream Open(const PayloadFile& file) {
   if (!in) throw PackError(file.source.string() + ": cannot be opened");
   return in;
 }
+
+// A stored file's CRC-32, read a piece at a time.
+std::uint32_t Crc32OfFile(const PayloadFile& file) {
+  std::ifstream in = Open(file);
+  std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, file.size)));
+  toolkit::Crc32 crc;
+  for (std::uint64_t remaining = file.size; remaining > 0;) {
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, chunk.size()));
+    if (!in.read(chunk.data(), static_cast<std::streamsize>(count))) throw Changed(file);
+    crc.Update(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(chunk.data()), count));
+    remaining -= count;
+  }
+  return crc.Value();
+}
+
+// A block's files one after another, as its coder asks for them: straight
+// from each file into the coder's window, each file's record made as it is
+// opened and its CRC-32 taken on the way.
+class BlockFiles {
+ public:
+  BlockFiles(const std::vector<const PayloadFile*>& files, std::uint32_t block) : files_(files), block_(block) {}
+
+  std::size_t Read(std::span<std::uint8_t> into) {
+    std::size_t filled = 0;
+    while (filled < into.size() && OpenNextWhenRead()) {
+      const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(into.size() - filled, remaining_));
+      if (!in_.read(reinterpret_cast<char*>(into.data() + filled), static_cast<std::streamsize>(count))) {
+        throw Changed(*files_[next_ - 1]);
+      }
+      crc_.Update(into.subspan(filled, count));
+      filled += count;
+      remaining_ -= count;
+      offset_ += count;
+      if (remaining_ == 0) records_.back().crc32 = crc_.Value();
+    }
+    return filled;
+  }
+
+  // The records of the files, in the block's order; whole once Read has
+  // given 0.
+  const std::vector<payload::FileRecord>& records() const { return records_; }
+
+ private:
+  // Opens the next file once the open one has been read; false after the
+  // last.
+  bool OpenNextWhenRead() {
+    while (remaining_ == 0) {
+      if (next_ == files_.size()) return false;
+      const PayloadFile& file = *files_[next_++];
+      in_ = Open(file);
+      crc_ = {};
+      remaining_ = file.size;
+      records_.push_back({file.id, payload::StorageMethod::kLzma, block_, crc_.Value(), offset_, file.size});
+    }
+    return true;
+  }
+
+  const std::vector<const PayloadFile*>& files_;
+  std::uint32_t block_;
+  std::size_t next_ = 0;  // the file to open next
+  std::ifstream in_;
+  std::uint64_t remaining_ = 0;  // bytes of the open file still to read
+  toolkit::Crc32 crc_;
+  std::uint64_t offset_ = 0;  // in the block's bytes
+  std::vector<payload::FileRecord> records_;
+};
 
 bool Shrinks(const PayloadFile& file) {
   if (file.size == 0) return false;
@@ -121,25 +194,37 @@ std::vector<std::size_t> BlockStarts(const std::vector<const PayloadFile*>& file
 
 namespace {
 
-// Runs |tasks| on every core; one after the other where the C++ library has
-// no threads (the Windows build of the tool).
-void RunAll(const std::vector<std::function<void()>>& tasks) {
+// How many of |tasks| run at once: one a core, one where the C++ library
+// has no threads (the Windows build of the tool).
+std::size_t WorkerCount(std::size_t tasks) {
 #ifdef _WIN32
-  for (const auto& task : tasks) task();
+  (void)tasks;
+  return 1;
+#else
+  return std::max<std::size_t>(1, std::min<std::size_t>(std::thread::hardware_concurrency(), tasks));
+#endif
+}
+
+// Runs |run| for every task from 0 to |tasks| - 1 on WorkerCount(tasks)
+// workers, telling it which worker runs it (from 0): a worker runs one task
+// at a time.
+void RunAll(std::size_t tasks, const std::function<void(std::size_t task, std::size_t worker)>& run) {
+#ifdef _WIN32
+  for (std::size_t task = 0; task < tasks; ++task) run(task, 0);
 #else
   std::size_t next = 0;
   std::exception_ptr failure;
   std::mutex lock;
-  const auto work = [&] {
+  const auto work = [&](std::size_t worker) {
     for (;;) {
       std::size_t task = 0;
       {
         const std::lock_guard<std::mutex> guard(lock);
-        if (next == tasks.size() || failure) return;
+        if (next == tasks || failure) return;
         task = next++;
       }
       try {
-        tasks[task]();
+        run(task, worker);
       } catch (...) {
         const std::lock_guard<std::mutex> guard(lock);
         if (!failure) failure = std::current_exception();
@@ -147,8 +232,7 @@ void RunAll(const std::vector<std::function<void()>>& tasks) {
     }
   };
   std::vector<std::thread> threads;
-  const std::size_t count = std::max<std::size_t>(1, std::min<std::size_t>(std::thread::hardware_concurrency(), tasks.size()));
-  for (std::size_t i = 0; i < count; ++i) threads.emplace_back(work);
+  for (std::size_t worker = 0; worker < WorkerCount(tasks); ++worker) threads.emplace_back(work, worker);
   for (std::thread& thread : threads) thread.join();
   if (failure) std::rethrow_exception(failure);
 #endif
@@ -162,19 +246,16 @@ std::string Megabytes(std::uint64_t bytes) {
 
 }  // namespace
 
-CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSizeMB) {
+CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSizeMB,
+                                  const std::filesystem::path& output) {
   if (blockSizeMB == 0 || blockSizeMB > 1024) throw PackError("--block-size: from 1 to 1024 MB");
   const std::uint64_t blockBytes = std::uint64_t{blockSizeMB} << 20;
   CompressedPayload result;
   result.index.blockSizeMB = blockSizeMB;
 
   std::vector<const PayloadFile*> packed;
-  std::vector<std::function<void()>> checks;
   std::vector<char> shrinks(plan.files.size());
-  for (std::size_t i = 0; i < plan.files.size(); ++i) {
-    checks.push_back([&, i] { shrinks[i] = Shrinks(plan.files[i]); });
-  }
-  RunAll(checks);
+  RunAll(plan.files.size(), [&](std::size_t i, std::size_t) { shrinks[i] = Shrinks(plan.files[i]); });
   for (std::size_t i = 0; i < plan.files.size(); ++i) {
     const PayloadFile& file = plan.files[i];
     if (shrinks[i]) {
@@ -182,9 +263,7 @@ CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSi
       continue;
     }
     result.storedIds.insert(file.id);
-    std::ifstream in = Open(file);
-    const std::vector<std::uint8_t> bytes = ReadRange(in, 0, static_cast<std::size_t>(file.size), file);
-    result.index.files.push_back({file.id, payload::StorageMethod::kStored, 0, toolkit::Crc32Of(bytes), 0, file.size});
+    result.index.files.push_back({file.id, payload::StorageMethod::kStored, 0, Crc32OfFile(file), 0, file.size});
   }
   std::sort(packed.begin(), packed.end(), AlikeFirst);
 
@@ -197,25 +276,25 @@ CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSi
 
   result.blocks.resize(blockFiles.size());
   result.index.blocks.resize(blockFiles.size());
+  result.scratch.resize(WorkerCount(blockFiles.size()));
   std::vector<std::vector<payload::FileRecord>> records(blockFiles.size());
-  std::vector<std::function<void()>> tasks;
-  for (std::size_t block = 0; block < blockFiles.size(); ++block) {
-    tasks.push_back([&, block] {
-      std::vector<std::uint8_t> bytes;
-      for (const PayloadFile* file : blockFiles[block]) {
-        std::ifstream in = Open(*file);
-        const std::vector<std::uint8_t> content = ReadRange(in, 0, static_cast<std::size_t>(file->size), *file);
-        records[block].push_back({file->id, payload::StorageMethod::kLzma, static_cast<std::uint32_t>(block),
-                                  toolkit::Crc32Of(content), bytes.size(), file->size});
-        bytes.insert(bytes.end(), content.begin(), content.end());
-      }
-      EncodedBlock coded = EncodeLzmaBlock(bytes, kLevel, kDictionaryBytes);
-      result.index.blocks[block] = {static_cast<std::uint32_t>(2 + block), coded.dictionaryBytes, coded.stream.size(),
-                                    bytes.size()};
-      result.blocks[block] = std::move(coded.stream);
-    });
-  }
-  RunAll(tasks);
+  RunAll(blockFiles.size(), [&](std::size_t block, std::size_t worker) {
+    std::unique_ptr<ScratchFile>& scratch = result.scratch[worker];
+    if (!scratch) scratch = std::make_unique<ScratchFile>(output, "the coded blocks");
+    std::uint64_t decodedBytes = 0;
+    for (const PayloadFile* file : blockFiles[block]) decodedBytes += file->size;
+    BlockFiles files(blockFiles[block], static_cast<std::uint32_t>(block));
+    const std::uint64_t start = scratch->size();
+    const std::uint32_t dictionary = EncodeLzmaStream(
+        decodedBytes, [&files](std::span<std::uint8_t> into) { return files.Read(into); }, *scratch, kLevel,
+        kDictionaryBytes);
+    scratch->Flush();
+    const std::uint64_t storedBytes = scratch->size() - start;
+    result.index.blocks[block] = {static_cast<std::uint32_t>(2 + block), dictionary, storedBytes, decodedBytes};
+    result.blocks[block] =
+        ResourceData::InFile(std::make_shared<const std::filesystem::path>(scratch->path()), start, storedBytes);
+    records[block] = files.records();
+  });
   for (const auto& blockRecords : records) {
     result.index.files.insert(result.index.files.end(), blockRecords.begin(), blockRecords.end());
   }

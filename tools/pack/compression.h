@@ -3,16 +3,24 @@
 // cut into blocks of about the size asked for, each block one LZMA stream,
 // the blocks compressed at once on every core. A file that does not shrink
 // (cabinets, archives, pictures) is stored as it is, outside the blocks.
+//
+// Nothing is held whole: each file streams into its block's coder, and the
+// coded blocks go to temporary files beside the output, so a build holds
+// the coders' tables and little else whatever the payload's size.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "payload/block_index.h"
+#include "tools/pack/output_file.h"
 #include "tools/pack/payload_plan.h"
+#include "tools/pack/resource_tree.h"
 
 namespace varnox::pack {
 
@@ -20,13 +28,19 @@ inline constexpr std::uint32_t kDefaultBlockSizeMB = 64;
 
 struct CompressedPayload {
   payload::BlockIndex index;
-  std::vector<std::vector<std::uint8_t>> blocks;  // index.blocks' streams, in order
-  std::set<std::uint32_t> storedIds;              // files whose own resource keeps their bytes
+  std::vector<ResourceData> blocks;  // index.blocks' streams, in order, in |scratch|
+  std::set<std::uint32_t> storedIds;  // files whose own resource keeps their bytes
+  // One file a coder that ran, each block appended to its coder's: kept
+  // until the output is written, removed then.
+  std::vector<std::unique_ptr<ScratchFile>> scratch;
 };
 
-// Throws PackError when a file cannot be read or changed since it was
-// planned, or the coder fails.
-CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSizeMB);
+// |output| is where the installer will go: the coded blocks wait in
+// temporary files beside it. Throws PackError when a file cannot be read or
+// changed since it was planned, a temporary file cannot be written, or the
+// coder fails.
+CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSizeMB,
+                                  const std::filesystem::path& output);
 
 // Where |files|, in their packing order, are cut into blocks: the index of
 // each block's first file. As many blocks as |blockBytes| needs, of about

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 #include "tools/pack/pack_error.h"
 
@@ -40,9 +43,66 @@ ISzAlloc g_allocator = {&Allocate, &Release};
 // The smallest the decoder takes.
 constexpr std::uint64_t kSmallestDictionary = 1u << 12;
 
+struct EncoderDeleter {
+  void operator()(void* encoder) const { LzmaEnc_Destroy(encoder, &g_allocator, &g_allocator); }
+};
+using Encoder = std::unique_ptr<void, EncoderDeleter>;
+
+// The coder's C streams over ours. An exception must not cross the C code:
+// it is kept, the coder told of a failure, and thrown again once it returns.
+struct InStream {
+  ISeqInStream base;
+  const BlockReader* read;
+  std::exception_ptr failure;
+};
+static_assert(std::is_standard_layout_v<InStream>);
+
+SRes ReadInto(void* stream, void* into, size_t* size) {
+  auto* self = reinterpret_cast<InStream*>(stream);
+  try {
+    *size = (*self->read)(std::span<std::uint8_t>(static_cast<std::uint8_t*>(into), *size));
+    return SZ_OK;
+  } catch (...) {
+    self->failure = std::current_exception();
+    *size = 0;
+    return SZ_ERROR_READ;
+  }
+}
+
+struct OutStream {
+  ISeqOutStream base;
+  ByteSink* out;
+  std::exception_ptr failure;
+};
+static_assert(std::is_standard_layout_v<OutStream>);
+
+size_t WriteFrom(void* stream, const void* bytes, size_t size) {
+  auto* self = reinterpret_cast<OutStream*>(stream);
+  try {
+    self->out->Write(bytes, size);
+    return size;
+  } catch (...) {
+    self->failure = std::current_exception();
+    return 0;
+  }
+}
+
+class VectorSink final : public ByteSink {
+ public:
+  explicit VectorSink(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+  void Write(const void* bytes, std::size_t size) override {
+    const auto* first = static_cast<const std::uint8_t*>(bytes);
+    bytes_.insert(bytes_.end(), first, first + size);
+  }
+
+ private:
+  std::vector<std::uint8_t>& bytes_;
+};
+
 }  // namespace
 
-EncodedBlock EncodeLzmaBlock(std::span<const std::uint8_t> bytes, int level, std::uint32_t maxDictionaryBytes) {
+std::uint32_t EncodeLzmaStream(std::uint64_t size, const BlockReader& read, ByteSink& out, int level,
+                               std::uint32_t maxDictionaryBytes) {
   CLzmaEncProps properties;
   LzmaEncProps_Init(&properties);
   properties.level = level;
@@ -51,7 +111,7 @@ EncodedBlock EncodeLzmaBlock(std::span<const std::uint8_t> bytes, int level, std
   // 3 * 2^(n-1) in the header, which could ask the installer for more than
   // the block; the header is made to state what the coder used.
   const std::uint32_t dictionary = static_cast<std::uint32_t>(
-      std::max<std::uint64_t>(std::min<std::uint64_t>(bytes.size(), maxDictionaryBytes), kSmallestDictionary));
+      std::max<std::uint64_t>(std::min<std::uint64_t>(size, maxDictionaryBytes), kSmallestDictionary));
   properties.dictSize = dictionary;
   properties.numThreads = 1;
   // No position bits: instructions start at any byte. On 130 MB of x86-64
@@ -59,20 +119,38 @@ EncodedBlock EncodeLzmaBlock(std::span<const std::uint8_t> bytes, int level, std
   properties.pb = 0;
   LzmaEncProps_Normalize(&properties);
 
-  EncodedBlock block;
-  // Incompressible data grows by a little: room for that and the header.
-  SizeT capacity = bytes.size() + bytes.size() / 16 + (64u << 10);
-  block.stream.resize(LZMA_PROPS_SIZE + capacity);
-  SizeT propertiesSize = LZMA_PROPS_SIZE;
-  const SRes result = LzmaEncode(block.stream.data() + LZMA_PROPS_SIZE, &capacity, bytes.data(), bytes.size(),
-                                 &properties, block.stream.data(), &propertiesSize, 0, nullptr, &g_allocator,
-                                 &g_allocator);
-  if (result != SZ_OK || propertiesSize != LZMA_PROPS_SIZE) {
+  const Encoder encoder(LzmaEnc_Create(&g_allocator));
+  if (!encoder) throw PackError("LZMA compression failed (out of memory)");
+  std::uint8_t header[LZMA_PROPS_SIZE];
+  SizeT headerSize = LZMA_PROPS_SIZE;
+  SRes result = LzmaEnc_SetProps(encoder.get(), &properties);
+  if (result == SZ_OK) result = LzmaEnc_WriteProperties(encoder.get(), header, &headerSize);
+  if (result != SZ_OK || headerSize != LZMA_PROPS_SIZE) {
     throw PackError("LZMA compression failed (coder error " + std::to_string(result) + ")");
   }
-  block.stream.resize(LZMA_PROPS_SIZE + capacity);
-  for (int i = 0; i < 4; ++i) block.stream[1 + i] = static_cast<std::uint8_t>(dictionary >> (8 * i));
-  block.dictionaryBytes = dictionary;
+  for (int i = 0; i < 4; ++i) header[1 + i] = static_cast<std::uint8_t>(dictionary >> (8 * i));
+  out.Write(header, sizeof header);
+
+  InStream in{{&ReadInto}, &read, nullptr};
+  OutStream coded{{&WriteFrom}, &out, nullptr};
+  result = LzmaEnc_Encode(encoder.get(), &coded.base, &in.base, nullptr, &g_allocator, &g_allocator);
+  if (in.failure) std::rethrow_exception(in.failure);
+  if (coded.failure) std::rethrow_exception(coded.failure);
+  if (result != SZ_OK) throw PackError("LZMA compression failed (coder error " + std::to_string(result) + ")");
+  return dictionary;
+}
+
+EncodedBlock EncodeLzmaBlock(std::span<const std::uint8_t> bytes, int level, std::uint32_t maxDictionaryBytes) {
+  std::size_t taken = 0;
+  const BlockReader read = [&](std::span<std::uint8_t> into) {
+    const std::size_t count = std::min(into.size(), bytes.size() - taken);
+    std::copy_n(bytes.data() + taken, count, into.data());
+    taken += count;
+    return count;
+  };
+  EncodedBlock block;
+  VectorSink out(block.stream);
+  block.dictionaryBytes = EncodeLzmaStream(bytes.size(), read, out, level, maxDictionaryBytes);
   return block;
 }
 

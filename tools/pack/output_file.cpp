@@ -123,6 +123,44 @@ void OutputFile::Commit() {
   committed_ = true;
 }
 
+ScratchFile::ScratchFile(const std::filesystem::path& beside, const std::string& purpose) {
+  const auto refused = [&] {
+    return PackError(beside.string() + ": cannot be written (no temporary file for " + purpose + " could be made beside it)");
+  };
+  std::random_device random;
+  try {
+    temporary_ = CreateTemporaryBeside(
+        beside, [&random] { return ".scratch" + std::to_string(random() % 1000000); }, {}, held_, path_);
+  } catch (const PackError&) {
+    throw refused();
+  }
+  stream_.open(path_, std::ios::binary | std::ios::out | std::ios::trunc);
+  if (!stream_) {
+    Remove();
+    throw refused();
+  }
+}
+
+ScratchFile::~ScratchFile() { Remove(); }
+
+void ScratchFile::Remove() {
+  stream_.close();
+  held_.Release();
+  std::error_code ignored;
+  std::filesystem::remove(temporary_, ignored);
+}
+
+void ScratchFile::Write(const void* bytes, std::size_t size) {
+  if (!stream_.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size))) {
+    throw PackError(temporary_.string() + ": write error (disk full?)");
+  }
+  size_ += size;
+}
+
+void ScratchFile::Flush() {
+  if (!stream_.flush()) throw PackError(temporary_.string() + ": write error (disk full?)");
+}
+
 namespace {
 
 // The sum of |words| little-endian 16-bit words. Summed in blocks that a

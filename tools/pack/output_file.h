@@ -67,6 +67,36 @@ class OutputFile {
   bool committed_ = false;
 };
 
+// A temporary file beside the output for what is too large to hold in
+// memory until the output is written (coded blocks), removed when this
+// goes. Written in order, read back through path() once flushed.
+class ScratchFile final : public ByteSink {
+ public:
+  // Throws PackError, naming |beside| and |purpose|, when it cannot be made.
+  ScratchFile(const std::filesystem::path& beside, const std::string& purpose);
+  ~ScratchFile() override;
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  // Appends; throws PackError when the bytes cannot be written.
+  void Write(const void* bytes, std::size_t size) override;
+  // Throws PackError when what was written could not all be.
+  void Flush();
+  std::uint64_t size() const { return size_; }
+  // A name that reaches this very file while it is held, whatever its own
+  // name reaches by then.
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  void Remove();
+
+  std::filesystem::path temporary_;
+  std::filesystem::path path_;
+  ExclusiveFile held_;
+  std::ofstream stream_;
+  std::uint64_t size_ = 0;
+};
+
 // The PE checksum, fed with a file's bytes in order: 16-bit little-endian
 // words summed with carries folded back, the four bytes of the checksum
 // field counted as zero, plus the file's length.
