@@ -13,20 +13,24 @@ add_executable(unit_tests
   tests/unit/host_checks_test.cpp
   tests/unit/signature_test.cpp
   tests/unit/command_line_test.cpp
+  tests/unit/compressed_extraction_test.cpp
   tests/unit/compression_test.cpp
   tests/unit/deployment_manifest_test.cpp
   tests/unit/diagnostic_log_test.cpp
+  tests/unit/extraction_test.cpp
   tests/unit/failure_messages_test.cpp
   tests/unit/format_test.cpp
+  tests/unit/launch_test.cpp
   tests/unit/pack_command_line_test.cpp
   tests/unit/pack_memory_test.cpp
   tests/unit/pack_test.cpp
   tests/unit/payload_fakes.cpp
-  tests/unit/payload_test.cpp
   tests/unit/pe_fixture.cpp
+  tests/unit/processor_mode_test.cpp
   tests/unit/run_settings_test.cpp
   tests/unit/string_map_test.cpp
   tests/unit/worker_test.cpp
+  tests/unit/workspace_test.cpp
 )
 target_link_libraries(unit_tests PRIVATE varnox_app varnox_pack GTest::gtest_main)
 target_compile_definitions(unit_tests PRIVATE "VARNOX_VERSION=\"${PROJECT_VERSION}\""

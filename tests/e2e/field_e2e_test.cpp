@@ -49,12 +49,7 @@ class HeldFileTest : public InstallerTest {
     const auto begin = from + opening.size();
     return text.substr(begin, text.find('\'', begin) - begin);
   }
-  std::size_t Count(const std::string& text) const {
-    std::size_t found = 0;
-    const std::string log = Log();
-    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
-    return found;
-  }
+  std::size_t Count(const std::string& text) const { return Occurrences(Log(), text); }
   double seconds = 0;
 };
 

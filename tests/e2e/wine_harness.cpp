@@ -85,6 +85,12 @@ std::string ReadFile(const std::filesystem::path& path) {
   return text.str();
 }
 
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t found = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+  return found;
+}
+
 namespace {
 
 // Runs |argv| with |variables| as its whole environment, output to a file

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -114,6 +115,8 @@ std::filesystem::path Win32Dir();
 std::filesystem::path FreshWorkDir(const std::string& name);
 
 std::string ReadFile(const std::filesystem::path& path);
+// How often |part| occurs in |text|.
+std::size_t Occurrences(const std::string& text, const std::string& part);
 // Writes |content| to |path|, making its folders.
 void MakeFile(const std::filesystem::path& path, const std::string& content);
 

@@ -42,24 +42,11 @@
 
 namespace {
 
+using varnox::testing::Escaped;
 using varnox::testing::ProcessTree;
 using varnox::testing::Utf8;
 
 HWND HandleFrom(const wchar_t* text) { return reinterpret_cast<HWND>(std::wcstoull(text, nullptr, 16)); }
-
-std::string Escaped(const std::wstring& text) {
-  std::wstring out;
-  for (wchar_t c : text) {
-    switch (c) {
-      case L'\n': out += L"\\n"; break;
-      case L'\r': out += L"\\r"; break;
-      case L'\t': out += L"\\t"; break;
-      case L'\\': out += L"\\\\"; break;
-      default: out += c;
-    }
-  }
-  return Utf8(out);
-}
 
 // WM_GETTEXT reaches into another process's controls (an edit keeps its
 // text where GetWindowTextW cannot see it).

@@ -38,22 +38,9 @@
 
 namespace {
 
+using varnox::testing::Escaped;
 using varnox::testing::ProcessTree;
 using varnox::testing::Utf8;
-
-std::string Escaped(const std::wstring& text) {
-  std::wstring out;
-  for (wchar_t c : text) {
-    switch (c) {
-      case L'\n': out += L"\\n"; break;
-      case L'\r': out += L"\\r"; break;
-      case L'\t': out += L"\\t"; break;
-      case L'\\': out += L"\\\\"; break;
-      default: out += c;
-    }
-  }
-  return Utf8(out);
-}
 
 // Calls back for every string-table block of the module.
 BOOL CALLBACK CollectBlock(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) {

@@ -20,6 +20,9 @@ namespace varnox::testing {
 inline constexpr platform::Guid kTestGuid = {0x78, 0x56, 0x34, 0x12, 0x34, 0x12, 0x78, 0x56,
                                              0x9A, 0xBC, 0xDE, 0xF0, 0x12, 0x34, 0x56, 0x78};
 inline const std::wstring kTestWorkspace = L"C:\\Temp\\{12345678-1234-5678-9ABC-DEF012345678}";
+// The workspace of a run with a zero GUID: a name known in advance, which
+// another program may have taken first.
+inline const std::wstring kZeroGuidWorkspace = L"C:\\Temp\\{00000000-0000-0000-0000-000000000000}";
 
 class FakeDisk final : public platform::IWorkspaceServices {
  public:

@@ -112,7 +112,7 @@ TEST_F(WorkerTest, ThePromptCountsAsOpenWhileItIsUpAndTheNewFolderIsKept) {
 }
 
 TEST_F(WorkerTest, AWorkspaceThatCannotBeMadeSafeStopsTheRunBeforeAnythingIsWritten) {
-  const std::wstring planted = L"C:\\Temp\\{00000000-0000-0000-0000-000000000000}";
+  const std::wstring planted = testing::kZeroGuidWorkspace;
   disk.folders.insert(L"D:\\Precious");
   disk.files[L"D:\\Precious\\keep.txt"] = "mine";
   disk.folders.insert(planted);

@@ -26,12 +26,6 @@ std::string Why32BitCannotRun() {
   return "";
 }
 
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 // One run of an installer packed from the i686 build with program type Any
 // and signed: it passes the machine checks, extracts, switches WOW64 redirection off for the launch of the payload
 // (a 64-bit program here) and back on, passes the exit code on and cleans up.
@@ -72,8 +66,8 @@ TEST(Win32SmokeTest, TheI686BuildRunsItsPayloadOnA64BitPrefix) {
   EXPECT_NE(log.find("Digital verification: SerialNumber 1A2B3C4D5E6F\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find(".NET 4.0 Full Detected SP 8\r\n.NET Version OK\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Free disk space requirement passed.\r\n"), std::string::npos) << log;
-  EXPECT_EQ(Count(log, "Enabling 64Bit spawned processes\r\n"), 1u) << log;
-  EXPECT_EQ(Count(log, "Restoring 32Bit spawned processes\r\n"), 1u) << log;
+  EXPECT_EQ(Occurrences(log, "Enabling 64Bit spawned processes\r\n"), 1u) << log;
+  EXPECT_EQ(Occurrences(log, "Restoring 32Bit spawned processes\r\n"), 1u) << log;
   EXPECT_NE(log.find("RunProgram returned 42\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\r\nEnded "), std::string::npos) << log;
   EXPECT_NE(ReadFile(record).find("cwd=" + WindowsPath(temp) + "\\{"), std::string::npos) << ReadFile(record);
