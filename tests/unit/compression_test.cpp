@@ -15,6 +15,7 @@
 #include "tests/unit/sample_bytes.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/compression.h"
+#include "tools/pack/lzma_block_encoder.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/packed_installer.h"
 #include "tools/pack/payload_plan.h"
