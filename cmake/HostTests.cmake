@@ -20,6 +20,7 @@ add_executable(unit_tests
   tests/unit/extraction_test.cpp
   tests/unit/failure_messages_test.cpp
   tests/unit/format_test.cpp
+  tests/unit/path_test.cpp
   tests/unit/launch_test.cpp
   tests/unit/pack_command_line_test.cpp
   tests/unit/pack_memory_test.cpp
