@@ -28,6 +28,8 @@ namespace varnox::payload {
 
 inline constexpr wchar_t kCompressedResourceType[] = L"TOOLKITZ";
 inline constexpr std::uint32_t kBlockIndexResourceId = 1;
+// Blocks follow the index, one id each, in order.
+inline constexpr std::uint32_t kFirstBlockResourceId = 2;
 // The largest dictionary a block may ask for: what one decoding thread may
 // have to allocate.
 inline constexpr std::uint32_t kMaxDictionaryBytes = 64u << 20;

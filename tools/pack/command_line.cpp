@@ -80,7 +80,8 @@ void AddBuildOptions(CLI::App& build, BuildFlags& flags) {
   build.add_option("--info", flags.info, "information block to append (a file)");
   build.add_option("--compress", flags.compress, "none (default: files stored as they are) or lzma (solid LZMA blocks)")
       ->check(CLI::IsMember({"none", "lzma"}));
-  build.add_option("--block-size", flags.blockSize, "with --compress lzma: MB of files a block holds (default 64)")
+  build.add_option("--block-size", flags.blockSize,
+                   "with --compress lzma: MB of files a block holds (default " + std::to_string(kDefaultBlockSizeMB) + ")")
       ->type_name("MB");
   auto* settings = "build settings (written into the string table)";
   build.add_option("--product-name", flags.productName, "product display name")->group(settings);
@@ -181,7 +182,7 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, co
   if (flags.stripSignature) options.stripSignature = true;
   if (given("--compress")) options.compress = flags.compress;
   if (given("--block-size")) {
-    options.blockSizeMB = static_cast<std::uint32_t>(Integer("--block-size", flags.blockSize, 1, 1024));
+    options.blockSizeMB = static_cast<std::uint32_t>(Integer("--block-size", flags.blockSize, kMinBlockSizeMB, kMaxBlockSizeMB));
   }
   for (const std::string& value : flags.rawResources) {
     const auto [id, file] = SplitPair("--raw-resource", value);

@@ -14,6 +14,11 @@
 
 namespace varnox::pack {
 
+// What --block-size and the project file's "blockSizeMB" take, in MB.
+inline constexpr std::uint32_t kMinBlockSizeMB = 1;
+inline constexpr std::uint32_t kMaxBlockSizeMB = 1024;
+inline constexpr std::uint32_t kDefaultBlockSizeMB = 64;
+
 struct BuildOptions {
   std::filesystem::path stub;
   std::filesystem::path output;
@@ -29,7 +34,7 @@ struct BuildOptions {
   Branding branding;
   bool stripSignature = false;
   std::string compress = "none";  // or "lzma": solid LZMA blocks
-  std::uint32_t blockSizeMB = 64;
+  std::uint32_t blockSizeMB = kDefaultBlockSizeMB;
 };
 
 // Writes the installer; what it did worth telling (the blocks it made) goes

@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "tools/pack/commands.h"
 #include "tools/pack/lzma_block_encoder.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/text.h"
@@ -248,7 +249,10 @@ std::string Megabytes(std::uint64_t bytes) {
 
 CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSizeMB,
                                   const std::filesystem::path& output) {
-  if (blockSizeMB == 0 || blockSizeMB > 1024) throw PackError("--block-size: from 1 to 1024 MB");
+  if (blockSizeMB < kMinBlockSizeMB || blockSizeMB > kMaxBlockSizeMB) {
+    throw PackError("--block-size: from " + std::to_string(kMinBlockSizeMB) + " to " + std::to_string(kMaxBlockSizeMB) +
+                    " MB");
+  }
   const std::uint64_t blockBytes = std::uint64_t{blockSizeMB} << 20;
   CompressedPayload result;
   result.index.blockSizeMB = blockSizeMB;
@@ -290,7 +294,7 @@ CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSi
         kDictionaryBytes);
     scratch->Flush();
     const std::uint64_t storedBytes = scratch->size() - start;
-    result.index.blocks[block] = {static_cast<std::uint32_t>(2 + block), dictionary, storedBytes, decodedBytes};
+    result.index.blocks[block] = {static_cast<std::uint32_t>(payload::kFirstBlockResourceId + block), dictionary, storedBytes, decodedBytes};
     result.blocks[block] =
         ResourceData::InFile(std::make_shared<const std::filesystem::path>(scratch->path()), start, storedBytes);
     records[block] = files.records();

@@ -24,8 +24,6 @@
 
 namespace varnox::pack {
 
-inline constexpr std::uint32_t kDefaultBlockSizeMB = 64;
-
 struct CompressedPayload {
   payload::BlockIndex index;
   std::vector<ResourceData> blocks;  // index.blocks' streams, in order, in |scratch|

@@ -157,7 +157,7 @@ class ProjectReader {
       if (method != "none" && method != "lzma") Fail(key, "expected none or lzma, not \"" + method + "\"");
       options_.compress = method;
     } else if (key == "blockSizeMB") {
-      options_.blockSizeMB = static_cast<std::uint32_t>(Number(value, key, 1, 1024));
+      options_.blockSizeMB = static_cast<std::uint32_t>(Number(value, key, kMinBlockSizeMB, kMaxBlockSizeMB));
     } else if (key == "pictures") {
       for (const auto& [picture, file] : Object(value, key).items()) {
         const std::string path = key + "." + picture;
