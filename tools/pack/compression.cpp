@@ -26,9 +26,8 @@ namespace {
 
 // The smallest level whose ratio on real binaries is near the largest's.
 constexpr int kLevel = 9;
-// Half of what the installer accepts: on 124 MB of Wine's DLLs in blocks of
-// 55 and 69 MB it came out no larger than 64 MB (0.01 % smaller), coded
-// about a tenth faster, and each decoding thread allocates half as much.
+// Half of what the installer accepts: larger dictionaries gained nothing on
+// real binaries, and each decoding thread allocates half as much.
 constexpr std::uint32_t kDictionaryBytes = 32u << 20;
 static_assert(kDictionaryBytes <= payload::kMaxDictionaryBytes);
 // A file is tried on a few pieces of itself, coded fast: one that keeps

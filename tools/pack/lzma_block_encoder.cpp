@@ -22,9 +22,9 @@ namespace varnox::pack {
 
 namespace {
 
-// The match finder's tables (twelve times the dictionary) are read at
-// random: on 2 MB pages the processor misses far fewer address
-// translations, and coding 58 MB of DLLs took about a tenth less time.
+// The match finder's tables (many times the dictionary; the README gives
+// the sizes) are read at random: on 2 MB pages the processor misses far
+// fewer address translations.
 void* Allocate(void*, size_t size) {
 #ifdef __linux__
   constexpr size_t kHugePage = size_t{2} << 20;
@@ -114,8 +114,8 @@ std::uint32_t EncodeLzmaStream(std::uint64_t size, const BlockReader& read, Byte
       std::max<std::uint64_t>(std::min<std::uint64_t>(size, maxDictionaryBytes), kSmallestDictionary));
   properties.dictSize = dictionary;
   properties.numThreads = 1;
-  // No position bits: instructions start at any byte. On 130 MB of x86-64
-  // DLLs this came out 0.6 % smaller than the default of 2 and no slower.
+  // No position bits: instructions start at any byte, so aligning the
+  // coder's model to 4-byte positions (the default) buys nothing on code.
   properties.pb = 0;
   LzmaEncProps_Normalize(&properties);
 
