@@ -1,21 +1,37 @@
 #include "checks/processor_mode.h"
 
+#include <string_view>
+
+#include "res/program_types.h"
 #include "toolkit/ascii.h"
 
 namespace varnox::checks {
 
+namespace {
+
+// |type| from the string table against one of the ASCII names.
+bool IsType(std::wstring_view type, std::string_view name) {
+  if (type.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (toolkit::AsciiLower(type[i]) != static_cast<wchar_t>(toolkit::AsciiLower(name[i]))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 ProgramMode ReadProgramType(const cmdline::BuildConfiguration& config, log::DiagnosticLog& log) {
   const std::wstring type = config.ProgramType();
   log.LogPrintf(L"ProgramType '%s'\n", type);
-  if (toolkit::EqualsIgnoreAsciiCase(type, L"x86")) {
+  if (IsType(type, res::kProgramTypeX86)) {
     log.LogText(L"Swapping to x86\n");
     return ProgramMode::kX86;
   }
-  if (toolkit::EqualsIgnoreAsciiCase(type, L"x64")) {
+  if (IsType(type, res::kProgramTypeX64)) {
     log.LogText(L"Swapping to x64\n");
     return ProgramMode::kX64;
   }
-  if (toolkit::EqualsIgnoreAsciiCase(type, L"x32Only")) {
+  if (IsType(type, res::kProgramTypeX32Only)) {
     log.LogText(L"Swapping to 32Bit only\n");
     return ProgramMode::kX32Only;
   }

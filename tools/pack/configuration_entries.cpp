@@ -1,6 +1,7 @@
 #include "tools/pack/configuration_entries.h"
 
 
+#include "res/program_types.h"
 #include "res/string_table.h"
 
 namespace varnox::pack {
@@ -17,8 +18,6 @@ constexpr NamedEntry kDotNetLinks[] = {
     {"2.0", IDS_LINK_DOTNET_20}, {"3", IDS_LINK_DOTNET_3},     {"4.5", IDS_LINK_DOTNET_45},
     {"4.6", IDS_LINK_DOTNET_46}, {"4.7.2", IDS_LINK_DOTNET_472},
 };
-
-constexpr const char* kProgramTypes[] = {"x86", "x64", "x32Only", "Any"};
 
 std::optional<std::uint32_t> IdByName(std::span<const NamedEntry> entries, std::string_view name) {
   for (const NamedEntry& entry : entries) {
@@ -71,10 +70,10 @@ std::span<const NamedEntry> DotNetLinks() { return kDotNetLinks; }
 
 std::optional<std::uint32_t> DotNetLinkId(std::string_view release) { return IdByName(kDotNetLinks, release); }
 
-std::span<const char* const> ProgramTypes() { return kProgramTypes; }
+std::span<const char* const> ProgramTypes() { return res::kProgramTypes; }
 
 bool IsProgramType(std::string_view type) {
-  for (const char* known : kProgramTypes) {
+  for (const char* known : res::kProgramTypes) {
     if (type == known) return true;
   }
   return false;
