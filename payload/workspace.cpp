@@ -1,7 +1,5 @@
 #include "payload/workspace.h"
 
-#include <algorithm>
-
 #include "payload/workspace_removal.h"
 #include "payload/workspace_security.h"
 #include "toolkit/path.h"

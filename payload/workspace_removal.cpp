@@ -1,7 +1,6 @@
 #include "payload/workspace_removal.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "payload/workspace_security.h"
 #include "platform/result_codes.h"
@@ -64,10 +63,6 @@ void WorkspaceRemoval::RemoveTree(const std::wstring& root, platform::IPinnedFol
       },
       [&](std::uint32_t milliseconds) { m_files.Pause(milliseconds); });
   if (outcome == Removal::kGone) return;
-  if (!StillOurs(root, rootPin)) {
-    m_log.LogPrintf(L"Left behind '%s'\n", root);
-    return;
-  }
   const platform::SystemResult<platform::ProcessIdentity> identity = m_files.CurrentIdentity();
   const bool mayScheduleRestart = identity && identity->elevated && OnlyAdministratorsCanReplace(m_files, root);
   DisposeOfLeftovers(root, rootPin, mayScheduleRestart);
@@ -86,19 +81,10 @@ WorkspaceRemoval::Removal WorkspaceRemoval::EmptyAndRemove(const std::wstring& p
       const std::wstring full = prefix + entry.name;
       Removal removal = Removal::kGone;
       if (!StillOurs(path, pin)) return Removal::kStuck;
-      // A folder is entered only as itself: one that became a link since
-      // it was listed is removed as a link.
-      std::optional<platform::SystemResult<std::unique_ptr<platform::IPinnedFolder>>> folder;
-      if (entry.isDirectory && !entry.isLink) folder = m_files.PinFolder(full);
-      const bool isLink = entry.isLink || (folder && !*folder && IsLink(full));
-      if (isLink) {
-        // Removing the link itself never touches what it points to.
-        if (everyStep) m_log.LogPrintf(L"Deletion link '%s'\n", full);
-        removal = Classify(m_files.RemoveLink(full), full, false, logging, held);
-      } else if (folder) {
-        if (everyStep) m_log.LogPrintf(L"Deletion subfolder Folder of '%s'\n", full);
-        removal = *folder ? EmptyAndRemove(full, ***folder, logging, held)
-                          : Classify(platform::SystemError{folder->error()}, full, false, logging, held);
+      if (entry.isLink) {
+        removal = RemoveLinkEntry(full, logging, held);
+      } else if (entry.isDirectory) {
+        removal = RemoveSubFolder(full, logging, held);
       } else {
         if (everyStep) m_log.LogPrintf(L"Deletion file '%s'\n", full);
         // A running program's file, or one opened for it, is denied too.
@@ -126,6 +112,24 @@ WorkspaceRemoval::Removal WorkspaceRemoval::EmptyAndRemove(const std::wstring& p
     return Removal::kHeld;
   }
   return Classify(removed, path, false, logging, held);
+}
+
+WorkspaceRemoval::Removal WorkspaceRemoval::RemoveLinkEntry(const std::wstring& path, Logging logging,
+                                                            std::vector<std::wstring>& held) {
+  // Removing the link itself never touches what it points to.
+  if (logging == Logging::kEveryStep) m_log.LogPrintf(L"Deletion link '%s'\n", path);
+  return Classify(m_files.RemoveLink(path), path, false, logging, held);
+}
+
+WorkspaceRemoval::Removal WorkspaceRemoval::RemoveSubFolder(const std::wstring& path, Logging logging,
+                                                            std::vector<std::wstring>& held) {
+  // A folder is entered only as itself: one that became a link since it
+  // was listed is removed as a link.
+  const auto pin = m_files.PinFolder(path);
+  if (!pin && IsLink(path)) return RemoveLinkEntry(path, logging, held);
+  if (logging == Logging::kEveryStep) m_log.LogPrintf(L"Deletion subfolder Folder of '%s'\n", path);
+  if (!pin) return Classify(platform::SystemError{pin.error()}, path, false, logging, held);
+  return EmptyAndRemove(path, **pin, logging, held);
 }
 
 WorkspaceRemoval::Removal WorkspaceRemoval::Classify(const platform::SystemStatus& status, const std::wstring& path,

@@ -39,6 +39,9 @@ class WorkspaceRemoval {
   // itself. Adds what another program holds to |held|.
   Removal EmptyAndRemove(const std::wstring& path, platform::IPinnedFolder& pin, Logging logging,
                          std::vector<std::wstring>& held);
+  Removal RemoveLinkEntry(const std::wstring& path, Logging logging, std::vector<std::wstring>& held);
+  // Empties and removes a sub-folder, held as itself while it is emptied.
+  Removal RemoveSubFolder(const std::wstring& path, Logging logging, std::vector<std::wstring>& held);
   Removal Classify(const platform::SystemStatus& status, const std::wstring& path, bool accessDeniedMeansHeld,
                    Logging logging, std::vector<std::wstring>& held);
   // False, logged, when |path| no longer leads to the folder |pin| holds.

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_pinned_folder.h"
 
 #include "platform/win32/win32_last_error.h"
+#include "toolkit/path.h"
 #include "toolkit/win32/unique_handle.h"
 #include "toolkit/win32/windows_api.h"
 
@@ -33,7 +34,7 @@ SystemResult<FolderIdentity> IdentityOf(HANDLE handle) {
 // Whether |path| itself is a link, as a listing would show it. Where the
 // handle's own attributes do not show a link, the name's do.
 bool NameIsLink(const std::wstring& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  const DWORD attributes = ::GetFileAttributesW(toolkit::AnyLengthPath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
@@ -42,9 +43,10 @@ class Win32PinnedFolder final : public IPinnedFolder {
   Win32PinnedFolder(std::wstring path, toolkit::UniqueFile handle, FolderIdentity identity)
       : path_(std::move(path)), handle_(std::move(handle)), identity_(identity) {}
 
+  // |path| at any length: a payload may leave folders deeper than MAX_PATH.
   bool IsAt(const std::wstring& path) override {
     if (NameIsLink(path)) return false;
-    const toolkit::UniqueFile probe(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+    const toolkit::UniqueFile probe(::CreateFileW(toolkit::AnyLengthPath(path).c_str(), FILE_READ_ATTRIBUTES,
                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                   OPEN_EXISTING, kAsItself, nullptr));
     if (!probe) return false;

@@ -35,10 +35,7 @@ class HeldFileTest : public InstallerTest {
     environment["VXPAYLOAD_HOLD"] = std::to_string(milliseconds) + "*data.txt";
     // The holder runs from outside the workspace, or it would hold more.
     environment["VXPAYLOAD_HOLDER"] = WindowsPath(payload / "setup.exe");
-    const auto started = std::chrono::steady_clock::now();
-    const RunResult run = Run("/IAgreeToTheEULA", environment);
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    return run;
+    return Run("/IAgreeToTheEULA", environment);
   }
   // The workspace's path, as the log names it.
   std::string Workspace() const {
@@ -50,7 +47,6 @@ class HeldFileTest : public InstallerTest {
     return text.substr(begin, text.find('\'', begin) - begin);
   }
   std::size_t Count(const std::string& text) const { return Occurrences(Log(), text); }
-  double seconds = 0;
 };
 
 TEST_F(HeldFileTest, AFileHeldForAFewSecondsIsWaitedForAndTheWorkspaceStillGoes) {
