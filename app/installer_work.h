@@ -15,6 +15,7 @@
 #include "log/diagnostic_log.h"
 #include "payload/catalogue.h"
 #include "payload/extraction.h"
+#include "payload/extraction_progress.h"
 #include "payload/workspace.h"
 #include "platform/process_environment.h"
 #include "platform/process_launcher.h"
@@ -31,6 +32,9 @@ struct WorkerContext {
   std::atomic<std::int32_t> m_nModalCount{0};
   // Set once the payload's window is up; the GUI thread then ends the splash.
   std::unique_ptr<platform::IEvent> m_hPayloadShown;
+  // How much of the payload is written; the GUI thread shows it on the
+  // splash.
+  payload::ExtractionProgress m_progress;
   // The payload catalogue; its records live until the process ends.
   payload::ResourceList m_listResources;
 };

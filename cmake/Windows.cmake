@@ -26,6 +26,7 @@ add_library(varnox_platform_win32 STATIC
   platform/win32/win32_pinned_folder.cpp
   platform/win32/win32_workspace_services.cpp
   toolkit/win32/dialog.cpp
+  toolkit/win32/dpi.cpp
   toolkit/win32/window.cpp
 )
 target_compile_options(varnox_platform_win32 PRIVATE ${VARNOX_PRODUCT_OPTIONS})
@@ -40,6 +41,7 @@ target_link_libraries(varnox_platform_win32 PUBLIC varnox_toolkit_product
 add_library(varnox_ui STATIC
   ui/about_dialog.cpp
   ui/message_dialog.cpp
+  ui/message_layout.cpp
   ui/splash_dialog.cpp
   ui/static_ex.cpp
   ui/static_link.cpp

@@ -77,8 +77,9 @@ class ModuleBlock final : public IBlockSource {
 // decoder and buffers live only while Run does.
 class BlockTask {
  public:
-  BlockTask(const BlockRecord& block, std::vector<BlockFileTarget*> files, const BlockOpener& open)
-      : block_(block), files_(std::move(files)), open_(open) {}
+  BlockTask(const BlockRecord& block, std::vector<BlockFileTarget*> files, const BlockOpener& open,
+            ExtractionProgress* progress)
+      : block_(block), files_(std::move(files)), open_(open), progress_(progress) {}
 
   void Run() {
     const std::unique_ptr<IBlockSource> source = open_(block_);
@@ -164,6 +165,8 @@ class BlockTask {
         if (!written) {
           target->outcome = BlockFileTarget::Outcome::kWriteFailed;
           target->systemError = written.error();
+        } else if (progress_) {
+          progress_->Add(piece.size());
         }
       }
     }
@@ -173,6 +176,7 @@ class BlockTask {
   const BlockRecord& block_;
   std::vector<BlockFileTarget*> files_;
   const BlockOpener& open_;
+  ExtractionProgress* progress_;
   std::uint64_t decoded_ = 0;
 };
 
@@ -190,7 +194,7 @@ void SortById(std::vector<BlockFileTarget>& targets) {
 }
 
 void DecodeBlocks(const BlockIndex& index, std::vector<BlockFileTarget>& targets, const BlockOpener& open,
-                  const TaskRunner& run) {
+                  const TaskRunner& run, ExtractionProgress* progress) {
   // Each task changes only its own block's targets.
   std::vector<std::vector<BlockFileTarget*>> perBlock(index.blocks.size());
   for (BlockFileTarget& target : targets) {
@@ -204,7 +208,7 @@ void DecodeBlocks(const BlockIndex& index, std::vector<BlockFileTarget>& targets
     if (files.empty()) continue;
     std::sort(files.begin(), files.end(),
               [](const BlockFileTarget* a, const BlockFileTarget* b) { return a->record.offset < b->record.offset; });
-    tasks.push_back(std::make_unique<BlockTask>(index.blocks[block], files, open));
+    tasks.push_back(std::make_unique<BlockTask>(index.blocks[block], files, open, progress));
     bodies.push_back([task = tasks.back().get()] { task->Run(); });
   }
   run(bodies);
@@ -213,14 +217,15 @@ void DecodeBlocks(const BlockIndex& index, std::vector<BlockFileTarget>& targets
 
 void DecodeBlocks(const BlockIndex& index, std::vector<BlockFileTarget>& targets,
                   const platform::IResourceSource& resources, platform::ModuleHandle module,
-                  platform::IThreading& threading) {
+                  platform::IThreading& threading, ExtractionProgress* progress) {
   const BlockOpener open = [&](const BlockRecord& block) -> std::unique_ptr<IBlockSource> {
     const platform::ResourceBytes found = resources.Load(module, block.resourceId, kCompressedResourceType);
     if (found.step != platform::ResourceStep::kOk) return nullptr;
     return std::make_unique<ModuleBlock>(resources, found);
   };
   DecodeBlocks(index, targets, open,
-               [&](std::span<const std::function<void()>> tasks) { threading.RunTasks(tasks, threading.ProcessorCount()); });
+               [&](std::span<const std::function<void()>> tasks) { threading.RunTasks(tasks, threading.ProcessorCount()); },
+               progress);
 }
 
 std::optional<std::vector<std::uint8_t>> ReadWholeResource(const platform::IResourceSource& resources,

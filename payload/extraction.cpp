@@ -118,6 +118,13 @@ ResultCode PayloadExtractor::WorkOutFileNames(ResourceList& catalogue, std::wstr
 }
 
 ResultCode PayloadExtractor::ExtractResources(const ResourceList& catalogue) {
+  if (progress_) {
+    std::uint64_t total = 0;
+    for (const auto& resource : catalogue) {
+      if (!resource->m_strFileName.empty() && resource->m_lSize > 0) total += static_cast<std::uint64_t>(resource->m_lSize);
+    }
+    progress_->Begin(total);
+  }
   std::optional<BlockIndex> index;
   if (!catalogue.empty()) {
     const ResultCode loaded = LoadBlockIndex(catalogue.front()->m_hModule, index);
@@ -175,7 +182,7 @@ void PayloadExtractor::DecodeBlockFiles(const ResourceList& catalogue, const Blo
     target.path = *targetPath;
   }
   SortById(blockFiles_);
-  DecodeBlocks(index, blockFiles_, resources_, catalogue.front()->m_hModule, threading_);
+  DecodeBlocks(index, blockFiles_, resources_, catalogue.front()->m_hModule, threading_, progress_);
   // What did not come out whole is not left behind half-written.
   for (BlockFileTarget& target : blockFiles_) {
     if (!target.path.empty() && target.outcome != BlockFileTarget::Outcome::kWritten) {
@@ -253,6 +260,7 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource, std::optiona
       writeError_ = written.error();
       return kFail;
     }
+    if (progress_) progress_->Add(found.bytes.size());
   }
   const std::size_t written = found.bytes.size();
   if (expectedCrc && crc.Value() != *expectedCrc) {
@@ -294,6 +302,7 @@ bool PayloadExtractor::CopyFromModuleFile(std::uint64_t offset, std::size_t size
       writeError_ = written.error();
       return false;
     }
+    if (progress_) progress_->Add(*read);
     copied += *read;
   }
   return true;

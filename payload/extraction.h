@@ -11,6 +11,7 @@
 #include "payload/block_index.h"
 #include "payload/catalogue.h"
 #include "payload/compressed_extraction.h"
+#include "payload/extraction_progress.h"
 #include "payload/workspace.h"
 #include "platform/resource_source.h"
 #include "platform/result_codes.h"
@@ -34,6 +35,10 @@ class PayloadExtractor {
   // qualifies) and writes every named resource into the workspace. kOk,
   // kFail or kCorruptFile.
   ResultCode EnumerateResources(platform::ModuleHandle module, ResourceList& catalogue, std::wstring& programPath);
+
+  // From now on every byte written into the workspace is counted in
+  // |progress|, against the manifest's sizes of the files to write.
+  void ReportProgressTo(ExtractionProgress& progress) { progress_ = &progress; }
 
   // Reads the manifest, names the catalogued records and picks the program.
   // A manifest that names a file outside the workspace, or ends after a file
@@ -84,6 +89,7 @@ class PayloadExtractor {
   // The system's code of the file write that failed, logged after the line
   // that names the file.
   std::optional<std::uint32_t> writeError_;
+  ExtractionProgress* progress_ = nullptr;
 };
 
 }  // namespace varnox::payload

@@ -1,11 +1,22 @@
 // The windows the start-up sequence drives.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace varnox::platform {
+
+// What the splash screen's bar shows: |done| of |total| bytes; once
+// |finished|, the bar stands full while the program starts.
+struct ProgressReading {
+  std::uint64_t done = 0;
+  std::uint64_t total = 0;
+  bool finished = false;
+};
+using ProgressReader = std::function<ProgressReading()>;
 
 // The modeless splash screen, hidden when made; its window goes with the
 // object.
@@ -22,7 +33,9 @@ class IUserInterface {
  public:
   virtual ~IUserInterface() = default;
   // Null when the window cannot be made (for example without a display).
-  virtual std::unique_ptr<ISplashScreen> CreateSplashScreen() = 0;
+  // The splash reads its bar's progress with |readProgress|, on the calling
+  // (GUI) thread, a few times a second; the worker never waits for it.
+  virtual std::unique_ptr<ISplashScreen> CreateSplashScreen(ProgressReader readProgress) = 0;
   // Asks, modally, for another place for the temporary folder, starting
   // from |current|; the text entered, or nothing when the user cancels.
   virtual std::optional<std::wstring> PromptForTempFolder(const std::wstring& caption,

@@ -1,6 +1,8 @@
 #include "ui/message_dialog.h"
 
 #include "res/resource.h"
+#include "toolkit/win32/dpi.h"
+#include "ui/message_layout.h"
 #include "ui/about_dialog.h"
 #include "report/about_texts.h"
 
@@ -40,6 +42,8 @@ BOOL CVarnoxInstallerDlg::OnInitDialog() {
   ::SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
   ::SetWindowTextW(hwnd(), m_config.ProductName().c_str());
 
+  LayOut(toolkit::WindowDpi(hwnd()));
+
   if (m_bQuestion) {
     ::SetWindowTextW(m_btnOK.hwnd(), L"Yes");
     ::SetWindowTextW(m_btnCancel.hwnd(), L"No");
@@ -51,6 +55,21 @@ BOOL CVarnoxInstallerDlg::OnInitDialog() {
   }
   ::ShowWindow(m_btnOK.hwnd(), SW_HIDE);
   return TRUE;
+}
+
+void CVarnoxInstallerDlg::OnDpiChanged(UINT dpi) {
+  m_ctlLink.FollowFont(DialogFont());
+  LayOut(dpi);
+}
+
+HFONT CVarnoxInstallerDlg::DialogFont() const {
+  return reinterpret_cast<HFONT>(::SendMessageW(hwnd(), WM_GETFONT, 0, 0));
+}
+
+void CVarnoxInstallerDlg::LayOut(UINT dpi) {
+  m_ctlTitle.UseDpi(dpi, DialogFont());
+  FitMessageDialog(hwnd(), {Item(IDC_BANNER), m_ctlTitle.hwnd(), Item(IDC_MESSAGE_TEXT), m_ctlLink.hwnd(),
+                            Item(IDC_SEPARATOR), {m_btnOK.hwnd(), m_btnCancel.hwnd()}});
 }
 
 INT_PTR CVarnoxInstallerDlg::OnMessage(UINT message, WPARAM wParam, LPARAM) {

@@ -30,8 +30,13 @@ class CVarnoxInstallerDlg final : public toolkit::CDialog {
   void DoDataExchange(const toolkit::DataExchange& exchange) override;
   BOOL OnInitDialog() override;
   INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnDpiChanged(UINT dpi) override;
 
  private:
+  HFONT DialogFont() const;
+  // The bold first line's font, the banner and the fit to the screen, for
+  // the window's DPI.
+  void LayOut(UINT dpi);
   void OnPaintMinimized();
 
   const platform::IStringResources& m_strings;

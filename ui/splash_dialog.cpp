@@ -1,29 +1,79 @@
 #include "ui/splash_dialog.h"
 
+#include <commctrl.h>
+
 #include "res/resource.h"
+#include "toolkit/win32/dpi.h"
 
 namespace varnox::ui {
 
-SplashDlg::SplashDlg()
+namespace {
+
+// The bar moves in steps of a thousandth: finer than any screen shows it.
+constexpr int kBarRange = 1000;
+// The GUI thread looks at the worker's count this often: a bar that moves
+// ten times a second looks smooth, and reading costs nothing.
+constexpr UINT_PTR kProgressTimer = 1;
+constexpr UINT kProgressIntervalMs = 100;
+// The strip under the picture, at 96 DPI.
+constexpr int kStripHeight = 24;
+constexpr int kBarHeight = 10;
+constexpr int kBarInset = 16;
+
+int BarPosition(const platform::ProgressReading& reading) {
+  // Every file is written: the program is starting, which has no count of
+  // its own. A full bar says work goes on; a partial one would look stuck.
+  if (reading.finished) return kBarRange;
+  if (reading.total == 0) return 0;
+  const std::uint64_t done = reading.done < reading.total ? reading.done : reading.total;
+  return static_cast<int>(done * kBarRange / reading.total);
+}
+
+}  // namespace
+
+SplashDlg::SplashDlg(platform::ProgressReader readProgress)
     : CDialog(IDD_SPLASH),
-      m_hIcon(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPLICATION_ICON))) {}
+      m_hIcon(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPLICATION_ICON))),
+      readProgress_(std::move(readProgress)) {}
 
 BOOL SplashDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   ::SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   ::SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
-  FitToPicture();
+  ::SendDlgItemMessageW(hwnd(), IDC_SPLASH_PROGRESS, PBM_SETRANGE32, 0, kBarRange);
+  Layout(toolkit::WindowDpi(hwnd()));
+  ShowProgress();
+  ::SetTimer(hwnd(), kProgressTimer, kProgressIntervalMs, nullptr);
   return TRUE;
 }
 
-void SplashDlg::FitToPicture() {
-  const HWND picture = ::GetWindow(hwnd(), GW_CHILD);
+INT_PTR SplashDlg::OnMessage(UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_TIMER && wParam == kProgressTimer) {
+    ShowProgress();
+    return TRUE;
+  }
+  if (message == WM_DESTROY) ::KillTimer(hwnd(), kProgressTimer);
+  return FALSE;
+}
+
+void SplashDlg::OnDpiChanged(UINT dpi) { Layout(dpi); }
+
+void SplashDlg::ShowProgress() {
+  if (!readProgress_) return;
+  const int position = BarPosition(readProgress_());
+  if (position == shownPosition_) return;
+  shownPosition_ = position;
+  ::SendDlgItemMessageW(hwnd(), IDC_SPLASH_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
+
+void SplashDlg::Layout(UINT dpi) {
+  const HWND picture = Item(IDC_SPLASH_PICTURE);
   const auto bitmap = reinterpret_cast<HBITMAP>(::SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
   BITMAP size{};
   if (!bitmap || !::GetObjectW(bitmap, sizeof(size), &size)) return;
 
   // The picture control shows the bitmap in its client area, inside its
-  // edge; the window wraps the control in its border.
+  // edge; the window wraps the control and the strip in its border.
   RECT outer{};
   RECT inner{};
   ::GetWindowRect(picture, &outer);
@@ -32,7 +82,13 @@ void SplashDlg::FitToPicture() {
   const int pictureHeight = size.bmHeight + (outer.bottom - outer.top) - inner.bottom;
   ::SetWindowPos(picture, nullptr, 0, 0, pictureWidth, pictureHeight, SWP_NOZORDER | SWP_NOACTIVATE);
 
-  RECT window{0, 0, pictureWidth, pictureHeight};
+  const int strip = toolkit::ScaleToDpi(kStripHeight, dpi);
+  const int barHeight = toolkit::ScaleToDpi(kBarHeight, dpi);
+  const int inset = toolkit::ScaleToDpi(kBarInset, dpi);
+  ::SetWindowPos(Item(IDC_SPLASH_PROGRESS), nullptr, inset, pictureHeight + (strip - barHeight) / 2,
+                 pictureWidth - 2 * inset, barHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+
+  RECT window{0, 0, pictureWidth, pictureHeight + strip};
   ::AdjustWindowRectEx(&window, static_cast<DWORD>(::GetWindowLongW(hwnd(), GWL_STYLE)), FALSE,
                        static_cast<DWORD>(::GetWindowLongW(hwnd(), GWL_EXSTYLE)));
   ::SetWindowPos(hwnd(), nullptr, 0, 0, window.right - window.left, window.bottom - window.top,

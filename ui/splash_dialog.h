@@ -1,23 +1,31 @@
 // SplashDlg: the borderless picture shown while the worker extracts and
-// starts the payload. The window takes the picture's own size, whatever
-// the dialog units of its template come to on this display.
+// starts the payload, with a strip below it that holds a progress bar. The
+// bar never covers the picture, an author's own included. The window takes
+// the picture's size plus the strip, at the window's DPI.
 #pragma once
 
+#include "platform/user_interface.h"
 #include "toolkit/win32/dialog.h"
 
 namespace varnox::ui {
 
 class SplashDlg final : public toolkit::CDialog {
  public:
-  SplashDlg();
+  explicit SplashDlg(platform::ProgressReader readProgress);
 
  protected:
   BOOL OnInitDialog() override;
+  INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnDpiChanged(UINT dpi) override;
 
  private:
-  void FitToPicture();
+  void Layout(UINT dpi);
+  // Reads the worker's count and moves the bar; called on the timer.
+  void ShowProgress();
 
   HICON m_hIcon;  // shared resource icon: never destroyed
+  platform::ProgressReader readProgress_;
+  int shownPosition_ = -1;
 };
 
 }  // namespace varnox::ui

@@ -1,5 +1,6 @@
-// CStaticEx: a static text drawn in bold Tahoma on whatever lies behind it
-// (the message dialog's first line).
+// CStaticEx: a static text drawn bold on whatever lies behind it (the
+// message dialog's first line), in the dialog's typeface and a little
+// taller than its text, at the window's DPI.
 #pragma once
 
 #include "toolkit/win32/unique_handle.h"
@@ -9,11 +10,10 @@ namespace varnox::ui {
 
 class CStaticEx final : public toolkit::CStatic {
  public:
-  CStaticEx();
   bool OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-
- protected:
-  void PreSubclassWindow() override;
+  // Makes the bold font for |dpi| from the typeface of |dialogFont|; again
+  // whenever the window's DPI changes.
+  void UseDpi(UINT dpi, HFONT dialogFont);
 
  private:
   toolkit::UniqueFont m_font;

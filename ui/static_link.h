@@ -27,6 +27,12 @@ class CStaticLink final : public toolkit::CStatic {
   // control's id, else the control's text. False (and a beep) when none
   // opens.
   bool Navigate();
+  // The window's DPI changed: the underlined font is made again from
+  // |dialogFont| on the next paint.
+  void FollowFont(HFONT dialogFont) {
+    ::SendMessageW(hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(dialogFont), FALSE);
+    m_font.reset();
+  }
 
   std::wstring m_link;  // empty: looked up when clicked
   COLORREF m_color = kLinkBlue;

@@ -14,6 +14,7 @@ constexpr INT_PTR kSplashEndedResult = 5;
 
 class SplashScreen final : public platform::ISplashScreen {
  public:
+  explicit SplashScreen(platform::ProgressReader readProgress) : dialog_(std::move(readProgress)) {}
   bool Create() { return dialog_.Create(); }
   void Show() override { ::ShowWindow(dialog_.hwnd(), SW_SHOW); }
   void Hide() override { ::ShowWindow(dialog_.hwnd(), SW_HIDE); }
@@ -25,8 +26,9 @@ class SplashScreen final : public platform::ISplashScreen {
 
 }  // namespace
 
-std::unique_ptr<platform::ISplashScreen> Win32UserInterface::CreateSplashScreen() {
-  auto splash = std::make_unique<SplashScreen>();
+std::unique_ptr<platform::ISplashScreen> Win32UserInterface::CreateSplashScreen(
+    platform::ProgressReader readProgress) {
+  auto splash = std::make_unique<SplashScreen>(std::move(readProgress));
   if (!splash->Create()) return nullptr;
   return splash;
 }

@@ -22,6 +22,9 @@ constexpr int kTitleLine = 1003;
 constexpr int kTempFolderEdit = 1005;
 constexpr int kVersionLine = 1001;
 constexpr int kNoticeLine = 1002;
+constexpr int kSplashPicture = 1006;
+constexpr int kSplashProgress = 1007;
+constexpr int kBanner = 1008;
 constexpr unsigned kCloseCommand = 0xF060;  // SC_CLOSE: the close box
 
 // Only .NET Framework 3.5 SP 1 will do: the session's machine has 4.8 alone.
@@ -187,12 +190,17 @@ TEST_F(GuiE2eTest, TheSplashHasItsPicturesSizeAndGoesWhenThePayloadsWindowIsUp) 
   const std::string splash = WaitForWindow("");
   ASSERT_FALSE(splash.empty());
   const WindowContents contents = Describe(splash);
-  ASSERT_EQ(contents.controls.size(), 1u);
-  const Control& picture = contents.controls.begin()->second;
+  ASSERT_EQ(contents.controls.size(), 2u);
+  const Control picture = contents.Of(kSplashPicture);
+  const Control bar = contents.Of(kSplashProgress);
   EXPECT_EQ(picture.clientWidth, 425);
   EXPECT_EQ(picture.clientHeight, 208);
-  EXPECT_EQ(contents.clientWidth, picture.outerWidth) << "the window fits the picture";
-  EXPECT_EQ(contents.clientHeight, picture.outerHeight) << "the window fits the picture";
+  EXPECT_EQ(contents.clientWidth, picture.outerWidth) << "the window is as wide as the picture";
+  // The bar lies in a strip of its own under the picture, never over it.
+  EXPECT_TRUE(bar.visible);
+  EXPECT_GE(bar.place.top, picture.place.bottom);
+  EXPECT_TRUE(contents.window.Contains(bar.place));
+  EXPECT_GT(contents.clientHeight, picture.outerHeight + bar.place.height()) << "the strip holds the bar";
   Screenshot(splash, "splash");
   MakeFile(go, "");
   EXPECT_TRUE(WaitUntilGone(splash)) << "the splash stays over the payload's window";
@@ -269,7 +277,6 @@ TEST_F(GuiE2eTest, AnAuthorsOwnPicturesAreTheOnesShown) {
   Start("");
   const std::string dialog = WaitForWindow("Quelby");
   ASSERT_FALSE(dialog.empty());
-  constexpr int kBanner = -1;  // the first unnamed control
   EXPECT_GT(Pixels(dialog, kBanner, "CC2020"), 600 * 70) << "the author's banner fills the top";
   Screenshot(dialog, "branded-error-dialog");
   Click(dialog, kCancelButton);
@@ -280,7 +287,7 @@ TEST_F(GuiE2eTest, AnAuthorsOwnPicturesAreTheOnesShown) {
   Start("", {{"VXPAYLOAD_WAIT_FOR", WindowsPath(go)}});
   const std::string splash = WaitForWindow("");
   ASSERT_FALSE(splash.empty());
-  EXPECT_EQ(Pixels(splash, kBanner, "20CC20"), 425 * 208) << "the author's splash, whole";
+  EXPECT_EQ(Pixels(splash, kSplashPicture, "20CC20"), 425 * 208) << "the author's splash, whole";
   MakeFile(go, "");
   EXPECT_EQ(Finish().exitCode, 0u);
 }

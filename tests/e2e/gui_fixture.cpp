@@ -32,13 +32,15 @@ GuiTest::~GuiTest() {
 
 void GuiTest::Start(const std::string& arguments, std::map<std::string, std::string> environment) {
   fs::remove(pidFile);  // a run before this one left its own
+  machine_.clear();
+  if (const auto prefix = environment.find("WINEPREFIX"); prefix != environment.end()) machine_ = {*prefix};
   running_ = std::async(std::launch::async, [this, arguments, environment] { return Run(arguments, environment); });
 }
 
 RunResult GuiTest::Finish() { return running_.get(); }
 
 std::string GuiTest::Gui(const std::vector<std::string>& arguments, int* status, int timeoutSeconds) {
-  const ProgramOutput result = RunWindowsProgram(Win64Dir() / "vxgui.exe", arguments, timeoutSeconds);
+  const ProgramOutput result = RunWindowsProgram(Win64Dir() / "vxgui.exe", arguments, timeoutSeconds, machine_);
   if (status) *status = result.status;
   // Wine's diagnostics share the output; the driver's own lines never
   // start with a hexadecimal thread id and a colon.
@@ -79,6 +81,18 @@ WindowContents GuiTest::Describe(const std::string& window) {
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("caption=")) contents.caption = Unescaped(line.substr(8));
     if (line.starts_with("client=")) std::istringstream(line.substr(7)) >> contents.clientWidth >> contents.clientHeight;
+    for (auto [prefix, box] : {std::pair{"window=", &contents.window}, std::pair{"workarea=", &contents.workArea}}) {
+      if (line.starts_with(prefix)) {
+        std::istringstream(line.substr(std::string(prefix).size())) >> box->left >> box->top >> box->right >> box->bottom;
+      }
+    }
+    if (line.starts_with("place ")) {
+      std::istringstream fields(line.substr(6));
+      int id = 0;
+      Box place;
+      fields >> id >> place.left >> place.top >> place.right >> place.bottom;
+      if (contents.controls.count(id)) contents.controls[id].place = place;
+    }
     if (!line.starts_with("control ")) continue;
     std::istringstream fields(line.substr(8));
     int id = 0;
@@ -131,6 +145,23 @@ void GuiTest::Screenshot(const std::string& window, const std::string& name) {
   Gui({"shot", window, WindowsPath(bitmap)});
   const ProgramOutput converted = RunHostProgram(HostTool("convert"), {bitmap.string(), (folder / (name + ".png")).string()});
   EXPECT_EQ(converted.status, 0) << "no screenshot " << name << ": " << converted.output;
+}
+
+long GuiTest::InkRows(const std::string& window, int controlId) {
+  return std::stol("0" + Gui({"ink", window, std::to_string(controlId)}));
+}
+
+std::pair<long, std::vector<long>> GuiTest::FollowSplashProgress(int seconds) {
+  std::istringstream lines(Gui({"progress", Pid(), std::to_string(seconds * 1000)}, nullptr, seconds + 30));
+  std::pair<long, std::vector<long>> followed{-1, {}};
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("range ")) {
+      followed.first = std::stol(line.substr(6));
+    } else if (!line.empty()) {
+      followed.second.push_back(std::stol(line));
+    }
+  }
+  return followed;
 }
 
 }  // namespace varnox::e2e

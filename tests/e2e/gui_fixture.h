@@ -12,6 +12,16 @@
 
 namespace varnox::e2e {
 
+// A rectangle in screen pixels.
+struct Box {
+  long left = 0, top = 0, right = 0, bottom = 0;
+  long width() const { return right - left; }
+  long height() const { return bottom - top; }
+  bool Contains(const Box& other) const {
+    return other.left >= left && other.top >= top && other.right <= right && other.bottom <= bottom;
+  }
+};
+
 struct Control {
   std::string className;
   bool visible = false;
@@ -22,12 +32,15 @@ struct Control {
   unsigned long style = 0;  // the window style: WS_, SS_, BS_ ... bits
   std::string text;
   std::optional<std::pair<int, int>> selection;  // edits only
+  Box place;  // on the screen
 };
 
 struct WindowContents {
   std::string caption;
   int clientWidth = 0;
   int clientHeight = 0;
+  Box window;    // the whole window, frame included
+  Box workArea;  // of the monitor it is on
   std::map<int, Control> controls;  // by id; the last of several unnamed (-1) ones
 
   // The control with |id|; an empty, invisible one when there is none.
@@ -72,11 +85,19 @@ class GuiTest : public InstallerTest {
   long Pixels(const std::string& window, int controlId, const std::string& colour);
   // Saves the window as <screenshot folder>/<name>.png, a test artifact.
   void Screenshot(const std::string& window, const std::string& name);
+  // How many pixel rows of the control hold ink (drawn text or lines).
+  long InkRows(const std::string& window, int controlId);
+  // Waits for the splash screen and follows its progress bar until it
+  // goes: the range's end, then each position it showed, in order.
+  std::pair<long, std::vector<long>> FollowSplashProgress(int seconds = 60);
 
  private:
   std::string Gui(const std::vector<std::string>& arguments, int* status = nullptr, int timeoutSeconds = 60);
 
   std::future<RunResult> running_;
+  // The machine the installer runs on: the driver looks at its windows
+  // there.
+  std::map<std::string, std::string> machine_;
 };
 
 }  // namespace varnox::e2e

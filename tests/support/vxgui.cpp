@@ -12,10 +12,13 @@
 //   vxgui gone HWND [MS]        waits until the window is gone or hidden
 //   vxgui visible PID           the visible top-level windows of PID alone,
 //                               one caption a line
-//   vxgui describe HWND         "caption=", "class=", "client=W H", then one
-//                               line per control: "control ID CLASS VISIBLE
-//                               CLIENT_W CLIENT_H OUTER_W OUTER_H TEXT" (an
-//                               edit adds " selection=FROM TO")
+//   vxgui describe HWND         "caption=", "class=", "client=W H",
+//                               "window=L T R B" and "workarea=L T R B" (its
+//                               monitor's, screen pixels), then one line per
+//                               control: "control ID CLASS VISIBLE CLIENT_W
+//                               CLIENT_H OUTER_W OUTER_H TEXT" (an edit adds
+//                               " selection=FROM TO"), each followed by
+//                               "place ID L T R B" (its screen rectangle)
 //   vxgui click HWND ID         a button's click, or a mouse click on any
 //                               other control
 //   vxgui type HWND ID TEXT     the characters of TEXT, typed into ID
@@ -26,12 +29,24 @@
 //   vxgui pixels HWND ID RRGGBB how many pixels of the control, as on the
 //                               screen, have that colour
 //   vxgui shot HWND FILE        the window, as on the screen, as a BMP
+//   vxgui ink HWND ID           how many rows of the control, as on the
+//                               screen, hold ink: a pixel of another colour
+//                               than the control's most common one
+//   vxgui progress PID MS       waits for the splash screen of the process
+//                               PID (its visible window without a caption)
+//                               and follows its progress bar until the
+//                               window is gone or hidden (at most MS in all):
+//                               "range N", then every position it had, in
+//                               order, one a line, each once
 #include <fcntl.h>
 #include <io.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cwchar>
+#include <map>
 #include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -39,6 +54,8 @@
 #include "tests/support/utf8.h"
 #include "toolkit/win32/unique_handle.h"
 #include "toolkit/win32/windows_api.h"
+
+#include <commctrl.h>
 
 namespace {
 
@@ -87,12 +104,12 @@ BOOL CALLBACK FindWindowOf(HWND window, LPARAM parameter) {
 // The one way vxgui waits: polls |condition| until it holds or |milliseconds|
 // have passed, and says whether it held.
 template <typename Condition>
-bool WaitFor(Condition condition, DWORD milliseconds) {
+bool WaitFor(Condition condition, DWORD milliseconds, DWORD pollMilliseconds = 50) {
   const DWORD start = ::GetTickCount();
   for (;;) {
     if (condition()) return true;
     if (::GetTickCount() - start >= milliseconds) return false;
-    ::Sleep(50);
+    ::Sleep(pollMilliseconds);
   }
 }
 
@@ -141,6 +158,7 @@ BOOL CALLBACK PrintControl(HWND control, LPARAM) {
     std::printf(" selection=%u %u", LOWORD(selection), HIWORD(selection));
   }
   std::printf("\n");
+  std::printf("place %d %ld %ld %ld %ld\n", ::GetDlgCtrlID(control), outer.left, outer.top, outer.right, outer.bottom);
   return TRUE;
 }
 
@@ -150,6 +168,13 @@ int Describe(HWND window) {
   ::GetClientRect(window, &client);
   std::printf("caption=%s\nclass=%s\nclient=%ld %ld\n", Escaped(TextOf(window)).c_str(), Utf8(ClassOf(window)).c_str(),
               client.right, client.bottom);
+  RECT outer{};
+  ::GetWindowRect(window, &outer);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+  std::printf("window=%ld %ld %ld %ld\nworkarea=%ld %ld %ld %ld\n", outer.left, outer.top, outer.right, outer.bottom,
+              monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom);
   ::EnumChildWindows(window, &PrintControl, 0);
   return 0;
 }
@@ -284,6 +309,77 @@ int Shot(HWND window, const wchar_t* file) {
   return 0;
 }
 
+int Ink(HWND dialog, int id) {
+  const HWND control = ::GetDlgItem(dialog, id);
+  RECT area{};
+  if (!control || !::GetWindowRect(control, &area)) return 1;
+  const std::vector<COLORREF> pixels = ScreenPixels(dialog, area);
+  std::map<COLORREF, size_t> counts;
+  for (COLORREF pixel : pixels) ++counts[pixel];
+  COLORREF background = 0;
+  size_t most = 0;
+  for (const auto& [colour, count] : counts) {
+    if (count > most) std::tie(background, most) = std::tie(colour, count);
+  }
+  const auto width = static_cast<size_t>(area.right - area.left);
+  size_t rows = 0;
+  for (size_t y = 0; width && y < pixels.size() / width; ++y) {
+    for (size_t x = 0; x < width; ++x) {
+      if (pixels[y * width + x] != background) {
+        ++rows;
+        break;
+      }
+    }
+  }
+  std::printf("%zu\n", rows);
+  return 0;
+}
+
+BOOL CALLBACK FindProgressBar(HWND control, LPARAM parameter) {
+  if (_wcsicmp(ClassOf(control).c_str(), L"msctls_progress32") != 0) return TRUE;
+  *reinterpret_cast<HWND*>(parameter) = control;
+  return FALSE;
+}
+
+// Polled far more often than the installer moves its bar (ten times a
+// second), so that no position it shows is missed, from the moment the
+// splash is up.
+int Progress(DWORD processId, DWORD milliseconds) {
+  const DWORD start = ::GetTickCount();
+  HWND window = nullptr;
+  WaitFor(
+      [&] {
+        Search search{ProcessTree(processId), L""};
+        ::EnumWindows(&FindWindowOf, reinterpret_cast<LPARAM>(&search));
+        window = search.found;
+        return window != nullptr;
+      },
+      milliseconds, 5);
+  HWND bar = nullptr;
+  if (window) ::EnumChildWindows(window, &FindProgressBar, reinterpret_cast<LPARAM>(&bar));
+  if (!bar) return 1;
+  DWORD_PTR range = 0;
+  ::SendMessageTimeoutW(bar, PBM_GETRANGE, FALSE, 0, SMTO_ABORTIFHUNG, 5000, &range);
+  std::printf("range %lu\n", static_cast<unsigned long>(range));
+  long shown = -1;
+  WaitFor(
+      [&] {
+        DWORD_PTR position = 0;
+        if (!::IsWindow(bar) || !IsVisible(window) ||
+            !::SendMessageTimeoutW(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 5000, &position)) {
+          return true;
+        }
+        if (static_cast<long>(position) != shown) {
+          shown = static_cast<long>(position);
+          std::printf("%ld\n", shown);
+          std::fflush(stdout);
+        }
+        return false;
+      },
+      milliseconds - std::min(milliseconds, ::GetTickCount() - start), 5);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -293,6 +389,7 @@ int wmain(int argc, wchar_t** argv) {
     return argc > index ? std::wcstoul(argv[index], nullptr, 10) : fallback;
   };
   if (what == L"wait" && argc >= 4) return Wait(number(2, 0), argv[3], number(4, 30000));
+  if (what == L"progress" && argc == 4) return Progress(number(2, 0), number(3, 30000));
   if (what == L"visible" && argc == 3) {
     ::EnumWindows(&PrintVisible, static_cast<LPARAM>(number(2, 0)));
     return 0;
@@ -313,5 +410,6 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (what == L"pixels" && argc == 5) return Pixels(window, static_cast<int>(number(3, 0)), argv[4]);
   if (what == L"shot" && argc == 4) return Shot(window, argv[3]);
+  if (what == L"ink" && argc == 4) return Ink(window, static_cast<int>(number(3, 0)));
   return 2;
 }

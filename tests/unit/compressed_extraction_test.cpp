@@ -173,6 +173,37 @@ TEST_F(CompressedExtractionTest, AFileThatCannotBeCreatedOrWrittenFailsWithTheSy
   }
 }
 
+// The splash's bar: what it reads before each write is exactly what is on
+// disk, stored or decoded, and at the end all of the manifest's bytes.
+template <typename Rig>
+void ExpectCountedAsWritten(std::uint64_t total) {
+  Rig rig;
+  ExtractionProgress progress;
+  rig.extractor.ReportProgressTo(progress);
+  std::size_t writes = 0;
+  rig.disk.beforeWrite = [&] {
+    ++writes;
+    std::uint64_t onDisk = 0;
+    for (const auto& [path, contents] : rig.disk.files) onDisk += contents.size();
+    EXPECT_EQ(progress.Done(), onDisk);
+  };
+  EXPECT_EQ(rig.Extract(), kOk);
+  EXPECT_GT(writes, 1u);
+  EXPECT_EQ(progress.Total(), total);
+  EXPECT_EQ(progress.Done(), total);
+}
+
+TEST(ExtractionProgressTest, CountsEveryByteAsItIsWritten) {
+  {
+    SCOPED_TRACE("stored");
+    ExpectCountedAsWritten<ExtractionRig>(3 + 4);
+  }
+  {
+    SCOPED_TRACE("compressed");
+    ExpectCountedAsWritten<CompressedRig>(3000 + 2000 + 4000 + 8);
+  }
+}
+
 TEST_F(CompressedExtractionTest, IdsListedOutOfOrderAreFoundByIdNotByPlace) {
   struct Case {
     const char* what;

@@ -201,7 +201,7 @@ platform::WakeReason FakeThreading::WaitForEventsOrInput(platform::IEvent& first
   return a.signalled ? platform::WakeReason::kFirstEvent : platform::WakeReason::kSecondEvent;
 }
 
-std::unique_ptr<platform::ISplashScreen> FakeUserInterface::CreateSplashScreen() {
+std::unique_ptr<platform::ISplashScreen> FakeUserInterface::CreateSplashScreen(platform::ProgressReader) {
   if (failToCreate) return nullptr;
   return std::make_unique<FakeSplash>(calls);
 }

@@ -46,10 +46,12 @@ inline std::size_t Occurrences(std::wstring_view text, std::wstring_view needle)
 // fills up: what fits is written, then the write fails as the system's does.
 class StringOutputFile final : public platform::IOutputFile {
  public:
-  explicit StringOutputFile(std::string& contents, std::size_t* bytesFree = nullptr)
-      : contents_(contents), bytesFree_(bytesFree) {}
+  explicit StringOutputFile(std::string& contents, std::size_t* bytesFree = nullptr,
+                            const std::function<void()>* beforeWrite = nullptr)
+      : contents_(contents), bytesFree_(bytesFree), beforeWrite_(beforeWrite) {}
   platform::SystemStatus Write(std::string_view bytes) override {
     constexpr std::uint32_t kDiskFull = 112;
+    if (beforeWrite_ && *beforeWrite_) (*beforeWrite_)();
     const std::size_t fits = bytesFree_ ? std::min(bytes.size(), *bytesFree_) : bytes.size();
     contents_.append(bytes.substr(0, fits));
     if (bytesFree_) *bytesFree_ -= fits;
@@ -60,6 +62,7 @@ class StringOutputFile final : public platform::IOutputFile {
  private:
   std::string& contents_;
   std::size_t* bytesFree_;
+  const std::function<void()>* beforeWrite_;
 };
 
 // Latin-1: every character above 0xFF becomes '?', as a code page's default
@@ -172,7 +175,7 @@ class FakeShell final : public platform::IShell {
 // Records what happens to the splash screens it makes, in order.
 class FakeUserInterface final : public platform::IUserInterface {
  public:
-  std::unique_ptr<platform::ISplashScreen> CreateSplashScreen() override;
+  std::unique_ptr<platform::ISplashScreen> CreateSplashScreen(platform::ProgressReader readProgress) override;
   std::optional<std::wstring> PromptForTempFolder(const std::wstring& caption, const std::wstring& current) override {
     prompts.push_back(caption + L"|" + current);
     if (duringPrompt) duringPrompt();

@@ -107,7 +107,7 @@ platform::SystemResult<std::unique_ptr<platform::IOutputFile>> FakeDisk::CreateO
   if (readOnly.count(path) || unwritableFolders.count(ParentOf(path))) return platform::SystemError{kAccessDenied};
   std::string& contents = files[path];
   contents.clear();
-  return std::unique_ptr<platform::IOutputFile>(std::make_unique<StringOutputFile>(contents, &bytesFree));
+  return std::unique_ptr<platform::IOutputFile>(std::make_unique<StringOutputFile>(contents, &bytesFree, &beforeWrite));
 }
 
 platform::SystemResult<std::vector<platform::DirectoryEntry>> FakeDisk::ListFolder(const std::wstring& given) {

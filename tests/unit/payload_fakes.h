@@ -90,6 +90,7 @@ class FakeDisk final : public platform::IWorkspaceServices {
   std::vector<platform::Guid> guids;  // handed out in order, then none
   std::size_t guidsUsed = 0;
   std::size_t bytesFree = SIZE_MAX;  // across every file written
+  std::function<void()> beforeWrite;  // runs before each write to any file
   std::set<std::wstring> unreadableTails;  // opened, but its bytes cannot be read
   // Owners and access lists by folder; a folder not listed here is owned
   // by Administrators, who alone may change it.

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "toolkit/win32/dpi.h"
+
 namespace varnox::toolkit {
 
 void DataExchange::Text(int controlId, std::wstring& value) const {
@@ -64,16 +66,18 @@ bool CDialog::UpdateData(bool saving) {
 
 void CDialog::Center() {
   RECT window{};
-  RECT area{};
-  if (!::GetWindowRect(hwnd_, &window) || !::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return;
+  if (!::GetWindowRect(hwnd_, &window)) return;
+  const RECT area = WorkAreaOf(parent_ ? parent_ : hwnd_);
   RECT over = area;
   if (parent_) ::GetWindowRect(parent_, &over);
   const LONG width = window.right - window.left;
   const LONG height = window.bottom - window.top;
   LONG x = over.left + (over.right - over.left - width) / 2;
   LONG y = over.top + (over.bottom - over.top - height) / 2;
-  // Never past the work area's top-left corner, where the caption would be
-  // out of reach.
+  // Inside the work area where it fits, and never past its top-left corner,
+  // where the caption would be out of reach.
+  if (x + width > area.right) x = area.right - width;
+  if (y + height > area.bottom) y = area.bottom - height;
   if (x < area.left) x = area.left;
   if (y < area.top) y = area.top;
   ::SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -111,6 +115,15 @@ INT_PTR CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     CWnd* control = CWnd::FromHandle(reinterpret_cast<HWND>(lParam));
     LRESULT brush = 0;
     if (control && control->OnChildNotify(message, wParam, lParam, brush)) return static_cast<INT_PTR>(brush);
+  }
+  if (message == kDpiChangedMessage) {
+    // Moved to a monitor of another DPI, or its scale changed: the system
+    // suggests where the window goes; the dialog lays itself out again.
+    const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+    ::SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    OnDpiChanged(HIWORD(wParam));
+    return TRUE;
   }
   if (message == WM_NCDESTROY) hwnd_ = nullptr;
   return OnMessage(message, wParam, lParam);

@@ -4,7 +4,8 @@
 // The object is stored in the window's GWLP_USERDATA at WM_INITDIALOG, so
 // the one dialog procedure can reach the virtual handlers. The window never
 // outlives the object: the destructor destroys a modeless window still up.
-// A dialog opens centred over its parent, or on the screen without one.
+// A dialog opens centred over its parent, or on its monitor without one,
+// inside the monitor's work area.
 #pragma once
 
 #include <string>
@@ -56,6 +57,9 @@ class CDialog {
   // Messages not handled above: FALSE for the system's own handling, else
   // what a dialog procedure returns for the message.
   virtual INT_PTR OnMessage(UINT, WPARAM, LPARAM) { return FALSE; }
+  // The window now shows at |dpi|, already placed where the system
+  // suggested: fonts, pictures and sizes made in pixels are made again.
+  virtual void OnDpiChanged(UINT /*dpi*/) {}
   bool UpdateData(bool saving);
 
  private:

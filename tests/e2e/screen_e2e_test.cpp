@@ -1,0 +1,198 @@
+// What a person sees while the installer runs, on screens of 100, 150 and
+// 200 %: the splash's bar following the extraction, and every window laid
+// out for the screen's DPI, inside the screen, its bold first line no
+// smaller than its text and its pictures at the screen's scale. Screenshots
+// of each window at each DPI are left in the screenshot folder.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "res/resource.h"
+#include "res/string_table.h"
+#include "tests/e2e/gui_fixture.h"
+
+namespace varnox::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kOkButton = 1;      // kOkButton
+constexpr int kCancelButton = 2;  // kCancelButton
+
+// Only .NET Framework 3.5 SP 1 will do: the machine has 4.8 alone. The
+// message is capitals only, so that its ink is as tall as its letters.
+const std::vector<std::string> kFailsWithCapitals = {
+    "--dotnet", "3.5=1",       "--dotnet", "4.0-full=-1", "--dotnet", "4.5-client=-1",
+    "--dotnet", "4.5-full=-1", "--dotnet", "4.6-full=-1", "--dotnet", "4.7.2-full=-1",
+    "--set",    std::to_string(IDS_MSG_DOTNET_SP_REQUIRED) + "=EEEE EEEE EEEE"};
+
+class ScreenE2eTest : public GuiTest {
+ protected:
+  // The session's machine, with a screen of its own.
+  ScreenE2eTest() { machine_.ImportRegistry(ReadFile(SourceDir() / "tests" / "e2e" / "machines" / "dotnet48.reg")); }
+
+  // A machine of the test's own, whose screen has |dpi| pixels per inch from
+  // the next program on.
+  void UseDpi(unsigned dpi) {
+    char value[16];
+    std::snprintf(value, sizeof(value), "%08x", dpi);
+    machine_.ImportRegistry(std::string("REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"LogPixels\"=dword:") +
+                            value + "\n");
+  }
+  std::map<std::string, std::string> On(std::map<std::string, std::string> environment = {}) {
+    environment.merge(machine_.Environment());
+    return environment;
+  }
+  static long Scaled(long pixelsAt96, unsigned dpi) { return (pixelsAt96 * dpi + 48) / 96; }
+
+  PrivateMachine machine_{work / "machine"};
+};
+
+constexpr unsigned kDpis[] = {96, 144, 192};
+
+TEST_F(ScreenE2eTest, TheMessageDialogAndTheAboutBoxFitTheScreenWithAHeadingAsTallAsTheirText) {
+  Pack(kFailsWithCapitals);
+  for (const unsigned dpi : kDpis) {
+    SCOPED_TRACE(std::to_string(dpi) + " DPI");
+    UseDpi(dpi);
+    Start("", On());
+    const std::string dialog = WaitForWindow("Quelby");
+    ASSERT_FALSE(dialog.empty());
+    const WindowContents contents = Describe(dialog);
+    EXPECT_TRUE(contents.workArea.Contains(contents.window))
+        << contents.window.width() << " x " << contents.window.height() << " on " << contents.workArea.width() << " x "
+        << contents.workArea.height();
+    for (const int id : {IDC_BANNER, IDC_TITLE, IDC_MESSAGE_TEXT, IDC_LINK, IDC_SEPARATOR, kCancelButton}) {
+      EXPECT_TRUE(contents.window.Contains(contents.Of(id).place)) << "control " << id << " sticks out";
+    }
+    // "Error" against "EEEE": the heights of capitals of each font.
+    EXPECT_GE(InkRows(dialog, IDC_TITLE), InkRows(dialog, IDC_MESSAGE_TEXT));
+    Screenshot(dialog, "message-dialog-" + std::to_string(dpi) + "dpi");
+
+    ChooseLastSystemMenuItem(dialog);
+    const std::string about = WaitForWindow("About Quelby");
+    ASSERT_FALSE(about.empty());
+    const WindowContents aboutContents = Describe(about);
+    EXPECT_TRUE(aboutContents.workArea.Contains(aboutContents.window));
+    for (const int id : {IDC_VERSION_LINE, IDC_NOTICE_LINE, kOkButton}) {
+      EXPECT_TRUE(aboutContents.window.Contains(aboutContents.Of(id).place)) << "control " << id << " sticks out";
+    }
+    Screenshot(about, "about-box-" + std::to_string(dpi) + "dpi");
+    Click(about, kOkButton);
+    ASSERT_TRUE(WaitUntilGone(about));
+    Click(dialog, kCancelButton);
+    EXPECT_EQ(Finish().exitCode, 0x80110409u);
+  }
+}
+
+TEST_F(ScreenE2eTest, ALongMessageGrowsTheDialogInsteadOfBeingCut) {
+  std::vector<std::string> options = kFailsWithCapitals;
+  std::string longText;
+  for (int word = 0; word < 120; ++word) longText += "EEEEEE ";
+  options.back() = std::to_string(IDS_MSG_DOTNET_SP_REQUIRED) + "=" + longText;
+  Pack(kFailsWithCapitals);
+  const fs::path shortInstaller = work / "short.exe";
+  fs::copy_file(installer, shortInstaller);
+  Pack(options);
+  UseDpi(192);
+  std::map<std::string, long> heights;
+  for (const auto& [name, file] : {std::pair{"short", shortInstaller}, std::pair{"long", installer}}) {
+    SCOPED_TRACE(name);
+    fs::copy_file(file, work / "run.exe", fs::copy_options::overwrite_existing);
+    installer = work / "run.exe";
+    Start("", On());
+    const std::string dialog = WaitForWindow("Quelby");
+    ASSERT_FALSE(dialog.empty());
+    const WindowContents contents = Describe(dialog);
+    EXPECT_TRUE(contents.workArea.Contains(contents.window));
+    const Box text = contents.Of(IDC_MESSAGE_TEXT).place;
+    EXPECT_LE(text.bottom, contents.Of(IDC_LINK).place.top) << "the text runs into the link line";
+    EXPECT_LE(text.bottom, contents.Of(IDC_SEPARATOR).place.top) << "the text runs into the buttons";
+    heights[name] = contents.window.height();
+    Screenshot(dialog, std::string("message-dialog-") + name + "-192dpi");
+    Click(dialog, kCancelButton);
+    EXPECT_EQ(Finish().exitCode, 0x80110409u);
+  }
+  EXPECT_GT(heights["long"], heights["short"]) << "the long text got no room of its own";
+}
+
+TEST_F(ScreenE2eTest, TheSplashAndThePromptFitTheScreenWithTheSplashPictureAtItsScale) {
+  Pack();
+  const fs::path go = work / "go";
+  for (const unsigned dpi : kDpis) {
+    SCOPED_TRACE(std::to_string(dpi) + " DPI");
+    UseDpi(dpi);
+    fs::remove(go);
+    Start("", On({{"VXPAYLOAD_WAIT_FOR", WindowsPath(go)}}));
+    const std::string splash = WaitForWindow("");
+    ASSERT_FALSE(splash.empty());
+    const WindowContents contents = Describe(splash);
+    EXPECT_TRUE(contents.workArea.Contains(contents.window));
+    EXPECT_EQ(contents.Of(IDC_SPLASH_PICTURE).clientWidth, Scaled(425, dpi));
+    EXPECT_EQ(contents.Of(IDC_SPLASH_PICTURE).clientHeight, Scaled(208, dpi));
+    EXPECT_TRUE(contents.window.Contains(contents.Of(IDC_SPLASH_PROGRESS).place));
+    Screenshot(splash, "splash-" + std::to_string(dpi) + "dpi");
+    MakeFile(go, "");
+    EXPECT_EQ(Finish().exitCode, 0u);
+
+    const fs::path usableTemp = temp;
+    temp = work / "missing" / "deeper";  // the probe cannot make it: the prompt asks
+    Start("/dontrun", On());
+    const std::string prompt = WaitForWindow("Quelby");
+    ASSERT_FALSE(prompt.empty());
+    const WindowContents promptContents = Describe(prompt);
+    EXPECT_TRUE(promptContents.workArea.Contains(promptContents.window));
+    Screenshot(prompt, "temp-folder-prompt-" + std::to_string(dpi) + "dpi");
+    Click(prompt, kCancelButton);
+    const std::string error = WaitForWindow("Quelby");
+    ASSERT_FALSE(error.empty());
+    Click(error, kCancelButton);
+    EXPECT_EQ(Finish().exitCode, 0x80004005u);
+    temp = usableTemp;
+  }
+}
+
+TEST_F(ScreenE2eTest, TheSplashBarFollowsTheExtractionToItsEnd) {
+  // Stored, and large enough that writing it takes a while even into the
+  // page cache: 200 MB take about a third of a second under Wine here, most
+  // of it before the process's first window is up.
+  constexpr std::uintmax_t kPayloadBytes = std::uintmax_t{600} << 20;
+  {
+    std::ofstream big(payload / "big.bin", std::ios::binary);
+    big.seekp(kPayloadBytes - 1);
+    big.put('\x01');
+  }
+  Pack();
+  const fs::path go = work / "go";
+  Start("", {{"VXPAYLOAD_WAIT_FOR", WindowsPath(go)}});
+  // Once the payload runs, the bar has a moment to show its end; then the
+  // payload ends, and the splash with the run.
+  auto payloadEnds = std::async(std::launch::async, [&] {
+    const bool started = WaitFor([&] { return fs::exists(record); });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    MakeFile(go, "");
+    return started;
+  });
+  const auto [range, positions] = FollowSplashProgress();
+  EXPECT_TRUE(payloadEnds.get()) << "the payload never started";
+  EXPECT_EQ(Finish().exitCode, 0u);
+  // Gigabytes of scratch space are not kept for a look.
+  for (const fs::path& large : {payload / "big.bin", work / "unsigned.exe", installer}) fs::remove(large);
+
+  ASSERT_GT(range, 0);
+  std::string shown;
+  for (const long position : positions) shown += " " + std::to_string(position);
+  EXPECT_GE(positions.size(), 5u) << "the bar hardly moved:" << shown;
+  for (std::size_t i = 1; i < positions.size(); ++i) EXPECT_GT(positions[i], positions[i - 1]) << shown;
+  ASSERT_FALSE(positions.empty());
+  EXPECT_EQ(positions.back(), range) << "the bar stopped short while the payload ran:" << shown;
+  std::printf("positions:%s\n", shown.c_str());
+}
+
+}  // namespace
+}  // namespace varnox::e2e
