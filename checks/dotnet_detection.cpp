@@ -1,19 +1,20 @@
 #include "checks/dotnet_detection.h"
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "res/string_table.h"
+#include "res/dotnet_releases.h"
 #include "toolkit/decimal.h"
 
 namespace varnox::checks {
 
 namespace {
 
-constexpr std::size_t kRowCount = 9;
+constexpr std::size_t kRowCount = res::kDotNetRows.size();
 constexpr std::size_t kVersionByteLimit = 260;
 constexpr std::uint32_t kFirst472Release = 461808;
 constexpr FrameworkVersion kFirst30Version = {3, 0, 4506, 26};
@@ -107,9 +108,9 @@ Detected Detect472(SetupKeys& keys) {
   return {true, std::numeric_limits<std::int32_t>::max()};
 }
 
-// One release the build may accept, in checking order.
+// How the installer reads and names the release of the row of
+// res::kDotNetRows at the same place.
 struct ReleaseRow {
-  std::uint32_t entry;
   const wchar_t* configurationLine;
   const wchar_t* requirementName;
   std::int32_t major;
@@ -122,25 +123,24 @@ struct ReleaseRow {
   const wchar_t* detectedLine;
 };
 
-const std::array<ReleaseRow, kRowCount> kRows = {{
-    {IDS_DOTNET_20, L".NET 2.0 %s\n", L".NET 2", 2, std::nullopt, std::nullopt, Detect20, -1,
-     L".NET 2.0 Detected SP %ld\n"},
-    {IDS_DOTNET_30, L".NET 3.0 %s\n", L".NET 3.0", 3, std::nullopt, std::nullopt, Detect30, -1,
-     L".NET 3.0 Detected SP %ld\n"},
-    {IDS_DOTNET_35, L".NET 3.5 %s\n", L".NET 3.5", 3, 5, std::nullopt, Detect35, -1, L".NET 3.5 Detected SP %ld\n"},
-    {IDS_DOTNET_40_CLIENT, L".NET 4.0 Client %s\n", L".NET (client) 4.0", 4, std::nullopt, std::nullopt,
-     DetectClient4, -1, L".NET 4.0 Client Detected SP %ld\n"},
-    {IDS_DOTNET_40_FULL, L".NET 4.0 Full %s\n", L".NET (full) 4.0", 4, std::nullopt, std::nullopt, DetectFull4, -1,
+constexpr std::array<ReleaseRow, kRowCount> kRows = {{
+    {L".NET 2.0 %s\n", L".NET 2", 2, std::nullopt, std::nullopt, Detect20, -1, L".NET 2.0 Detected SP %ld\n"},
+    {L".NET 3.0 %s\n", L".NET 3.0", 3, std::nullopt, std::nullopt, Detect30, -1, L".NET 3.0 Detected SP %ld\n"},
+    {L".NET 3.5 %s\n", L".NET 3.5", 3, 5, std::nullopt, Detect35, -1, L".NET 3.5 Detected SP %ld\n"},
+    {L".NET 4.0 Client %s\n", L".NET (client) 4.0", 4, std::nullopt, std::nullopt, DetectClient4, -1,
+     L".NET 4.0 Client Detected SP %ld\n"},
+    {L".NET 4.0 Full %s\n", L".NET (full) 4.0", 4, std::nullopt, std::nullopt, DetectFull4, -1,
      L".NET 4.0 Full Detected SP %ld\n"},
-    {IDS_DOTNET_45_CLIENT, L".NET 4.5 Client %s\n", L".NET (client) 4.5", 4, 5, std::nullopt, DetectClient4, 5,
+    {L".NET 4.5 Client %s\n", L".NET (client) 4.5", 4, 5, std::nullopt, DetectClient4, 5,
      L".NET 4.5 Client Detected SP %ld\n"},
-    {IDS_DOTNET_45_FULL, L".NET 4.5 Full %s\n", L".NET (full) 4.5", 4, 5, std::nullopt, DetectFull4, 5,
+    {L".NET 4.5 Full %s\n", L".NET (full) 4.5", 4, 5, std::nullopt, DetectFull4, 5,
      L".NET 4.5 Full Detected SP %ld\n"},
-    {IDS_DOTNET_46_FULL, L".NET 4.6 Full %s\n", L".NET (full) 4.6", 4, 6, std::nullopt, DetectFull4, 6,
+    {L".NET 4.6 Full %s\n", L".NET (full) 4.6", 4, 6, std::nullopt, DetectFull4, 6,
      L".NET 4.6 Full Detected SP %ld\n"},
-    {IDS_DOTNET_472_FULL, L".NET 4.7.2 Full %s\n", L".NET (full) 4.7.2", 4, 7, 2, Detect472, -1,
-     L".NET 4.7.2 Full Detected\n"},
+    {L".NET 4.7.2 Full %s\n", L".NET (full) 4.7.2", 4, 7, 2, Detect472, -1, L".NET 4.7.2 Full Detected\n"},
 }};
+static_assert(std::ranges::none_of(kRows, [](const ReleaseRow& row) { return row.detect == nullptr; }),
+              "every release row needs its detection");
 
 // The row indices the configuration's special rule names.
 enum Row : std::size_t { k20 = 0, k30 = 1, k35 = 2 };
@@ -168,7 +168,7 @@ FrameworkVersion ParseFrameworkVersion(std::wstring_view text) {
 
 bool CheckDotNet(const DotNetServices& services, DotNetRequirement& requirement) {
   std::array<std::wstring, kRowCount> texts;
-  for (std::size_t row = 0; row < kRowCount; ++row) texts[row] = services.config.Load(kRows[row].entry);
+  for (std::size_t row = 0; row < kRowCount; ++row) texts[row] = services.config.Load(res::kDotNetRows[row].id);
   // A plain 2.0 or 3.0 requirement is taken as a 3.5 one.
   if (texts[k20] == L"0" || texts[k30] == L"0") {
     texts[k20] = L"-1";

@@ -1,5 +1,6 @@
 #include "report/failure_messages.h"
 
+#include "res/dotnet_releases.h"
 #include "res/string_table.h"
 #include "toolkit/format.h"
 
@@ -77,19 +78,13 @@ FailureMessage ComposeFailureMessage(const cmdline::BuildConfiguration& config, 
 
 std::wstring GetDotNetDownloadLink(const cmdline::BuildConfiguration& config,
                                    const checks::DotNetRequirement& requirement) {
-  switch (requirement.m_nDotNetMajor) {
-    case 2:
-      return config.Load(IDS_LINK_DOTNET_20);
-    case 3:
-      return config.Load(IDS_LINK_DOTNET_3);
-    case 4:
-      if (requirement.m_nDotNetMinor == 5) return config.Load(IDS_LINK_DOTNET_45);
-      if (requirement.m_nDotNetMinor == 6) return config.Load(IDS_LINK_DOTNET_46);
-      if (requirement.m_nDotNetMinor == 7 && requirement.m_nDotNetBuild == 2) return config.Load(IDS_LINK_DOTNET_472);
-      return {};
-    default:
-      return {};
+  for (const res::DotNetLink& link : res::kDotNetLinks) {
+    if (link.major == requirement.m_nDotNetMajor && (!link.minor || *link.minor == requirement.m_nDotNetMinor) &&
+        (!link.build || *link.build == requirement.m_nDotNetBuild)) {
+      return config.Load(link.id);
+    }
   }
+  return {};
 }
 
 }  // namespace varnox::report

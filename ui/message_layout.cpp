@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include "toolkit/win32/dpi.h"
+#include "toolkit/win32/window.h"
 
 namespace varnox::ui {
 
@@ -25,15 +25,13 @@ void Move(HWND child, const RECT& place) {
 
 // How tall |control|'s text is when wrapped at |width| pixels.
 int WrappedTextHeight(HWND control, int width) {
-  const int length = ::GetWindowTextLengthW(control);
-  std::vector<wchar_t> text(static_cast<std::size_t>(length) + 1, L'\0');
-  ::GetWindowTextW(control, text.data(), length + 1);
+  const std::wstring text = toolkit::WindowText(control);
   const HDC dc = ::GetDC(control);
   if (!dc) return 0;
   const auto font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
   const HGDIOBJ previous = font ? ::SelectObject(dc, font) : nullptr;
   RECT box{0, 0, width, 0};
-  ::DrawTextW(dc, text.data(), -1, &box, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
   if (previous) ::SelectObject(dc, previous);
   ::ReleaseDC(control, dc);
   return box.bottom - box.top;

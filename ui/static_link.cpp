@@ -1,7 +1,5 @@
 #include "ui/static_link.h"
 
-#include <vector>
-
 namespace varnox::ui {
 
 HCURSOR CStaticLink::s_hHandCursor = nullptr;
@@ -13,13 +11,6 @@ bool IsTextStatic(HWND control) {
   // above them do not change it.
   const auto type = static_cast<DWORD>(::GetWindowLongW(control, GWL_STYLE)) & SS_TYPEMASK;
   return type <= SS_RIGHT;
-}
-
-std::wstring WindowText(HWND window) {
-  const int length = ::GetWindowTextLengthW(window);
-  std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1, L'\0');
-  const int copied = ::GetWindowTextW(window, buffer.data(), length + 1);
-  return std::wstring(buffer.data(), copied > 0 ? static_cast<size_t>(copied) : 0);
 }
 
 }  // namespace
@@ -81,7 +72,7 @@ bool CStaticLink::Navigate() {
     opened = TryOpen();
   }
   if (!opened) {
-    m_link = WindowText(hwnd());
+    m_link = toolkit::WindowText(hwnd());
     opened = TryOpen();
   }
   if (!opened) {
@@ -104,7 +95,7 @@ void CStaticLink::DrawFocus() {
     const toolkit::WindowDc dc(control);
     const auto font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
     const HGDIOBJ previous = font ? ::SelectObject(dc.get(), font) : nullptr;
-    const std::wstring text = WindowText(control);
+    const std::wstring text = toolkit::WindowText(control);
     ::DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &frame, DT_CALCRECT | DT_NOPREFIX);
     if (previous) ::SelectObject(dc.get(), previous);
     RECT client{};

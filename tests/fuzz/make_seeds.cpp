@@ -12,6 +12,7 @@
 #include "payload/block_index.h"
 #include "payload/embedded_info.h"
 #include "tests/unit/pe_fixture.h"
+#include "tests/unit/sample_bytes.h"
 #include "tools/pack/binary_layout.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/packed_installer.h"
@@ -23,14 +24,13 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using namespace varnox;
+using varnox::testing::Text;
 
 void Write(const fs::path& path, const Bytes& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
 }
-
-Bytes Text(const std::string& text) { return {text.begin(), text.end()}; }
 
 Bytes Concat(Bytes first, const Bytes& second) {
   first.insert(first.end(), second.begin(), second.end());

@@ -15,6 +15,7 @@
 #include "payload/manifest.h"
 #include "tests/unit/packer_run.h"
 #include "tests/unit/pe_fixture.h"
+#include "tests/unit/sample_bytes.h"
 #include "tools/pack/binary_layout.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/output_file.h"
@@ -32,10 +33,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FileBytes;
 using testing::TempDir;
+using testing::Text;
 using testing::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 TypeMap SampleResources() {
   TypeMap types;

@@ -1,5 +1,5 @@
-// Payload contents for the compression tests, on the packer's side and the
-// installer's: text that shrinks, bytes that do not.
+// Bytes for the packer's tests and the installer's: text as bytes, text that
+// shrinks, bytes that do not.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +9,7 @@
 
 namespace varnox::testing {
 
-// |text|'s bytes, as the encoder and the checksum take them.
+// |text|'s bytes, as files, resources, the encoder and the checksum take them.
 inline std::vector<std::uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
 
 // Text that compresses well, different for each |seed|.

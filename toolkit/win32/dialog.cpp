@@ -1,7 +1,5 @@
 #include "toolkit/win32/dialog.h"
 
-#include <vector>
-
 #include "toolkit/win32/dpi.h"
 
 namespace varnox::toolkit {
@@ -13,10 +11,7 @@ void DataExchange::Text(int controlId, std::wstring& value) const {
     ::SetWindowTextW(control, value.c_str());
     return;
   }
-  const int length = ::GetWindowTextLengthW(control);
-  std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1, L'\0');
-  const int copied = ::GetWindowTextW(control, buffer.data(), length + 1);
-  value.assign(buffer.data(), copied > 0 ? static_cast<size_t>(copied) : 0);
+  value = WindowText(control);
 }
 
 void DataExchange::Control(int controlId, CWnd& control) const {

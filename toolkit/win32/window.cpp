@@ -1,5 +1,7 @@
 #include "toolkit/win32/window.h"
 
+#include <vector>
+
 namespace varnox::toolkit {
 
 namespace {
@@ -8,6 +10,13 @@ namespace {
 constexpr wchar_t kObjectProperty[] = L"Varnox.CWnd";
 
 }  // namespace
+
+std::wstring WindowText(HWND window) {
+  const int length = ::GetWindowTextLengthW(window);
+  std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1, L'\0');
+  const int copied = ::GetWindowTextW(window, buffer.data(), length + 1);
+  return std::wstring(buffer.data(), copied > 0 ? static_cast<size_t>(copied) : 0);
+}
 
 CWnd::~CWnd() { Unsubclass(); }
 

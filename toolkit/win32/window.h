@@ -5,9 +5,15 @@
 // (OnChildNotify), so a control class decides its own look.
 #pragma once
 
+#include <string>
+
 #include "toolkit/win32/windows_api.h"
 
 namespace varnox::toolkit {
+
+// The text of |window| (a control's label, a window's title), at whatever
+// length it has; empty when it has none or cannot be read.
+std::wstring WindowText(HWND window);
 
 class CWnd {
  public:

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string_view>
 
@@ -13,12 +11,9 @@
 #include "tools/pack/lzma_block_encoder.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/text.h"
+#include "tools/pack/worker_pool.h"
 #include "toolkit/ascii.h"
 #include "toolkit/crc32.h"
-
-#ifndef _WIN32
-#include <thread>
-#endif
 
 namespace varnox::pack {
 
@@ -193,50 +188,6 @@ std::vector<std::size_t> BlockStarts(const std::vector<const PayloadFile*>& file
 }
 
 namespace {
-
-// How many of |tasks| run at once: one a core, one where the C++ library
-// has no threads (the Windows build of the tool).
-std::size_t WorkerCount(std::size_t tasks) {
-#ifdef _WIN32
-  (void)tasks;
-  return 1;
-#else
-  return std::max<std::size_t>(1, std::min<std::size_t>(std::thread::hardware_concurrency(), tasks));
-#endif
-}
-
-// Runs |run| for every task from 0 to |tasks| - 1 on WorkerCount(tasks)
-// workers, telling it which worker runs it (from 0): a worker runs one task
-// at a time.
-void RunAll(std::size_t tasks, const std::function<void(std::size_t task, std::size_t worker)>& run) {
-#ifdef _WIN32
-  for (std::size_t task = 0; task < tasks; ++task) run(task, 0);
-#else
-  std::size_t next = 0;
-  std::exception_ptr failure;
-  std::mutex lock;
-  const auto work = [&](std::size_t worker) {
-    for (;;) {
-      std::size_t task = 0;
-      {
-        const std::lock_guard<std::mutex> guard(lock);
-        if (next == tasks || failure) return;
-        task = next++;
-      }
-      try {
-        run(task, worker);
-      } catch (...) {
-        const std::lock_guard<std::mutex> guard(lock);
-        if (!failure) failure = std::current_exception();
-      }
-    }
-  };
-  std::vector<std::thread> threads;
-  for (std::size_t worker = 0; worker < WorkerCount(tasks); ++worker) threads.emplace_back(work, worker);
-  for (std::thread& thread : threads) thread.join();
-  if (failure) std::rethrow_exception(failure);
-#endif
-}
 
 std::string Megabytes(std::uint64_t bytes) {
   char text[32];

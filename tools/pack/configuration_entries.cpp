@@ -1,6 +1,6 @@
 #include "tools/pack/configuration_entries.h"
 
-
+#include "res/dotnet_releases.h"
 #include "res/program_types.h"
 #include "res/string_table.h"
 
@@ -8,22 +8,19 @@ namespace varnox::pack {
 
 namespace {
 
-constexpr NamedEntry kDotNetRows[] = {
-    {"2.0", IDS_DOTNET_20},          {"3.0", IDS_DOTNET_30},          {"3.5", IDS_DOTNET_35},
-    {"4.0-client", IDS_DOTNET_40_CLIENT}, {"4.0-full", IDS_DOTNET_40_FULL}, {"4.5-client", IDS_DOTNET_45_CLIENT},
-    {"4.5-full", IDS_DOTNET_45_FULL}, {"4.6-full", IDS_DOTNET_46_FULL}, {"4.7.2-full", IDS_DOTNET_472_FULL},
-};
-
-constexpr NamedEntry kDotNetLinks[] = {
-    {"2.0", IDS_LINK_DOTNET_20}, {"3", IDS_LINK_DOTNET_3},     {"4.5", IDS_LINK_DOTNET_45},
-    {"4.6", IDS_LINK_DOTNET_46}, {"4.7.2", IDS_LINK_DOTNET_472},
-};
-
-std::optional<std::uint32_t> IdByName(std::span<const NamedEntry> entries, std::string_view name) {
-  for (const NamedEntry& entry : entries) {
+template <typename Named>
+std::optional<std::uint32_t> IdByName(std::span<const Named> entries, std::string_view name) {
+  for (const Named& entry : entries) {
     if (name == entry.name) return entry.id;
   }
   return std::nullopt;
+}
+
+template <typename Named>
+std::string NamesOf(std::span<const Named> entries, std::string_view lastSeparator) {
+  std::vector<const char*> names;
+  for (const Named& entry : entries) names.push_back(entry.name);
+  return NameList(names, lastSeparator);
 }
 
 }  // namespace
@@ -62,13 +59,13 @@ std::string MeaningOf(std::uint32_t id) {
   return "not read by the bootstrapper";
 }
 
-std::span<const NamedEntry> DotNetRows() { return kDotNetRows; }
+std::span<const res::DotNetRow> DotNetRows() { return res::kDotNetRows; }
 
-std::optional<std::uint32_t> DotNetRowId(std::string_view row) { return IdByName(kDotNetRows, row); }
+std::optional<std::uint32_t> DotNetRowId(std::string_view row) { return IdByName(DotNetRows(), row); }
 
-std::span<const NamedEntry> DotNetLinks() { return kDotNetLinks; }
+std::span<const res::DotNetLink> DotNetLinks() { return res::kDotNetLinks; }
 
-std::optional<std::uint32_t> DotNetLinkId(std::string_view release) { return IdByName(kDotNetLinks, release); }
+std::optional<std::uint32_t> DotNetLinkId(std::string_view release) { return IdByName(DotNetLinks(), release); }
 
 std::span<const char* const> ProgramTypes() { return res::kProgramTypes; }
 
@@ -88,10 +85,12 @@ std::string NameList(std::span<const char* const> names, std::string_view lastSe
   return list;
 }
 
-std::string NameList(std::span<const NamedEntry> entries, std::string_view lastSeparator) {
-  std::vector<const char*> names;
-  for (const NamedEntry& entry : entries) names.push_back(entry.name);
-  return NameList(names, lastSeparator);
+std::string NameList(std::span<const res::DotNetRow> rows, std::string_view lastSeparator) {
+  return NamesOf(rows, lastSeparator);
+}
+
+std::string NameList(std::span<const res::DotNetLink> links, std::string_view lastSeparator) {
+  return NamesOf(links, lastSeparator);
 }
 
 }  // namespace varnox::pack

@@ -9,14 +9,6 @@
 
 #include "tools/pack/pack_error.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace varnox::pack {
 
 void CheckOutputPath(const std::filesystem::path& output, const std::vector<std::filesystem::path>& inputs) {
@@ -33,50 +25,6 @@ void CheckOutputPath(const std::filesystem::path& output, const std::vector<std:
   }
 }
 
-namespace {
-
-enum class Creation { kMade, kTaken, kFailed };
-
-// Makes |path| as a new, empty file, never through whatever is at the name
-// already (a link planted in a shared folder would make the build overwrite
-// its target), and keeps it from being swapped for another until
-// ReleaseExclusive: the name the stream then opens is the file made here.
-Creation CreateExclusive(const std::filesystem::path& path, ExclusiveFile& held, std::filesystem::path& openAs) {
-#ifdef _WIN32
-  // Held without delete sharing: nothing can rename or remove it meanwhile.
-  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Creation::kTaken : Creation::kFailed;
-  }
-  held.handle = file;
-  openAs = path;
-#else
-  const int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (file < 0) return errno == EEXIST ? Creation::kTaken : Creation::kFailed;
-  held.descriptor = file;
-  // The descriptor's own name reopens this very file whatever the path
-  // names by then; elsewhere than Linux, the path.
-  const std::filesystem::path own = "/proc/self/fd/" + std::to_string(file);
-  std::error_code error;
-  openAs = std::filesystem::exists(own, error) ? own : path;
-#endif
-  return Creation::kMade;
-}
-
-}  // namespace
-
-void ExclusiveFile::Release() {
-#ifdef _WIN32
-  if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
-  handle = INVALID_HANDLE_VALUE;
-#else
-  if (descriptor >= 0) ::close(descriptor);
-  descriptor = -1;
-#endif
-}
-
 std::filesystem::path CreateTemporaryBeside(const std::filesystem::path& destination,
                                             const std::function<std::string()>& nextSuffix,
                                             const std::function<bool(const std::filesystem::path&)>& reserved,
@@ -87,7 +35,8 @@ std::filesystem::path CreateTemporaryBeside(const std::filesystem::path& destina
     std::filesystem::path temporary = destination;
     temporary += nextSuffix();
     if (reserved && reserved(temporary)) continue;
-    const Creation made = CreateExclusive(temporary, held, openAs);
+    using Creation = ExclusiveFile::Creation;
+    const Creation made = held.Create(temporary, openAs);
     if (made == Creation::kMade) return temporary;
     if (made == Creation::kFailed || ++attempt > 100) throw PackError(destination.string() + ": cannot be written");
   }

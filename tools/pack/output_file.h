@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/pack/exclusive_file.h"
 #include "tools/pack/resource_tree.h"
 
 namespace varnox::pack {
@@ -18,21 +19,6 @@ namespace varnox::pack {
 // (the same file, however named), or something other than a regular file
 // is there (a device, a folder), which replacing would destroy.
 void CheckOutputPath(const std::filesystem::path& output, const std::vector<std::filesystem::path>& inputs);
-
-// The temporary file's own handle, held from its creation until it is
-// renamed or removed.
-struct ExclusiveFile {
-  ExclusiveFile() = default;
-  ExclusiveFile(const ExclusiveFile&) = delete;
-  ExclusiveFile& operator=(const ExclusiveFile&) = delete;
-  ~ExclusiveFile() { Release(); }
-  void Release();
-#ifdef _WIN32
-  void* handle = reinterpret_cast<void*>(static_cast<std::intptr_t>(-1));  // INVALID_HANDLE_VALUE
-#else
-  int descriptor = -1;
-#endif
-};
 
 // Makes a new, empty file beside |destination|, named as it is with a
 // suffix from |nextSuffix| added, never through whatever is at a name

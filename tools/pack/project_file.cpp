@@ -256,12 +256,12 @@ nlohmann::ordered_json ProjectSettingsOf(const PackedInstaller& installer) {
       })) {
     settings["adminRequired"] = *admin;
   }
-  for (const NamedEntry& row : DotNetRows()) {
+  for (const res::DotNetRow& row : DotNetRows()) {
     if (auto level = take(row.id, [](const std::string& text) { return CanonicalNumber(text, -1, 1000); })) {
       settings["dotnet"][row.name] = *level;
     }
   }
-  for (const NamedEntry& release : DotNetLinks()) {
+  for (const res::DotNetLink& release : DotNetLinks()) {
     if (auto address = take(release.id, anyText)) settings["dotnetLinks"][release.name] = *address;
   }
   if (auto help = take(IDS_HELP_PAGE, anyText)) settings["helpUrl"] = *help;

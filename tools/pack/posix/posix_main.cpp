@@ -1,0 +1,18 @@
+// varnox-pack on Linux: builds an installer from the bootstrapper and a
+// payload folder, inspects, extracts and tags installers.
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "tools/pack/command_line.h"
+
+int main(int argc, char** argv) {
+  // The tool's own folder, wherever it was started from: the installed
+  // stubs are found from there.
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return varnox::pack::RunPacker(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
+                                 error ? std::filesystem::path() : self.parent_path());
+}
