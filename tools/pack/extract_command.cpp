@@ -3,12 +3,15 @@
 #include <set>
 #include <span>
 
+#include <CLI/CLI.hpp>
+
 #include "toolkit/crc32.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/packed_installer.h"
 #include "tools/pack/partial_file.h"
 #include "tools/pack/payload_plan.h"
+#include "tools/pack/subcommand.h"
 #include "tools/pack/text.h"
 
 namespace varnox::pack {
@@ -175,6 +178,22 @@ void Extract(const std::filesystem::path& executable, const std::filesystem::pat
       WriteStored(*resource, record->second, nullptr, folder, reserved, name);
     }
   }
+}
+
+CommandRunner SetUpExtractCommand(CLI::App& command) {
+  struct Flags {
+    std::string installer, folder;
+    bool payloadOnly = false;
+  };
+  auto flags = std::make_shared<Flags>();
+  command.add_option("installer", flags->installer, "the installer")->required();
+  command.add_option("-o,--output", flags->folder, "the folder to write")->required();
+  command.add_flag("--payload-only", flags->payloadOnly,
+                   "without the information block's info.xml: a payload folder to build the installer from again");
+  return [flags](const CommandContext&) {
+    Extract(PathFromUtf8(flags->installer), PathFromUtf8(flags->folder), flags->payloadOnly);
+    return 0;
+  };
 }
 
 }  // namespace varnox::pack
