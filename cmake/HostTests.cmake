@@ -24,6 +24,7 @@ add_executable(unit_tests
   tests/unit/launch_test.cpp
   tests/unit/pack_command_line_test.cpp
   tests/unit/pack_memory_test.cpp
+  tests/unit/pack_output_test.cpp
   tests/unit/pack_test.cpp
   tests/unit/payload_fakes.cpp
   tests/unit/pe_fixture.cpp
@@ -35,7 +36,7 @@ add_executable(unit_tests
 )
 target_link_libraries(unit_tests PRIVATE varnox_app varnox_pack GTest::gtest_main)
 target_compile_definitions(unit_tests PRIVATE "VARNOX_VERSION=\"${PROJECT_VERSION}\""
-  "VARNOX_PACKER=\"$<TARGET_FILE:varnox-pack>\"")
+  "VARNOX_PACKER=\"$<TARGET_FILE:varnox-pack>\"" "VARNOX_SOURCE_DIR=\"${CMAKE_SOURCE_DIR}\"")
 add_dependencies(unit_tests varnox-pack)
 gtest_discover_tests(unit_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 30)
 

@@ -1,10 +1,13 @@
+#include <memory>
+#include <ostream>
 #include <set>
 
-#include <ostream>
+#include <CLI/CLI.hpp>
 
 #include "payload/block_index.h"
 #include "payload/embedded_info.h"
 #include "payload/manifest.h"
+#include "tools/pack/build_options.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/compression.h"
 #include "tools/pack/pack_error.h"
@@ -13,8 +16,9 @@
 #include "tools/pack/pe_writer.h"
 #include "tools/pack/reading_limits.h"
 #include "tools/pack/resource_tree.h"
-#include "tools/pack/string_table.h"
 #include "tools/pack/output_file.h"
+#include "tools/pack/string_table.h"
+#include "tools/pack/subcommand.h"
 #include "tools/pack/text.h"
 
 namespace varnox::pack {
@@ -120,6 +124,15 @@ void Build(const BuildOptions& options, std::ostream* report) {
     rewrite.trailer = MakeInfoTrailer(Bytes(*options.infoText));
   }
   WriteWithResources(stub, resources, options.output, rewrite);
+}
+
+CommandRunner SetUpBuildCommand(CLI::App& command) {
+  auto flags = std::make_shared<BuildFlags>();
+  AddBuildOptions(command, *flags);
+  return [&command, flags](const CommandContext& context) {
+    Build(MakeBuildOptions(command, *flags, context.toolFolder), &context.out);
+    return 0;
+  };
 }
 
 }  // namespace varnox::pack

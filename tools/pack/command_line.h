@@ -9,11 +9,6 @@
 
 namespace varnox::pack {
 
-// Where an installed varnox-pack keeps the stubs, relative to the folder of
-// the tool itself: <prefix>/bin/varnox-pack, <prefix>/share/varnox-pack/stubs/
-// x86/VarnoxInstaller.exe (i686) and x64/VarnoxInstaller.exe (x86_64).
-std::filesystem::path InstalledStub(const std::filesystem::path& toolFolder, const std::string& arch);
-
 // |args| without the program's own name, in UTF-8. |toolFolder| is the
 // folder of the running tool, where build finds the installed stubs when no
 // --stub is given (empty: unknown).

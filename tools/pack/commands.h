@@ -54,13 +54,9 @@ void Extract(const std::filesystem::path& executable, const std::filesystem::pat
 void Tag(const std::filesystem::path& signedFile, const std::filesystem::path& info,
          const std::filesystem::path& output);
 
-// Nothing when |installer| was built from |stub|: every byte but those a
-// build, signing and tagging may change (the resources a build writes, the
-// resource section's size and what it moves, the checksum, the certificate
-// table, the information block) is the stub's, and what a build moves is
-// where a build puts it. Otherwise the first place that differs: a header
-// field, a section and offset, or a resource by type, name and language.
-// Throws PackError when either is not a PE file this tool reads.
+// Nothing when |installer| was built from |stub|, otherwise the first place
+// where they differ (see stub_comparison.h). Throws PackError when either is
+// not a PE file this tool reads.
 std::optional<std::string> StubDifference(const std::filesystem::path& installer, const std::filesystem::path& stub);
 
 }  // namespace varnox::pack

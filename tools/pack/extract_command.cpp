@@ -1,16 +1,18 @@
-#include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
 
-#include "toolkit/ascii.h"
+#include <CLI/CLI.hpp>
+
+#include "toolkit/crc32.h"
 #include "tools/pack/commands.h"
-#include "tools/pack/output_file.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/packed_installer.h"
+#include "tools/pack/partial_file.h"
 #include "tools/pack/payload_plan.h"
+#include "tools/pack/subcommand.h"
 #include "tools/pack/text.h"
-#include "toolkit/crc32.h"
 
 namespace varnox::pack {
 
@@ -29,106 +31,6 @@ std::filesystem::path Target(const std::filesystem::path& folder, const std::wst
   }
   return path;
 }
-
-// The names a temporary file must not take: every payload file's and every
-// folder of one, letter case aside as Windows sees them. A temporary file of
-// such a name would be renamed over a payload file already written, or a
-// payload file renamed over it.
-class ReservedNames {
- public:
-  void Add(const std::filesystem::path& folder, const std::filesystem::path& target) {
-    for (std::filesystem::path at = target; at != folder && at.has_relative_path(); at = at.parent_path()) {
-      if (!names_.insert(Fold(at)).second) break;  // its folders are in already
-    }
-  }
-  bool Has(const std::filesystem::path& path) const { return names_.count(Fold(path)) != 0; }
-
- private:
-  using Folded = std::filesystem::path::string_type;
-  static Folded Fold(const std::filesystem::path& path) {
-    return toolkit::ToAsciiLower<std::filesystem::path::value_type>(path.native());
-  }
-  std::set<Folded> names_;
-};
-
-// A file written beside its place and renamed into it only when complete,
-// so that a full disk or damaged bytes leave no truncated file behind; it is
-// removed again unless kept. Its temporary file is made new, as build makes
-// its output, under a name that neither is taken nor can be another payload
-// file's, so that no file of the payload is ever written over. Opened at its
-// first bytes and closed as soon as they are all there, so that a payload of
-// many files never has many open.
-class PartialFile {
- public:
-  PartialFile(const std::filesystem::path& path, const ReservedNames& reserved) : path_(path), reserved_(reserved) {}
-  ~PartialFile() {
-    Close();
-    std::error_code ignored;
-    if (opened_ && !kept_ && !partial_.empty()) std::filesystem::remove(partial_, ignored);
-  }
-  PartialFile(const PartialFile&) = delete;
-  PartialFile& operator=(const PartialFile&) = delete;
-
-  bool Write(std::span<const std::uint8_t> bytes) {
-    if (!opened_) Open();
-    out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    failed_ = failed_ || !out_;
-    return !failed_;
-  }
-  void Close() {
-    if (out_.is_open()) {
-      out_.flush();
-      failed_ = failed_ || !out_;
-      out_.close();
-    }
-    held_.Release();
-  }
-  // Renames the complete file into its place.
-  void Keep() {
-    if (!opened_) Open();
-    Close();
-    if (failed_) {
-      throw PackError(Shown() + (partial_.empty() ? ": cannot be written" : ": cannot be written (disk full?)"));
-    }
-    std::error_code error;
-    std::filesystem::rename(partial_, path_, error);
-    if (error) throw PackError(Shown() + ": cannot be written (" + error.message() + ")");
-    kept_ = true;
-  }
-
- private:
-  void Open() {
-    opened_ = true;
-    std::error_code error;
-    std::filesystem::create_directories(path_.parent_path(), error);
-    // ".partial", then ".partial1", ".partial2" and on.
-    int tried = 0;
-    auto nextSuffix = [&tried] { return ".partial" + (tried++ == 0 ? std::string() : std::to_string(tried - 1)); };
-    std::filesystem::path openAs;
-    try {
-      partial_ = CreateTemporaryBeside(path_, nextSuffix, [this](const std::filesystem::path& name) {
-        return reserved_.Has(name);
-      }, held_, openAs);
-    } catch (const PackError&) {
-      // Told when the file is kept: the block decoder writes through here
-      // and knows nothing of this tool's errors.
-      failed_ = true;
-      return;
-    }
-    out_.open(openAs, std::ios::binary | std::ios::trunc);
-    failed_ = failed_ || !out_.is_open();
-  }
-  std::string Shown() const { return TerminalSafe(path_.string()); }
-
-  std::filesystem::path path_;
-  const ReservedNames& reserved_;
-  std::filesystem::path partial_;
-  ExclusiveFile held_;
-  std::ofstream out_;
-  bool opened_ = false;
-  bool failed_ = false;
-  bool kept_ = false;
-};
 
 // What the block decoder writes one file through; closing it closes the
 // file but keeps it for Keep().
@@ -276,6 +178,22 @@ void Extract(const std::filesystem::path& executable, const std::filesystem::pat
       WriteStored(*resource, record->second, nullptr, folder, reserved, name);
     }
   }
+}
+
+CommandRunner SetUpExtractCommand(CLI::App& command) {
+  struct Flags {
+    std::string installer, folder;
+    bool payloadOnly = false;
+  };
+  auto flags = std::make_shared<Flags>();
+  command.add_option("installer", flags->installer, "the installer")->required();
+  command.add_option("-o,--output", flags->folder, "the folder to write")->required();
+  command.add_flag("--payload-only", flags->payloadOnly,
+                   "without the information block's info.xml: a payload folder to build the installer from again");
+  return [flags](const CommandContext&) {
+    Extract(PathFromUtf8(flags->installer), PathFromUtf8(flags->folder), flags->payloadOnly);
+    return 0;
+  };
 }
 
 }  // namespace varnox::pack

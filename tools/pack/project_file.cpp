@@ -224,8 +224,17 @@ void ApplyProjectFile(const std::filesystem::path& file, BuildOptions& options) 
 }
 
 nlohmann::ordered_json ProjectSettingsOf(const PackedInstaller& installer) {
+  const auto& index = installer.blockIndex();
+  const auto& block = installer.infoBlock();
+  return ProjectSettingsOf(installer.strings(), installer.Program(), index ? &*index : nullptr,
+                           block ? &*block : nullptr);
+}
+
+nlohmann::ordered_json ProjectSettingsOf(const std::map<std::uint32_t, std::u16string>& stringTable,
+                                         const payload::CResourceFile* program, const payload::BlockIndex* blockIndex,
+                                         const std::vector<std::uint8_t>* infoBlock) {
   std::map<std::uint32_t, std::string> entries;
-  for (const auto& [id, text] : installer.strings()) entries[id] = Utf16ToUtf8(text);
+  for (const auto& [id, text] : stringTable) entries[id] = Utf16ToUtf8(text);
   // Takes the entry out of |entries| when |accept| gives a value for it.
   auto take = [&entries](std::uint32_t id, auto accept) {
     using Result = decltype(accept(std::string()));
@@ -239,7 +248,7 @@ nlohmann::ordered_json ProjectSettingsOf(const PackedInstaller& installer) {
 
   nlohmann::ordered_json settings;
   settings["payload"] = "payload";
-  if (const payload::CResourceFile* program = installer.Program()) settings["program"] = WideToUtf8(program->m_strFileName);
+  if (program) settings["program"] = WideToUtf8(program->m_strFileName);
   if (auto name = take(IDS_PRODUCT_NAME, anyText)) settings["productName"] = *name;
   if (auto type = take(IDS_PROGRAM_TYPE, [](const std::string& text) {
         return IsProgramType(text) ? std::optional<std::string>(text) : std::nullopt;
@@ -274,13 +283,13 @@ nlohmann::ordered_json ProjectSettingsOf(const PackedInstaller& installer) {
     for (const auto& [id, text] : entries) strings.emplace_back(std::to_string(id), text);
     settings["strings"] = std::move(strings);
   }
-  if (const auto& index = installer.blockIndex()) {
+  if (blockIndex) {
     settings["compress"] = "lzma";
-    settings["blockSizeMB"] = index->blockSizeMB;
+    settings["blockSizeMB"] = blockIndex->blockSizeMB;
   }
 
-  if (const auto& block = installer.infoBlock()) {
-    const std::string text(block->begin(), block->end());
+  if (infoBlock) {
+    const std::string text(infoBlock->begin(), infoBlock->end());
     bool printable = text.find('\0') == std::string::npos;
     try {
       Utf8ToUtf16(text);

@@ -23,8 +23,11 @@
 // Unknown keys and values of the wrong type are refused, naming the key.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -41,5 +44,12 @@ void ApplyProjectFile(const std::filesystem::path& file, BuildOptions& options);
 // names. "payload" is "payload": extract the payload beside the file under
 // that name to build the installer again.
 nlohmann::ordered_json ProjectSettingsOf(const PackedInstaller& installer);
+
+// The same from what was read of an installer: its string table, the record
+// of the program it runs, its block index and its information block (each
+// null when it has none).
+nlohmann::ordered_json ProjectSettingsOf(const std::map<std::uint32_t, std::u16string>& stringTable,
+                                         const payload::CResourceFile* program, const payload::BlockIndex* blockIndex,
+                                         const std::vector<std::uint8_t>* infoBlock);
 
 }  // namespace varnox::pack

@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <fstream>
+#include <memory>
+
+#include <CLI/CLI.hpp>
 
 #include "payload/embedded_info.h"
 #include "tools/pack/binary_layout.h"
@@ -9,6 +12,8 @@
 #include "tools/pack/payload_plan.h"
 #include "tools/pack/pe_image.h"
 #include "tools/pack/resource_tree.h"
+#include "tools/pack/subcommand.h"
+#include "tools/pack/text.h"
 
 namespace varnox::pack {
 
@@ -72,6 +77,20 @@ void Tag(const std::filesystem::path& signedFile, const std::filesystem::path& i
   stream.flush();
   patch(image.checksumOffset(), PeChecksum(stream, image.checksumOffset()));
   out.Commit();
+}
+
+CommandRunner SetUpTagCommand(CLI::App& command) {
+  struct Flags {
+    std::string installer, info, output;
+  };
+  auto flags = std::make_shared<Flags>();
+  command.add_option("installer", flags->installer, "the signed installer")->required();
+  command.add_option("--info", flags->info, "the information block (a file)")->required();
+  command.add_option("-o,--output", flags->output, "the tagged installer to write")->required();
+  return [flags](const CommandContext&) {
+    Tag(PathFromUtf8(flags->installer), PathFromUtf8(flags->info), PathFromUtf8(flags->output));
+    return 0;
+  };
 }
 
 }  // namespace varnox::pack

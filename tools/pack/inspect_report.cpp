@@ -1,0 +1,119 @@
+#include "tools/pack/inspect_report.h"
+
+#include <algorithm>
+#include <set>
+#include <string_view>
+
+#include "toolkit/ascii.h"
+#include "tools/pack/branding.h"
+#include "tools/pack/configuration_entries.h"
+#include "tools/pack/payload_plan.h"
+#include "tools/pack/text.h"
+
+namespace varnox::pack {
+
+namespace {
+
+struct Picture {
+  const char* name;
+  const char* kind;
+  std::uint16_t type;
+  std::uint16_t id;
+};
+constexpr Picture kPictures[] = {
+    {"banner", "bitmap", kTypeBitmap, IDB_BANNER},
+    {"splash", "bitmap", kTypeBitmap, IDB_SPLASH},
+    {"icon", "icon group", kTypeGroupIcon, IDI_APPLICATION_ICON},
+};
+
+// |replaced| as ReplacedPictures gives it.
+PictureOrigin OriginOf(const TypeMap& resources, const std::vector<std::string>& replaced, const Picture& picture) {
+  const auto type = resources.find(ResourceKey::Id(picture.type));
+  if (type == resources.end() || !type->second.count(ResourceKey::Id(picture.id))) return PictureOrigin::kMissing;
+  const bool byBuild = std::find(replaced.begin(), replaced.end(), picture.name) != replaced.end();
+  return byBuild ? PictureOrigin::kReplaced : PictureOrigin::kStub;
+}
+
+// As the bootstrapper logs it: up to the first zero byte.
+std::string BlockText(const std::vector<std::uint8_t>& block) {
+  std::string text;
+  for (std::uint8_t byte : block) {
+    if (byte == 0) break;
+    text += static_cast<char>(byte);
+  }
+  return text;
+}
+
+InspectedRecord RecordOf(const payload::CResourceFile& record, const ResourceData* resource,
+                         const payload::FileRecord* packed, bool compressed) {
+  InspectedRecord inspected;
+  inspected.record = &record;
+  inspected.resource = resource;
+  inspected.packed = packed;
+  const auto size = static_cast<std::uint64_t>(record.m_lSize);
+  const bool inBlock = packed && packed->method == payload::StorageMethod::kLzma;
+  if (!compressed) {
+    inspected.matches = resource && resource->size == size;
+    return inspected;
+  }
+  // A file in a block keeps an empty resource of its own.
+  const std::uint64_t own = packed && !inBlock ? packed->length : 0;
+  inspected.matches = resource && packed && packed->length == size && resource->size == own;
+  inspected.method = !packed ? "missing" : inBlock ? "lzma" : "stored";
+  if (inBlock) inspected.block = packed->block + 1;
+  return inspected;
+}
+
+}  // namespace
+
+InspectReport InspectInstaller(const PackedInstaller& installer, const std::filesystem::path& file) {
+  InspectReport report;
+  report.file = file;
+  report.architecture = installer.image().is64() ? "x86-64 (PE32+)" : "i386 (PE32)";
+  report.strings = installer.strings();
+  for (const ConfigurationEntry& entry : ConfigurationEntries()) {
+    const auto found = report.strings.find(entry.id);
+    InspectedSetting& setting = report.configuration.emplace_back();
+    setting.id = entry.id;
+    setting.meaning = entry.meaning;
+    if (found != report.strings.end()) setting.value = Utf16ToUtf8(found->second);
+  }
+  const std::vector<std::string> replacedPictures = ReplacedPictures(installer.resources());
+
+  report.hasManifest = installer.hasManifest();
+  report.manifestSize = installer.manifestSize();
+  report.manifestValid = installer.manifestValid();
+  const auto& index = installer.blockIndex();
+  report.compressed = index || installer.blockIndexProblem();
+  report.blockIndex = index ? &*index : nullptr;
+  report.blockIndexProblem = installer.blockIndexProblem();
+  std::vector<std::wstring_view> names;
+  for (const auto& [id, record] : installer.records()) {
+    report.records.push_back(RecordOf(record, installer.ToolkitResource(id), index ? index->FindFile(id) : nullptr,
+                                      report.compressed));
+    names.push_back(record.m_strFileName);
+  }
+  const std::set<std::wstring> usedAsFolders = FilesUsedAsFolders(names);
+  for (InspectedRecord& inspected : report.records) {
+    inspected.usedAsFolder = usedAsFolders.count(toolkit::ToAsciiLower<wchar_t>(inspected.record->m_strFileName)) != 0;
+  }
+
+  for (const CatalogueEntry& entry : installer.Catalogue()) {
+    const bool listed = !entry.name.isName() && (entry.name.id == payload::kManifestResourceId ||
+                                                 installer.records().count(entry.name.id));
+    if (!listed) report.unlisted.push_back(entry);
+  }
+  report.program = installer.Program();
+  if (const auto& block = installer.infoBlock()) {
+    report.infoBlock = &*block;
+    report.infoText = BlockText(*block);
+  }
+  for (const Picture& picture : kPictures) {
+    report.pictures.push_back(
+        {picture.name, picture.kind, picture.id, OriginOf(installer.resources(), replacedPictures, picture)});
+  }
+  report.certificateTableSize = installer.certificateTableSize();
+  return report;
+}
+
+}  // namespace varnox::pack
