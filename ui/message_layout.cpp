@@ -31,7 +31,8 @@ int WrappedTextHeight(HWND control, int width) {
   const auto font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
   const HGDIOBJ previous = font ? ::SelectObject(dc, font) : nullptr;
   RECT box{0, 0, width, 0};
-  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box,
+              DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
   if (previous) ::SelectObject(dc, previous);
   ::ReleaseDC(control, dc);
   return box.bottom - box.top;
