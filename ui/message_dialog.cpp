@@ -2,6 +2,7 @@
 
 #include "res/resource.h"
 #include "ui/about_dialog.h"
+#include "ui/picture_loader.h"
 #include "report/about_texts.h"
 
 namespace varnox::ui {
@@ -39,6 +40,9 @@ BOOL CVarnoxInstallerDlg::OnInitDialog() {
   ::SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   ::SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
   ::SetWindowTextW(hwnd(), m_config.ProductName().c_str());
+  const toolkit::PictureSize banner = PictureSizeAt100(PictureKind::kBanner);
+  m_banner = LoadPicture(PictureKind::kBanner, banner.width, banner.height);
+  ShowPicture(Item(IDC_PICTURE), m_banner.get());
 
   if (m_bQuestion) {
     ::SetWindowTextW(m_btnOK.hwnd(), L"Yes");

@@ -1,6 +1,7 @@
 #include "ui/splash_dialog.h"
 
 #include "res/resource.h"
+#include "ui/picture_loader.h"
 
 namespace varnox::ui {
 
@@ -8,16 +9,25 @@ SplashDlg::SplashDlg()
     : CDialog(IDD_SPLASH),
       m_hIcon(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPLICATION_ICON))) {}
 
+// The window outlives this object's members: the picture control lets go of
+// the picture before it is deleted.
+SplashDlg::~SplashDlg() {
+  if (hwnd()) ShowPicture(Item(IDC_PICTURE), nullptr);
+}
+
 BOOL SplashDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   ::SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   ::SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+  const toolkit::PictureSize size = PictureSizeAt100(PictureKind::kSplash);
+  m_picture = LoadPicture(PictureKind::kSplash, size.width, size.height);
+  ShowPicture(Item(IDC_PICTURE), m_picture.get());
   FitToPicture();
   return TRUE;
 }
 
 void SplashDlg::FitToPicture() {
-  const HWND picture = ::GetWindow(hwnd(), GW_CHILD);
+  const HWND picture = Item(IDC_PICTURE);
   const auto bitmap = reinterpret_cast<HBITMAP>(::SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
   BITMAP size{};
   if (!bitmap || !::GetObjectW(bitmap, sizeof(size), &size)) return;

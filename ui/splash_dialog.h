@@ -4,12 +4,14 @@
 #pragma once
 
 #include "toolkit/win32/dialog.h"
+#include "toolkit/win32/unique_handle.h"
 
 namespace varnox::ui {
 
 class SplashDlg final : public toolkit::CDialog {
  public:
   SplashDlg();
+  ~SplashDlg() override;
 
  protected:
   BOOL OnInitDialog() override;
@@ -18,6 +20,7 @@ class SplashDlg final : public toolkit::CDialog {
   void FitToPicture();
 
   HICON m_hIcon;  // shared resource icon: never destroyed
+  toolkit::UniqueBitmap m_picture;  // shown by the picture control, which does not own it
 };
 
 }  // namespace varnox::ui

@@ -22,6 +22,7 @@ constexpr int kTitleLine = 1003;
 constexpr int kTempFolderEdit = 1005;
 constexpr int kVersionLine = 1001;
 constexpr int kNoticeLine = 1002;
+constexpr int kPicture = 1006;  // the banner, or the splash's picture
 constexpr unsigned kCloseCommand = 0xF060;  // SC_CLOSE: the close box
 
 // Only .NET Framework 3.5 SP 1 will do: the session's machine has 4.8 alone.
@@ -52,6 +53,10 @@ TEST_F(GuiE2eTest, AFailureShowsItsMessageWithTheDownloadLinkAndOnlyCancel) {
   EXPECT_TRUE(contents.Of(kCancelButton).visible);
   EXPECT_EQ(contents.Of(kCancelButton).text, "Cancel");
   EXPECT_GT(Pixels(dialog, kLinkLine, kLinkBlue), 0) << "the link line is blue";
+  // The stub's own banner, decoded from its stored form: its light ground
+  // and the mark's navy.
+  EXPECT_GT(Pixels(dialog, kPicture, "F5F5F5"), 30000) << "the banner is shown";
+  EXPECT_GT(Pixels(dialog, kPicture, "18305C"), 2000) << "the banner is shown";
   Screenshot(dialog, "error-dialog");
 
   SysCommand(dialog, kCloseCommand);
@@ -269,8 +274,7 @@ TEST_F(GuiE2eTest, AnAuthorsOwnPicturesAreTheOnesShown) {
   Start("");
   const std::string dialog = WaitForWindow("Quelby");
   ASSERT_FALSE(dialog.empty());
-  constexpr int kBanner = -1;  // the first unnamed control
-  EXPECT_GT(Pixels(dialog, kBanner, "CC2020"), 600 * 70) << "the author's banner fills the top";
+  EXPECT_GT(Pixels(dialog, kPicture, "CC2020"), 600 * 70) << "the author's banner fills the top";
   Screenshot(dialog, "branded-error-dialog");
   Click(dialog, kCancelButton);
   EXPECT_EQ(Finish().exitCode, 0x80110409u);
@@ -280,7 +284,7 @@ TEST_F(GuiE2eTest, AnAuthorsOwnPicturesAreTheOnesShown) {
   Start("", {{"VXPAYLOAD_WAIT_FOR", WindowsPath(go)}});
   const std::string splash = WaitForWindow("");
   ASSERT_FALSE(splash.empty());
-  EXPECT_EQ(Pixels(splash, kBanner, "20CC20"), 425 * 208) << "the author's splash, whole";
+  EXPECT_EQ(Pixels(splash, kPicture, "20CC20"), 425 * 208) << "the author's splash, whole";
   MakeFile(go, "");
   EXPECT_EQ(Finish().exitCode, 0u);
 }

@@ -27,24 +27,40 @@ std::string BlockText(const std::vector<std::uint8_t>& block) {
   return text;
 }
 
-struct Picture {
-  const char* name;
-  const char* kind;  // "bitmap 130"
-  std::uint16_t type;
-  std::uint16_t id;
-};
-constexpr Picture kPictures[] = {
-    {"banner", "bitmap", kTypeBitmap, IDB_BANNER},
-    {"splash", "bitmap", kTypeBitmap, IDB_SPLASH},
-    {"icon", "icon group", kTypeGroupIcon, IDI_APPLICATION_ICON},
-};
-
-// "stub", "replaced" or "missing"; |replaced| as ReplacedPictures gives it.
-std::string PictureOrigin(const TypeMap& resources, const std::vector<std::string>& replaced, const Picture& picture) {
-  const auto type = resources.find(ResourceKey::Id(picture.type));
-  if (type == resources.end() || !type->second.count(ResourceKey::Id(picture.id))) return "missing";
-  return std::find(replaced.begin(), replaced.end(), picture.name) != replaced.end() ? "replaced" : "stub";
+// "stub", "replaced" or "missing" (no 100 % picture, or no icon group);
+// |replaced| as ReplacedPictures gives it.
+std::string PictureOrigin(bool present, const std::vector<std::string>& replaced, const std::string& name) {
+  if (!present) return "missing";
+  return std::find(replaced.begin(), replaced.end(), name) != replaced.end() ? "replaced" : "stub";
 }
+
+std::string OriginText(const std::string& origin) {
+  return origin == "stub" ? "the stub's own" : origin == "replaced" ? "replaced by the build" : "MISSING";
+}
+
+// The pictures as the installer finds them: each at its scales, then the icon.
+struct PicturesView {
+  struct Picture {
+    const PictureSlot* slot;
+    std::vector<StoredPicture> scales;
+    std::string origin;
+  };
+  std::vector<Picture> pictures;
+  std::vector<int> iconSizes;
+  std::string iconOrigin;
+
+  PicturesView(const TypeMap& resources, const std::vector<std::string>& replaced)
+      : iconSizes(ApplicationIconSizes(resources)) {
+    for (const PictureSlot& slot : kPictureSlots) {
+      std::vector<StoredPicture> scales = StoredPictures(resources, slot);
+      const bool present = scales.front().present;
+      pictures.push_back({&slot, std::move(scales), PictureOrigin(present, replaced, slot.name)});
+    }
+    const auto groups = resources.find(ResourceKey::Id(kTypeGroupIcon));
+    const bool icon = groups != resources.end() && groups->second.count(ResourceKey::Id(IDI_APPLICATION_ICON));
+    iconOrigin = PictureOrigin(icon, replaced, "icon");
+  }
+};
 
 struct RecordView {
   const payload::CResourceFile* record;
@@ -74,7 +90,7 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
   // Everything that may be refused is read before anything is printed.
   const PackedInstaller installer(executable);
   const auto strings = installer.strings();
-  const std::vector<std::string> replacedPictures = ReplacedPictures(installer.resources());
+  const PicturesView pictures(installer.resources(), ReplacedPictures(installer.resources()));
   std::vector<RecordView> records;
   const auto& index = installer.blockIndex();
   const bool compressed = index || installer.blockIndexProblem();
@@ -161,9 +177,22 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
     found["infoBlock"] = installer.infoBlock() ? nlohmann::ordered_json({{"size", installer.infoBlock()->size()},
                                                                          {"text", BlockText(*installer.infoBlock())}})
                                                : nlohmann::ordered_json(nullptr);
-    for (const Picture& picture : kPictures) {
-      found["pictures"][picture.name] = PictureOrigin(installer.resources(), replacedPictures, picture);
+    for (const PicturesView::Picture& picture : pictures.pictures) {
+      nlohmann::ordered_json scales = nlohmann::ordered_json::array();
+      for (const StoredPicture& scale : picture.scales) {
+        if (!scale.present) continue;
+        nlohmann::ordered_json entry = {{"percent", scale.percent}, {"id", scale.id}};
+        if (scale.header) {
+          entry["width"] = scale.header->width;
+          entry["height"] = scale.header->height;
+        } else {
+          entry["damaged"] = true;
+        }
+        scales.push_back(entry);
+      }
+      found["pictures"][picture.slot->name] = {{"origin", picture.origin}, {"scales", scales}};
     }
+    found["pictures"]["icon"] = {{"origin", pictures.iconOrigin}, {"sizes", pictures.iconSizes}};
     found["certificateTable"] = installer.certificateTableSize()
                                     ? nlohmann::ordered_json({{"size", installer.certificateTableSize()}})
                                     : nlohmann::ordered_json(nullptr);
@@ -237,11 +266,23 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
     out << "  TOOLKIT " << TerminalSafe(entry.name.ToString()) << "\t" << entry.data->size << " bytes\n";
   }
   out << "\nPictures:\n";
-  for (const Picture& picture : kPictures) {
-    const std::string origin = PictureOrigin(installer.resources(), replacedPictures, picture);
-    out << "  " << picture.name << " (" << picture.kind << ' ' << picture.id << ")\t"
-        << (origin == "stub" ? "the stub's own" : origin == "replaced" ? "replaced by the build" : "MISSING") << "\n";
+  for (const PicturesView::Picture& picture : pictures.pictures) {
+    for (const StoredPicture& scale : picture.scales) {
+      out << "  " << picture.slot->name << " " << scale.percent << " % (picture " << scale.id << ")\t";
+      if (!scale.present) {
+        // Only a 200 % picture may be missing: the installer scales the 100 % one.
+        out << (scale.percent == 100 ? "MISSING" : "none: the installer scales the 100 % picture") << "\n";
+      } else if (!scale.header) {
+        out << "DAMAGED: not a picture the installer decodes; it shows none\n";
+      } else {
+        out << scale.header->width << " x " << scale.header->height << "\t" << OriginText(picture.origin) << "\n";
+      }
+    }
   }
+  std::string sizes;
+  for (int size : pictures.iconSizes) sizes += (sizes.empty() ? "" : ", ") + std::to_string(size);
+  out << "  icon (icon group " << IDI_APPLICATION_ICON << ")\t" << (sizes.empty() ? "no images" : sizes + " pixels")
+      << "\t" << OriginText(pictures.iconOrigin) << "\n";
   out << "\nInformation block: ";
   if (installer.infoBlock()) {
     out << installer.infoBlock()->size() << " bytes: \"" << TerminalSafe(BlockText(*installer.infoBlock())) << "\"\n";
