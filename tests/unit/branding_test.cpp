@@ -188,8 +188,10 @@ TEST_F(BrandingTest, PicturesReplaceTheStubsAndInspectSaysSo) {
   ASSERT_EQ(splash.size(), 425u * 208u * 3u);
   EXPECT_EQ(splash[0], 0) << "the file's first row (top-down: the top one) comes first";
   EXPECT_EQ(splash[425 * 3 * 207], 207);
-  // A 100 % splash alone: the stub's 200 % one went, with a warning.
+  // A 100 % splash alone: the stub's 200 % one went, with a warning, and
+  // the installer is still one built from its stub.
   EXPECT_FALSE(built.at(PictureType()).count(ResourceKey::Id(233)));
+  EXPECT_EQ(StubDifference(options.output, options.stub), std::nullopt);
   EXPECT_EQ(warnings.str(), "warning: --splash " + (dir / "splash.bmp").string() +
                                 ": no 200 % splash beside it, so the installer enlarges this one on screens above "
                                 "100 % (give one of 850 x 416 pixels)\n");

@@ -12,11 +12,11 @@ coding) and every picture is reduced to at most 256 colours:
   toolkit/picture_format.h): a 16-byte header, then the palette and the
   pixels' indices coded as one raw LZMA stream, which Python's lzma module
   writes with an end mark;
-- the icon's images are PNG with a palette (and alpha in its tRNS chunk),
-  which Windows reads in an icon at any size since Vista, the oldest system
-  the installer runs on: 9 KB in all, where 32-bit bitmaps of 16 to 64
-  pixels alone took 43 KB. BITMAP_ICON_SIZES names the sizes to write as
-  32-bit bitmaps instead, should a consumer need them.
+- the icon's images are PNG (8 bits per channel with alpha, as Windows
+  wants PNG in an icon, which it reads at any size since Vista, the oldest
+  system the installer runs on): 11 KB in all, where 32-bit bitmaps of 16
+  to 64 pixels alone took 43 KB. BITMAP_ICON_SIZES names the sizes to write
+  as 32-bit bitmaps instead, should a consumer need them.
 
 Run from the repository root:  tools/art/make_art.py
 Needs ImageMagick's `convert` and the DejaVu fonts (Debian: imagemagick,
@@ -138,17 +138,12 @@ def png_chunk(kind, data):
 
 
 def icon_png(size):
-    """An icon image as PNG with a palette, the more transparent colours
-    first so that the alpha chunk ends early."""
+    """An icon image as PNG: 8 bits per channel with alpha, the one form
+    Windows takes in an icon; rows unfiltered, which codes the icon's few
+    colours smallest."""
     pixels_ = icon_pixels(size)
-    colours = sorted(set(pixels_), key=lambda p: (p[3], p))
-    assert len(colours) <= 256, len(colours)
-    index_of = {colour: i for i, colour in enumerate(colours)}
-    rows = b"".join(b"\0" + bytes(index_of[p] for p in pixels_[y * size:(y + 1) * size]) for y in range(size))
-    alpha = bytes(p[3] for p in colours).rstrip(b"\xff")
-    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 3, 0, 0, 0))
-            + png_chunk(b"PLTE", b"".join(p[:3] for p in colours))
-            + (png_chunk(b"tRNS", alpha) if alpha else b"")
+    rows = b"".join(b"\0" + b"".join(pixels_[y * size:(y + 1) * size]) for y in range(size))
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
             + png_chunk(b"IDAT", zlib.compress(rows, 9)) + png_chunk(b"IEND", b""))
 
 
