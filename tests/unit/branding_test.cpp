@@ -278,6 +278,29 @@ TEST_F(BrandingTest, WithoutPicturesTheStubsOwnAreKeptAndNamedSo) {
   EXPECT_EQ(Built().at(ResourceKey::Id(kTypeIcon)).size(), 3u);
 }
 
+// A picture the installer would not decode (crafted, or damaged) is not
+// shown by it, and inspect says so rather than give its header's size.
+TEST_F(BrandingTest, APictureThatDoesNotDecodeIsShownAsDamaged) {
+  testing::WriteWithChangedResources(options.stub, dir / "damaged.exe", [](TypeMap& t) {
+    Bytes picture = t[PictureType()][ResourceKey::Id(233)][0x409].Load();
+    picture[toolkit::kPictureHeaderBytes + 5] = 1;  // an LZMA stream's first byte is 0
+    t[PictureType()][ResourceKey::Id(233)][0x409] = ResourceData::FromBytes(std::move(picture));
+    t[PictureType()].erase(ResourceKey::Id(130));
+  });
+  options.output = dir / "damaged.exe";
+  const std::string shown = Inspected();
+  EXPECT_NE(shown.find("splash 200 % (picture 233)\tDAMAGED: not a picture the installer decodes; it shows none\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("banner 100 % (picture 130)\tMISSING\n"), std::string::npos) << shown;
+  std::ostringstream json;
+  Inspect(options.output, true, json);
+  const auto pictures = nlohmann::json::parse(json.str()).at("inspected").at("pictures");
+  EXPECT_EQ(pictures.at("splash").at("scales").at(1),
+            nlohmann::json::parse(R"({"percent": 200, "id": 233, "damaged": true})"));
+  EXPECT_EQ(pictures.at("banner").at("origin"), "missing");
+}
+
 // An icon of every size the installer's icon takes, the largest as PNG, as
 // Windows expects it: its bytes kept as they are, its size 0 in the group.
 TEST_F(BrandingTest, AnIconOfEverySizeWithAPngImageIsTakenWhole) {
