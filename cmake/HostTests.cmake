@@ -28,6 +28,7 @@ add_executable(unit_tests
   tests/unit/pack_test.cpp
   tests/unit/payload_fakes.cpp
   tests/unit/pe_fixture.cpp
+  tests/unit/picture_test.cpp
   tests/unit/processor_mode_test.cpp
   tests/unit/run_settings_test.cpp
   tests/unit/string_map_test.cpp

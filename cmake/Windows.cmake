@@ -42,6 +42,7 @@ add_library(varnox_ui STATIC
   ui/about_dialog.cpp
   ui/message_dialog.cpp
   ui/message_layout.cpp
+  ui/picture_loader.cpp
   ui/splash_dialog.cpp
   ui/static_ex.cpp
   ui/static_link.cpp
@@ -77,7 +78,7 @@ foreach(shipped VarnoxInstaller varnox-pack)
     CXX_LINKER_LAUNCHER "${CMAKE_CURRENT_SOURCE_DIR}/cmake/link-at-source-date.sh;${source_date_stamp}")
 endforeach()
 set_source_files_properties(res/VarnoxInstaller.rc PROPERTIES OBJECT_DEPENDS
-  "${CMAKE_CURRENT_SOURCE_DIR}/res/varnox.ico;${CMAKE_CURRENT_SOURCE_DIR}/res/banner.bmp;${CMAKE_CURRENT_SOURCE_DIR}/res/splash.bmp;${CMAKE_CURRENT_BINARY_DIR}/VarnoxInstaller.exe.manifest;${CMAKE_CURRENT_BINARY_DIR}/build_settings.h;${CMAKE_CURRENT_SOURCE_DIR}/res/string_table.h")
+  "${CMAKE_CURRENT_SOURCE_DIR}/res/varnox.ico;${CMAKE_CURRENT_SOURCE_DIR}/res/banner-1x.vxp;${CMAKE_CURRENT_SOURCE_DIR}/res/banner-2x.vxp;${CMAKE_CURRENT_SOURCE_DIR}/res/splash-1x.vxp;${CMAKE_CURRENT_SOURCE_DIR}/res/splash-2x.vxp;${CMAKE_CURRENT_BINARY_DIR}/VarnoxInstaller.exe.manifest;${CMAKE_CURRENT_BINARY_DIR}/build_settings.h;${CMAKE_CURRENT_SOURCE_DIR}/res/string_table.h")
 
 # Test helper: starts a program with an exact command line, waits, and
 # prints its full 32-bit exit code, which a Linux exit status cannot carry.

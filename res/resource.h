@@ -6,10 +6,20 @@
 #define IDI_APPLICATION_ICON 5
 #define IDD_ABOUTBOX 100
 #define IDD_MESSAGE_DIALOG 102
-#define IDB_BANNER 130
 #define IDD_SPLASH 131
-#define IDB_SPLASH 133
 #define IDD_TEMP_FOLDER 146
+
+/* The pictures, resources of type PICTURE (toolkit/picture_format.h): each
+ * at 100 % and at 200 %, exactly twice the size. The windows are laid out
+ * for the 100 % sizes. */
+#define IDP_BANNER_100 130
+#define IDP_BANNER_200 230
+#define IDP_SPLASH_100 133
+#define IDP_SPLASH_200 233
+#define BANNER_WIDTH 634
+#define BANNER_HEIGHT 78
+#define SPLASH_WIDTH 425
+#define SPLASH_HEIGHT 208
 
 #define IDC_MESSAGE_TEXT 1000
 #define IDC_LINK 1001

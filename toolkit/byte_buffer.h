@@ -25,6 +25,7 @@ class ByteBuffer {
   }
 
   std::uint8_t* data() { return bytes_.get(); }
+  const std::uint8_t* data() const { return bytes_.get(); }
   std::size_t size() const { return size_; }
   std::span<std::uint8_t> span() { return {bytes_.get(), size_}; }
 

@@ -4,6 +4,7 @@
 #include "toolkit/win32/dpi.h"
 #include "ui/message_layout.h"
 #include "ui/about_dialog.h"
+#include "ui/picture_loader.h"
 #include "report/about_texts.h"
 
 namespace varnox::ui {
@@ -41,7 +42,6 @@ BOOL CVarnoxInstallerDlg::OnInitDialog() {
   ::SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   ::SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
   ::SetWindowTextW(hwnd(), m_config.ProductName().c_str());
-
   LayOut(toolkit::WindowDpi(hwnd()));
 
   if (m_bQuestion) {
@@ -67,6 +67,12 @@ HFONT CVarnoxInstallerDlg::DialogFont() const {
 }
 
 void CVarnoxInstallerDlg::LayOut(UINT dpi) {
+  const toolkit::PictureSize at100 = PictureSizeAt100(PictureKind::kBanner);
+  // Shown before the old one goes: the control never holds a deleted bitmap.
+  toolkit::UniqueBitmap banner =
+      LoadPicture(PictureKind::kBanner, toolkit::ScaleToDpi(at100.width, dpi), toolkit::ScaleToDpi(at100.height, dpi));
+  ShowPicture(Item(IDC_BANNER), banner.get());
+  m_banner = std::move(banner);
   m_ctlTitle.UseDpi(dpi, DialogFont());
   FitMessageDialog(hwnd(), {Item(IDC_BANNER), m_ctlTitle.hwnd(), Item(IDC_MESSAGE_TEXT), m_ctlLink.hwnd(),
                             Item(IDC_SEPARATOR), {m_btnOK.hwnd(), m_btnCancel.hwnd()}});

@@ -9,6 +9,7 @@
 #include "platform/shell.h"
 #include "platform/string_resources.h"
 #include "toolkit/win32/dialog.h"
+#include "toolkit/win32/unique_handle.h"
 #include "ui/static_ex.h"
 #include "ui/static_link.h"
 
@@ -42,6 +43,7 @@ class CVarnoxInstallerDlg final : public toolkit::CDialog {
   const platform::IStringResources& m_strings;
   cmdline::BuildConfiguration m_config;
   HICON m_hIcon;  // shared resource icon: never destroyed
+  toolkit::UniqueBitmap m_banner;  // shown by the picture control, which does not own it
   CStaticEx m_ctlTitle;
   CStaticLink m_ctlLink;
   toolkit::CButton m_btnOK;

@@ -4,6 +4,7 @@
 
 #include "res/resource.h"
 #include "toolkit/win32/dpi.h"
+#include "ui/picture_loader.h"
 
 namespace varnox::ui {
 
@@ -35,6 +36,12 @@ SplashDlg::SplashDlg(platform::ProgressReader readProgress)
     : CDialog(IDD_SPLASH),
       m_hIcon(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPLICATION_ICON))),
       readProgress_(std::move(readProgress)) {}
+
+// The window outlives this object's members: the picture control lets go of
+// the picture before it is deleted.
+SplashDlg::~SplashDlg() {
+  if (hwnd()) ShowPicture(Item(IDC_SPLASH_PICTURE), nullptr);
+}
 
 BOOL SplashDlg::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -68,6 +75,12 @@ void SplashDlg::ShowProgress() {
 
 void SplashDlg::Layout(UINT dpi) {
   const HWND picture = Item(IDC_SPLASH_PICTURE);
+  const toolkit::PictureSize at100 = PictureSizeAt100(PictureKind::kSplash);
+  // Shown before the old one goes: the control never holds a deleted bitmap.
+  toolkit::UniqueBitmap scaled =
+      LoadPicture(PictureKind::kSplash, toolkit::ScaleToDpi(at100.width, dpi), toolkit::ScaleToDpi(at100.height, dpi));
+  ShowPicture(picture, scaled.get());
+  m_picture = std::move(scaled);
   const auto bitmap = reinterpret_cast<HBITMAP>(::SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
   BITMAP size{};
   if (!bitmap || !::GetObjectW(bitmap, sizeof(size), &size)) return;

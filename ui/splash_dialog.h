@@ -6,12 +6,14 @@
 
 #include "platform/user_interface.h"
 #include "toolkit/win32/dialog.h"
+#include "toolkit/win32/unique_handle.h"
 
 namespace varnox::ui {
 
 class SplashDlg final : public toolkit::CDialog {
  public:
   explicit SplashDlg(platform::ProgressReader readProgress);
+  ~SplashDlg() override;
 
  protected:
   BOOL OnInitDialog() override;
@@ -19,6 +21,7 @@ class SplashDlg final : public toolkit::CDialog {
   void OnDpiChanged(UINT dpi) override;
 
  private:
+  // The picture at |dpi|, and the window around it and the strip.
   void Layout(UINT dpi);
   // Reads the worker's count and moves the bar; called on the timer.
   void ShowProgress();
@@ -26,6 +29,7 @@ class SplashDlg final : public toolkit::CDialog {
   HICON m_hIcon;  // shared resource icon: never destroyed
   platform::ProgressReader readProgress_;
   int shownPosition_ = -1;
+  toolkit::UniqueBitmap m_picture;  // shown by the picture control, which does not own it
 };
 
 }  // namespace varnox::ui

@@ -55,6 +55,10 @@ TEST_F(GuiE2eTest, AFailureShowsItsMessageWithTheDownloadLinkAndOnlyCancel) {
   EXPECT_TRUE(contents.Of(kCancelButton).visible);
   EXPECT_EQ(contents.Of(kCancelButton).text, "Cancel");
   EXPECT_GT(Pixels(dialog, kLinkLine, kLinkBlue), 0) << "the link line is blue";
+  // The stub's own banner, decoded from its stored form: its light ground
+  // and the mark's navy.
+  EXPECT_GT(Pixels(dialog, kBanner, "F5F5F5"), 30000) << "the banner is shown";
+  EXPECT_GT(Pixels(dialog, kBanner, "18305C"), 2000) << "the banner is shown";
   Screenshot(dialog, "error-dialog");
 
   SysCommand(dialog, kCloseCommand);

@@ -1,5 +1,6 @@
 // What the resource compiler put into both builds: the string table's
-// escape-sensitive texts and its entries, the manifest and the version.
+// escape-sensitive texts and its entries, the manifest and the version, the
+// pictures at both scales and the icon at every size.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -83,6 +84,27 @@ TEST_P(BuiltResourcesTest, ProductVersionIsTheInstallersOwn) {
   const ProgramOutput run = RunWindowsProgram(Win64Dir() / "vxres.exe", {"version", WindowsPath(Executable())});
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output, ExpectedVersion() + "\n");
+}
+
+// The pictures as a build finds them, each at 100 % and 200 %, and an icon
+// of every size Windows asks for between 100 and 200 % and for its largest
+// views, which loads at each of them (all its images are PNG).
+TEST_P(BuiltResourcesTest, PicturesAtBothScalesAndTheIconAtEverySize) {
+  const ProgramOutput inspected = RunHostProgram(HostPacker(), {"inspect", Executable().string()});
+  ASSERT_EQ(inspected.status, 0) << inspected.output;
+  for (const char* line : {"banner 100 % (picture 130)\t634 x 78\tthe stub's own\n",
+                           "banner 200 % (picture 230)\t1268 x 156\tthe stub's own\n",
+                           "splash 100 % (picture 133)\t425 x 208\tthe stub's own\n",
+                           "splash 200 % (picture 233)\t850 x 416\tthe stub's own\n",
+                           "icon (icon group 5)\t16, 20, 24, 32, 40, 48, 64, 256 pixels\tthe stub's own\n"}) {
+    EXPECT_NE(inspected.output.find(line), std::string::npos) << line << inspected.output;
+  }
+  const ProgramOutput icons = RunWindowsProgram(Win64Dir() / "vxres.exe", {"icon", WindowsPath(Executable())});
+  ASSERT_EQ(icons.status, 0) << icons.output;
+  for (const int size : {16, 20, 24, 32, 40, 48, 64, 256}) {
+    const std::string loaded = std::to_string(size) + " " + std::to_string(size) + "x" + std::to_string(size) + " ";
+    EXPECT_NE(icons.output.find(loaded), std::string::npos) << size << ":\n" << icons.output;
+  }
 }
 
 // A DLL that is not a KnownDLL would be looked for beside the installer

@@ -1,7 +1,9 @@
 // An author's pictures as the packer reads them: a bitmap of the banner's
 // size or an icon, or a PackError; what is accepted is whole.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "tests/fuzz/fuzz_input.h"
 #include "tools/pack/branding.h"
@@ -11,21 +13,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace varnox::pack;
   const auto picture = varnox::fuzz::WriteScratchFile("picture", data, size);
   try {
-    const auto bitmap = BitmapResource(picture, 634, 78, "--banner");
-    // A header and 78 rows of 634 pixels, three bytes each, padded to four.
-    if (bitmap.size() != 40 + 1904u * 78) __builtin_trap();
+    const auto pixels = ReadBitmapPixels(picture, 634, 78, "--banner");
+    // 78 rows of 634 pixels, three bytes each, unpadded.
+    if (pixels.size() != 634u * 78u * 3u) __builtin_trap();
   } catch (const PackError&) {
   }
   try {
     const IconImages icon = ReadIconFile(picture);
-    bool sizes[3] = {};
+    bool sixteen = false;
+    bool thirtyTwo = false;
     for (const auto& image : icon.images) {
-      if (image.size != 16 && image.size != 32 && image.size != 48) __builtin_trap();
-      if (image.bitCount != 4 && image.bitCount != 8 && image.bitCount != 32) __builtin_trap();
+      if (std::find(std::begin(kIconSizes), std::end(kIconSizes), image.size) == std::end(kIconSizes)) __builtin_trap();
+      if (!image.png && image.bitCount != 4 && image.bitCount != 8 && image.bitCount != 32) __builtin_trap();
       if (image.bytes.size() > size) __builtin_trap();
-      sizes[image.size / 16 - 1] = true;
+      sixteen |= image.size == 16;
+      thirtyTwo |= image.size == 32;
     }
-    if (!sizes[0] || !sizes[1] || !sizes[2]) __builtin_trap();
+    if (!sixteen || !thirtyTwo) __builtin_trap();
   } catch (const PackError&) {
   }
   return 0;

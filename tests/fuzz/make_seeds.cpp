@@ -2,6 +2,7 @@
 // each kind, and the crafted inputs that once broke the code (regression
 // seeds). Run once when the formats change; its output is checked in.
 //   make_seeds CORPUS_DIR
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "tools/pack/packed_installer.h"
 #include "tools/pack/payload_plan.h"
 #include "tools/pack/pe_image.h"
+#include "tools/pack/picture_encoding.h"
 
 namespace {
 
@@ -36,6 +38,74 @@ Bytes Concat(Bytes first, const Bytes& second) {
   first.insert(first.end(), second.begin(), second.end());
   return first;
 }
+
+std::uint8_t Byte(int value) { return static_cast<std::uint8_t>(value); }
+
+// A banner as an author's .bmp file: 634 x 78, 24 bits per pixel, rows
+// bottom row first, a gradient.
+Bytes Banner() {
+  constexpr int kWidth = 634;
+  constexpr int kHeight = 78;
+  constexpr std::uint32_t kStride = (kWidth * 3 + 3) & ~3u;
+  Bytes file(54, 0);
+  file[0] = 'B';
+  file[1] = 'M';
+  pack::WriteU32(&file[2], 54 + kStride * kHeight);
+  pack::WriteU32(&file[10], 54);
+  pack::WriteU32(&file[14], 40);
+  pack::WriteU32(&file[18], kWidth);
+  pack::WriteU32(&file[22], kHeight);
+  pack::WriteU16(&file[26], 1);
+  pack::WriteU16(&file[28], 24);
+  for (int y = 0; y < kHeight; ++y) {
+    Bytes row(kStride, 0);
+    for (int x = 0; x < kWidth; ++x) {
+      row[x * 3] = Byte(x / 3);
+      row[x * 3 + 1] = Byte(y * 3);
+      row[x * 3 + 2] = 0x80;
+    }
+    file.insert(file.end(), row.begin(), row.end());
+  }
+  return file;
+}
+
+// An icon of 16, 32 and 48 pixel bitmaps at 4, 8 and 32 bits per pixel.
+Bytes BitmapIcon() {
+  struct Image {
+    int size;
+    int bitCount;
+  };
+  const Image images[] = {{48, 32}, {32, 8}, {16, 4}};
+  Bytes directory(6, 0);
+  pack::WriteU16(&directory[2], 1);
+  pack::WriteU16(&directory[4], 3);
+  Bytes data;
+  std::uint32_t offset = 6 + 16 * 3;
+  for (const Image& image : images) {
+    const auto size = static_cast<std::size_t>(image.size);
+    const std::size_t colours = image.bitCount < 32 ? std::size_t{1} << image.bitCount : 0;
+    const std::size_t colourStride = pack::AlignUp(size * static_cast<std::size_t>(image.bitCount) / 8, 4u);
+    const std::size_t maskStride = pack::AlignUp((size + 7) / 8, 4u);
+    Bytes bytes(40 + colours * 4 + (colourStride + maskStride) * size, Byte(image.size));
+    std::fill(bytes.begin(), bytes.begin() + 40, 0);
+    pack::WriteU32(&bytes[0], 40);
+    pack::WriteU32(&bytes[4], static_cast<std::uint32_t>(size));
+    pack::WriteU32(&bytes[8], static_cast<std::uint32_t>(2 * size));
+    pack::WriteU16(&bytes[12], 1);
+    pack::WriteU16(&bytes[14], static_cast<std::uint16_t>(image.bitCount));
+    Bytes entry(16, 0);
+    entry[0] = entry[1] = Byte(image.size);
+    pack::WriteU16(&entry[4], 1);
+    pack::WriteU16(&entry[6], static_cast<std::uint16_t>(image.bitCount));
+    pack::WriteU32(&entry[8], static_cast<std::uint32_t>(bytes.size()));
+    pack::WriteU32(&entry[12], offset);
+    offset += static_cast<std::uint32_t>(bytes.size());
+    directory.insert(directory.end(), entry.begin(), entry.end());
+    data.insert(data.end(), bytes.begin(), bytes.end());
+  }
+  return Concat(directory, data);
+}
+
 
 Bytes Utf16(const std::wstring& text) {
   Bytes bytes;
@@ -174,10 +244,18 @@ int main(int argc, char** argv) {
   Write(corpus / "pe_reader" / "gigabyte-alignment", aligned);
   Write(corpus / "pack_build" / "gigabyte-alignment", aligned);
 
-  // The stub's own pictures, and a project file with every key.
+  // The stub's own icon and pictures, a banner as an author gives it, and a
+  // project file with every key.
   const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path();
-  Write(corpus / "pictures" / "banner.bmp", testing::FileBytes(source / "res" / "banner.bmp"));
+  Write(corpus / "pictures" / "banner.bmp", Banner());
   Write(corpus / "pictures" / "varnox.ico", testing::FileBytes(source / "res" / "varnox.ico"));
+  // The decoding target's first two bytes choose the size it scales to.
+  for (const char* name : {"banner-1x.vxp", "splash-2x.vxp"}) {
+    Write(corpus / "picture_decoding" / name, Concat({40, 17}, testing::FileBytes(source / "res" / name)));
+  }
+  Bytes colours;
+  for (int i = 0; i < 20 * 16; ++i) colours.insert(colours.end(), {Byte(i), Byte(i * 3), Byte(i * 7)});
+  Write(corpus / "picture_decoding" / "many-colours", Concat({63, 2}, pack::EncodePicture(20, 16, colours)));
   Write(corpus / "project_file" / "every-key", Text(R"({"payload": "payload", "program": "sub/Setup.exe",
     "productName": "Quelby", "programType": "x64", "diskMB": 250, "adminRequired": false,
     "dotnet": {"3.5": 1, "4.0-full": -1}, "dotnetLinks": {"4.5": "https://example.test/net45"},
@@ -194,8 +272,9 @@ int main(int argc, char** argv) {
         Text(R"({"productName": "", "strings": {" 1": "x", "2": "a\u0000b"}, "pictures": {"banner": "b\u0000.bmp"}})"));
 
   // Once accepted, and then shown as no icon at all: an image with a
-  // compression, a 32-bit image with a colour count.
-  const Bytes icon = testing::FileBytes(source / "res" / "varnox.ico");
+  // compression, a 32-bit image with a colour count. (The stub's icon is
+  // PNG throughout now: these are made from bitmap images of an icon.)
+  const Bytes icon = BitmapIcon();
   Bytes compressedIcon = icon;
   const std::uint32_t firstImage = pack::ReadU32(&icon[6 + 12]);
   pack::WriteU32(&compressedIcon[firstImage + 16], 2);  // BI_RLE4

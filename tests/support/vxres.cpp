@@ -12,9 +12,9 @@
 //                             processes it started, and theirs
 //   vxres load NAME           LoadLibraryW(NAME) with the default search: "loaded"
 //                             or "not loaded" (a control for planting tests)
-//   vxres icon FILE           icon group 5 as the loader picks it for 16, 32
-//                             and 48 pixels: "SIZE WxH RRGGBB" with the
-//                             colour of the picture's centre
+//   vxres icon FILE           icon group 5 as the loader picks it for 16, 32,
+//                             48, 20, 24, 40, 64 and 256 pixels: "SIZE WxH
+//                             RRGGBB" with the colour of the picture's centre
 //   vxres toolkit FILE DIR    every TOOLKIT resource, as read through
 //                             FindResourceW/LoadResource, to DIR\<id> or DIR\<NAME>
 #include <fcntl.h>
@@ -114,7 +114,8 @@ BOOL CALLBACK PrintWindow(HWND window, LPARAM parameter) {
 }
 
 int Icon(HMODULE module) {
-  for (int size : {16, 32, 48}) {
+  // The sizes of a window's icons at 100 % first, then the others.
+  for (int size : {16, 32, 48, 20, 24, 40, 64, 256}) {
     const auto icon = static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(5), IMAGE_ICON, size, size, 0));
     if (!icon) {
       std::printf("%d none\n", size);

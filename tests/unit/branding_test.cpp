@@ -1,15 +1,21 @@
-// The packer's pictures: an author's banner, splash and icon replace the
-// stub's exactly, anything the dialogs are not laid out for is refused by
-// name, and inspect tells the stub's pictures from replaced ones.
+// The packer's pictures: an author's banner and splash (at 100 %, and at
+// 200 % when given) and icon replace the stub's exactly, anything the windows
+// are not laid out for is refused by name, and inspect tells the stub's
+// pictures from replaced ones, with their scales and sizes.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/unit/pe_fixture.h"
+#include "tests/unit/picture_files.h"
+#include "toolkit/picture_format.h"
 #include "tools/pack/binary_layout.h"
 #include "tools/pack/branding.h"
+#include "tools/pack/picture_encoding.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/pe_image.h"
@@ -20,56 +26,42 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::size_t kFileHeaderSize = 14;  // BITMAPFILEHEADER
-constexpr std::size_t kInfoHeaderSize = 40;  // BITMAPINFOHEADER
-
-// A BITMAPINFOHEADER: size, width, height, one plane, depth, compression.
-Bytes InfoHeader(int width, int height, int bitCount, std::uint32_t compression = 0) {
-  Bytes header(kInfoHeaderSize, 0);
-  WriteU32(&header[0], kInfoHeaderSize);
-  WriteU32(&header[4], static_cast<std::uint32_t>(width));
-  WriteU32(&header[8], static_cast<std::uint32_t>(height));
-  WriteU16(&header[12], 1);
-  WriteU16(&header[14], static_cast<std::uint16_t>(bitCount));
-  WriteU32(&header[16], compression);
-  return header;
-}
-
-// A .bmp file whose rows each start with their index in the file, so that
-// row order shows.
-Bytes Bmp(int width, int height, int bitCount = 24, bool topDown = false, std::uint32_t compression = 0) {
-  const std::size_t stride = AlignUp(static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount) / 8, 4u);
-  Bytes file(kFileHeaderSize, 0);
-  file[0] = 'B';
-  file[1] = 'M';
-  WriteU32(&file[10], kFileHeaderSize + kInfoHeaderSize);
-  const Bytes header = InfoHeader(width, topDown ? -height : height, bitCount, compression);
-  file.insert(file.end(), header.begin(), header.end());
-  for (int row = 0; row < height; ++row) {
-    Bytes line(stride, 0x55);
-    line[0] = static_cast<std::uint8_t>(row);
-    file.insert(file.end(), line.begin(), line.end());
-  }
-  WriteU32(&file[2], static_cast<std::uint32_t>(file.size()));
-  return file;
-}
+using testing::Bmp;
+using testing::InfoHeader;
+using testing::kInfoHeaderSize;
 
 // One image of an .ico file: its size in pixels and depth, or a PNG; its
-// header's compression and colour count.
+// header's compression and colour count; for a PNG, the size its header
+// gives (0: the image's own), and whether it has that header at all.
 struct IconImageShape {
   int size;
   int bitCount;
   bool png = false;
   std::uint32_t compression = 0;
   std::uint32_t coloursUsed = 0;
+  int pngSize = 0;
+  bool pngHeader = true;
 };
 
+void AppendU32BigEndian(Bytes& bytes, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
 // The image as the file holds it: header (height doubled: colour rows, then
-// mask rows), palette, colour rows, mask rows; or a PNG's signature.
+// mask rows), palette, colour rows, mask rows; or a PNG's signature and
+// header chunk (whose checksum nobody reads here) and some data.
 Bytes IconImage(const IconImageShape& shape) {
   if (shape.png) {
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    png.resize(kInfoHeaderSize, 0);
+    if (shape.pngHeader) {
+      AppendU32BigEndian(png, 13);
+      png.insert(png.end(), {'I', 'H', 'D', 'R'});
+      const int side = shape.pngSize ? shape.pngSize : shape.size;
+      AppendU32BigEndian(png, static_cast<std::uint32_t>(side));
+      AppendU32BigEndian(png, static_cast<std::uint32_t>(side));
+      png.insert(png.end(), {8, 6, 0, 0, 0});
+    }
+    png.resize(png.size() + 40, 0x77);
     return png;
   }
   Bytes image = InfoHeader(shape.size, shape.size * 2, shape.bitCount, shape.compression);
@@ -91,7 +83,7 @@ Bytes Ico(const std::vector<IconImageShape>& shapes) {
   for (const IconImageShape& shape : shapes) {
     const Bytes image = IconImage(shape);
     Bytes entry(16, 0);
-    entry[0] = entry[1] = static_cast<std::uint8_t>(shape.size);
+    entry[0] = entry[1] = static_cast<std::uint8_t>(shape.size % 256);
     WriteU16(&entry[4], 1);
     WriteU16(&entry[6], static_cast<std::uint16_t>(shape.bitCount));
     WriteU32(&entry[8], static_cast<std::uint32_t>(image.size()));
@@ -105,6 +97,32 @@ Bytes Ico(const std::vector<IconImageShape>& shapes) {
 }
 
 const std::vector<IconImageShape> kGoodIcon = {{48, 32}, {32, 8}, {16, 4}};
+
+// A stored picture of one colour, as the stub carries its own.
+ResourceData StubPicture(int width, int height) {
+  return ResourceData::FromBytes(EncodePicture(width, height, Bytes(static_cast<std::size_t>(width) * height * 3, 9)));
+}
+
+// The picture |id| of |built|, decoded: 3 bytes a pixel, top row first.
+Bytes DecodedPicture(const TypeMap& built, std::uint16_t id) {
+  const auto decoded = toolkit::DecodePicture(built.at(PictureType()).at(ResourceKey::Id(id)).at(0x409).Load());
+  if (!decoded) return {};
+  return Bytes(decoded->pixels.data(), decoded->pixels.data() + decoded->pixels.size());
+}
+
+// What ReadBitmapPixels gives for a Bmp(): the file's rows, bottom row
+// first in the file, top row first here, unpadded.
+Bytes RowsOf(int width, int height) {
+  const Bytes file = Bmp(width, height);
+  const std::size_t row = static_cast<std::size_t>(width) * 3;
+  const std::size_t stride = AlignUp(row, 4u);
+  Bytes rows;
+  for (int y = height - 1; y >= 0; --y) {
+    const auto start = file.begin() + 54 + static_cast<std::ptrdiff_t>(y * stride);
+    rows.insert(rows.end(), start, start + static_cast<std::ptrdiff_t>(row));
+  }
+  return rows;
+}
 
 class BrandingTest : public ::testing::Test {
  protected:
@@ -125,8 +143,10 @@ class BrandingTest : public ::testing::Test {
     for (const int id : {1, 2, 7}) {
       stub.resources[ResourceKey::Id(kTypeIcon)][ResourceKey::Id(static_cast<std::uint16_t>(id))][0x409] = ResourceData::FromBytes({1, 2, 3});
     }
-    stub.resources[ResourceKey::Id(kTypeBitmap)][ResourceKey::Id(130)][0x409] = ResourceData::FromBytes({9});
-    stub.resources[ResourceKey::Id(kTypeBitmap)][ResourceKey::Id(133)][0x409] = ResourceData::FromBytes({9});
+    stub.resources[PictureType()][ResourceKey::Id(130)][0x409] = StubPicture(634, 78);
+    stub.resources[PictureType()][ResourceKey::Id(230)][0x409] = StubPicture(1268, 156);
+    stub.resources[PictureType()][ResourceKey::Id(133)][0x409] = StubPicture(425, 208);
+    stub.resources[PictureType()][ResourceKey::Id(233)][0x409] = StubPicture(850, 416);
     stub.resources[ResourceKey::Id(kTypeString)][ResourceKey::Id(1)][0x409] = ResourceData::FromBytes(Bytes(32, 0));
     testing::WritePe(dir / "stub.exe", stub);
     fs::create_directories(dir / "payload");
@@ -153,20 +173,28 @@ class BrandingTest : public ::testing::Test {
 
 TEST_F(BrandingTest, PicturesReplaceTheStubsAndInspectSaysSo) {
   options.branding.banner = Picture("banner.bmp", Bmp(634, 78));
+  options.branding.banner2x = Picture("banner2x.bmp", Bmp(1268, 156));
   options.branding.splash = Picture("splash.bmp", Bmp(425, 208, 24, /*topDown=*/true));
   options.branding.icon = Picture("icon.ico", Ico(kGoodIcon));
-  Build(options);
+  std::ostringstream report;
+  std::ostringstream warnings;
+  Build(options, &report, &warnings);
   const TypeMap built = Built();
 
-  // A plain header and the rows bottom row first, whichever order the file had.
-  const Bytes banner = built.at(ResourceKey::Id(kTypeBitmap)).at(ResourceKey::Id(130)).at(0x409).Load();
-  ASSERT_EQ(banner.size(), 40u + 1904u * 78u);
-  const Bytes bannerFile = Bmp(634, 78);
-  EXPECT_EQ(Bytes(banner.begin() + 40, banner.end()), Bytes(bannerFile.begin() + 54, bannerFile.end()));
-  const Bytes splash = built.at(ResourceKey::Id(kTypeBitmap)).at(ResourceKey::Id(133)).at(0x409).Load();
-  EXPECT_EQ(static_cast<std::int32_t>(ReadU32(&splash[8])), 208);
-  EXPECT_EQ(splash[40], 207) << "the file's last row (top-down: the bottom one) comes first";
-  EXPECT_EQ(splash[40 + 1276 * 207], 0);
+  // The file's pixels, top row first whichever order the file had.
+  EXPECT_EQ(DecodedPicture(built, 130), RowsOf(634, 78));
+  EXPECT_EQ(DecodedPicture(built, 230), RowsOf(1268, 156));
+  const Bytes splash = DecodedPicture(built, 133);
+  ASSERT_EQ(splash.size(), 425u * 208u * 3u);
+  EXPECT_EQ(splash[0], 0) << "the file's first row (top-down: the top one) comes first";
+  EXPECT_EQ(splash[425 * 3 * 207], 207);
+  // A 100 % splash alone: the stub's 200 % one went, with a warning, and
+  // the installer is still one built from its stub.
+  EXPECT_FALSE(built.at(PictureType()).count(ResourceKey::Id(233)));
+  EXPECT_EQ(StubDifference(options.output, options.stub), std::nullopt);
+  EXPECT_EQ(warnings.str(), "warning: --splash " + (dir / "splash.bmp").string() +
+                                ": no 200 % splash beside it, so the installer enlarges this one on screens above "
+                                "100 % (give one of 850 x 416 pixels)\n");
 
   // Group 5 names three new icons; the stub's members went, icon 7 stayed.
   const NameMap& icons = built.at(ResourceKey::Id(kTypeIcon));
@@ -185,9 +213,28 @@ TEST_F(BrandingTest, PicturesReplaceTheStubsAndInspectSaysSo) {
   EXPECT_EQ(members, (std::set<std::uint16_t>{1, 2, 3}));
   EXPECT_EQ(icons.size(), 4u) << "the three new icons and icon 7";
   EXPECT_TRUE(icons.count(ResourceKey::Id(7)));
+  EXPECT_NE(report.str().find("--icon " + (dir / "icon.ico").string() +
+                              ": images of 16, 32, 48 pixels (Windows draws 20, 24, 40, 64, 256 from one of these)\n"),
+            std::string::npos)
+      << report.str();
 
-  EXPECT_NE(Inspected().find("banner (bitmap 130)\treplaced by the build"), std::string::npos) << Inspected();
-  EXPECT_NE(Inspected().find("icon (icon group 5)\treplaced by the build"), std::string::npos);
+  const std::string shown = Inspected();
+  for (const char* line : {"banner 100 % (picture 130)\t634 x 78\treplaced by the build\n",
+                           "banner 200 % (picture 230)\t1268 x 156\treplaced by the build\n",
+                           "splash 100 % (picture 133)\t425 x 208\treplaced by the build\n",
+                           "splash 200 % (picture 233)\tnone: the installer scales the 100 % picture\n",
+                           "icon (icon group 5)\t48, 32, 16 pixels\treplaced by the build\n"}) {
+    EXPECT_NE(shown.find(line), std::string::npos) << line << shown;
+  }
+  std::ostringstream json;
+  Inspect(options.output, true, json);
+  const auto pictures = nlohmann::json::parse(json.str()).at("inspected").at("pictures");
+  EXPECT_EQ(pictures.at("banner"), nlohmann::json::parse(R"({"origin": "replaced", "scales": [
+      {"percent": 100, "id": 130, "width": 634, "height": 78},
+      {"percent": 200, "id": 230, "width": 1268, "height": 156}]})"));
+  EXPECT_EQ(pictures.at("splash"), nlohmann::json::parse(R"({"origin": "replaced", "scales": [
+      {"percent": 100, "id": 133, "width": 425, "height": 208}]})"));
+  EXPECT_EQ(pictures.at("icon"), nlohmann::json::parse(R"({"origin": "replaced", "sizes": [48, 32, 16]})"));
 
   // Packed again with only a new splash: the earlier replacements are
   // still reported.
@@ -196,16 +243,86 @@ TEST_F(BrandingTest, PicturesReplaceTheStubsAndInspectSaysSo) {
   options.branding = {};
   options.branding.splash = Picture("splash2.bmp", Bmp(425, 208));
   Build(options);
-  EXPECT_NE(Inspected().find("banner (bitmap 130)\treplaced by the build"), std::string::npos) << Inspected();
-  EXPECT_NE(Inspected().find("splash (bitmap 133)\treplaced by the build"), std::string::npos);
+  EXPECT_NE(Inspected().find("banner 200 % (picture 230)\t1268 x 156\treplaced by the build"), std::string::npos)
+      << Inspected();
+  EXPECT_NE(Inspected().find("splash 100 % (picture 133)\t425 x 208\treplaced by the build"), std::string::npos);
+}
+
+TEST_F(BrandingTest, BothScalesGivenReplaceBothWithoutAWarning) {
+  options.branding.splash = Picture("splash.bmp", Bmp(425, 208));
+  options.branding.splash2x = Picture("splash2x.bmp", Bmp(850, 416, 24, /*topDown=*/true));
+  std::ostringstream warnings;
+  Build(options, nullptr, &warnings);
+  EXPECT_EQ(warnings.str(), "");
+  const TypeMap built = Built();
+  EXPECT_EQ(DecodedPicture(built, 133), RowsOf(425, 208));
+  const Bytes twice = DecodedPicture(built, 233);
+  ASSERT_EQ(twice.size(), 850u * 416u * 3u);
+  EXPECT_EQ(twice[850 * 3 * 415], 415 % 256) << "top-down: the file's last row is the bottom one";
+  EXPECT_EQ(built.at(PictureType()).at(ResourceKey::Id(130)).at(0x409).Load(), StubPicture(634, 78).bytes)
+      << "the banner stays the stub's";
+  EXPECT_NE(Inspected().find("banner 200 % (picture 230)\t1268 x 156\tthe stub's own"), std::string::npos)
+      << Inspected();
 }
 
 TEST_F(BrandingTest, WithoutPicturesTheStubsOwnAreKeptAndNamedSo) {
   Build(options);
-  EXPECT_NE(Inspected().find("banner (bitmap 130)\tthe stub's own"), std::string::npos) << Inspected();
-  EXPECT_NE(Inspected().find("splash (bitmap 133)\tthe stub's own"), std::string::npos);
-  EXPECT_NE(Inspected().find("icon (icon group 5)\tthe stub's own"), std::string::npos);
+  const std::string shown = Inspected();
+  for (const char* line : {"banner 100 % (picture 130)\t634 x 78\tthe stub's own",
+                           "banner 200 % (picture 230)\t1268 x 156\tthe stub's own",
+                           "splash 100 % (picture 133)\t425 x 208\tthe stub's own",
+                           "splash 200 % (picture 233)\t850 x 416\tthe stub's own",
+                           "icon (icon group 5)\t32, 32 pixels\tthe stub's own"}) {
+    EXPECT_NE(shown.find(line), std::string::npos) << line << shown;
+  }
   EXPECT_EQ(Built().at(ResourceKey::Id(kTypeIcon)).size(), 3u);
+}
+
+// A picture the installer would not decode (crafted, or damaged) is not
+// shown by it, and inspect says so rather than give its header's size.
+TEST_F(BrandingTest, APictureThatDoesNotDecodeIsShownAsDamaged) {
+  testing::WriteWithChangedResources(options.stub, dir / "damaged.exe", [](TypeMap& t) {
+    Bytes picture = t[PictureType()][ResourceKey::Id(233)][0x409].Load();
+    picture[toolkit::kPictureHeaderBytes + 5] = 1;  // an LZMA stream's first byte is 0
+    t[PictureType()][ResourceKey::Id(233)][0x409] = ResourceData::FromBytes(std::move(picture));
+    t[PictureType()].erase(ResourceKey::Id(130));
+  });
+  options.output = dir / "damaged.exe";
+  const std::string shown = Inspected();
+  EXPECT_NE(shown.find("splash 200 % (picture 233)\tDAMAGED: not a picture the installer decodes; it shows none\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("banner 100 % (picture 130)\tMISSING\n"), std::string::npos) << shown;
+  std::ostringstream json;
+  Inspect(options.output, true, json);
+  const auto pictures = nlohmann::json::parse(json.str()).at("inspected").at("pictures");
+  EXPECT_EQ(pictures.at("splash").at("scales").at(1),
+            nlohmann::json::parse(R"({"percent": 200, "id": 233, "damaged": true})"));
+  EXPECT_EQ(pictures.at("banner").at("origin"), "missing");
+}
+
+// An icon of every size the installer's icon takes, the largest as PNG, as
+// Windows expects it: its bytes kept as they are, its size 0 in the group.
+TEST_F(BrandingTest, AnIconOfEverySizeWithAPngImageIsTakenWhole) {
+  const std::vector<IconImageShape> every = {{16, 32}, {20, 32}, {24, 32}, {32, 32}, {40, 32},
+                                             {48, 32}, {64, 32}, {256, 32, /*png=*/true}};
+  options.branding.icon = Picture("every.ico", Ico(every));
+  std::ostringstream report;
+  Build(options, &report);
+  EXPECT_NE(report.str().find(": images of 16, 20, 24, 32, 40, 48, 64, 256 pixels\n"), std::string::npos)
+      << report.str();
+  const TypeMap built = Built();
+  const Bytes group = built.at(ResourceKey::Id(kTypeGroupIcon)).at(ResourceKey::Id(5)).at(0x409).Load();
+  ASSERT_EQ(ReadU16(&group[4]), every.size());
+  const std::uint8_t* last = &group[6 + 14 * (every.size() - 1)];
+  EXPECT_EQ(last[0], 0);
+  EXPECT_EQ(last[1], 0);
+  EXPECT_EQ(ReadU16(last + 6), 32u);
+  EXPECT_EQ(built.at(ResourceKey::Id(kTypeIcon)).at(ResourceKey::Id(ReadU16(last + 12))).at(0x409).Load(),
+            IconImage(every.back()));
+  EXPECT_NE(Inspected().find("icon (icon group 5)\t16, 20, 24, 32, 40, 48, 64, 256 pixels\treplaced by the build"),
+            std::string::npos)
+      << Inspected();
 }
 
 // verify-stub passes what --banner, --splash and --icon write, and the
@@ -213,6 +330,7 @@ TEST_F(BrandingTest, WithoutPicturesTheStubsOwnAreKeptAndNamedSo) {
 TEST_F(BrandingTest, AnInstallerWithTheAuthorsPicturesIsStillBuiltFromItsStubButNoOtherPictureMayChange) {
   options.branding.banner = Picture("banner.bmp", Bmp(634, 78));
   options.branding.splash = Picture("splash.bmp", Bmp(425, 208));
+  options.branding.splash2x = Picture("splash2x.bmp", Bmp(850, 416));
   options.branding.icon = Picture("icon.ico", Ico(kGoodIcon));
   options.strings = {{1, "Quelby"}};
   Build(options);
@@ -238,9 +356,12 @@ TEST_F(BrandingTest, AnInstallerWithTheAuthorsPicturesIsStillBuiltFromItsStubBut
        "resource ICON 7 (language 1033)"},
       {"an icon outside the group added", [&](TypeMap& t) { t[id(kTypeIcon)][id(9)][0x409] = data({4}); },
        "resource ICON 9 (language 1033), which the stub does not carry"},
-      {"a bitmap besides the banner and splash added",
+      {"a bitmap added",
        [&](TypeMap& t) { t[id(kTypeBitmap)][id(131)][0x409] = data({4}); },
        "resource BITMAP 131 (language 1033), which the stub does not carry"},
+      {"a picture besides the banner's and splash's added",
+       [&](TypeMap& t) { t[PictureType()][id(131)][0x409] = data({4}); },
+       "resource \"PICTURE\" 131 (language 1033), which the stub does not carry"},
   };
   for (const Case& c : cases) {
     testing::WriteWithChangedResources(options.output, dir / "changed.exe", c.change);
@@ -253,7 +374,7 @@ TEST_F(BrandingTest, AnInstallerWithTheAuthorsPicturesIsStillBuiltFromItsStubBut
   }
 }
 
-TEST_F(BrandingTest, PicturesTheDialogsAreNotLaidOutForAreRefusedByName) {
+TEST_F(BrandingTest, PicturesTheWindowsAreNotLaidOutForAreRefusedByName) {
   Bytes truncated = Bmp(634, 78);
   truncated.resize(truncated.size() - 10);
   Bytes outside = Ico(kGoodIcon);
@@ -262,6 +383,7 @@ TEST_F(BrandingTest, PicturesTheDialogsAreNotLaidOutForAreRefusedByName) {
     const char* name;
     std::optional<Bytes> banner, splash, icon;
     const char* reason;
+    std::optional<Bytes> banner2x = {}, splash2x = {};
   } cases[] = {
       {"banner too small", Bmp(600, 78), {}, {}, "--banner"},
       {"splash of the banner's size", {}, Bmp(634, 78), {}, "it must be 425 x 208"},
@@ -269,10 +391,22 @@ TEST_F(BrandingTest, PicturesTheDialogsAreNotLaidOutForAreRefusedByName) {
       {"compressed banner", Bmp(634, 78, 24, false, 1), {}, {}, "compressed"},
       {"truncated banner", truncated, {}, {}, "ends before the picture does"},
       {"not a bitmap", Bytes{'G', 'I', 'F', '8', '9', 'a'}, {}, {}, "not a .bmp file"},
-      {"icon without 48 px", {}, {}, Ico({{32, 32}, {16, 32}}), "no 48 x 48 image"},
+      {"200 % banner a row short", Bmp(634, 78), {}, {}, "--banner-2x", Bmp(1268, 155)},
+      {"200 % banner of the 100 % size", Bmp(634, 78), {}, {}, "it must be 1268 x 156", Bmp(634, 78)},
+      {"200 % splash of the 100 % size", {}, Bmp(425, 208), {}, "--splash-2x", {}, Bmp(425, 208)},
+      {"200 % splash 8-bit", {}, Bmp(425, 208), {}, "8 bits per pixel", {}, Bmp(850, 416, 8)},
+      {"200 % banner alone", {}, {}, {}, "--banner-2x", Bmp(1268, 156)},
+      {"200 % splash alone", {}, {}, {}, "a 200 % splash needs its 100 % splash (425 x 208) as well", {},
+       Bmp(850, 416)},
+      {"icon without 32 px", {}, {}, Ico({{48, 32}, {16, 32}}), "no 32 x 32 image"},
+      {"icon without 16 px", {}, {}, Ico({{256, 32, true}, {32, 32}}), "no 16 x 16 image"},
       {"icon with 24 bits", {}, {}, Ico({{48, 24}, {32, 32}, {16, 32}}), "24 bits per pixel"},
-      {"icon with 256 px PNG", {}, {}, Ico({{48, 32}, {32, 32}, {16, 32}, {0, 32, true}}), "PNG-compressed"},
-      {"icon with 64 px", {}, {}, Ico({{48, 32}, {32, 32}, {16, 32}, {64, 32}}), "16, 32 and 48 pixels only"},
+      {"icon with 128 px", {}, {}, Ico({{128, 32}, {32, 32}, {16, 32}}),
+       "16, 20, 24, 32, 40, 48, 64, 256 pixels only"},
+      {"icon with 256 px PNG without its header", {}, {},
+       Ico({{32, 32}, {16, 32}, {256, 32, true, 0, 0, 0, /*pngHeader=*/false}}), "without its header (IHDR)"},
+      {"icon whose PNG is another size", {}, {}, Ico({{32, 32}, {16, 32}, {256, 32, true, 0, 0, 128}}),
+       "its PNG image is 128 x 128 pixels"},
       // What the window's icon loader cannot draw: it would show no icon.
       {"RLE8 icon image", {}, {}, Ico({{48, 32}, {32, 8, false, 1}, {16, 4}}), "compressed (RLE8)"},
       {"RLE4 icon image", {}, {}, Ico({{48, 32}, {32, 8}, {16, 4, false, 2}}), "compressed (RLE4)"},
@@ -286,7 +420,9 @@ TEST_F(BrandingTest, PicturesTheDialogsAreNotLaidOutForAreRefusedByName) {
   for (const Case& c : cases) {
     options.branding = {};
     if (c.banner) options.branding.banner = Picture("banner.bmp", *c.banner);
+    if (c.banner2x) options.branding.banner2x = Picture("banner2x.bmp", *c.banner2x);
     if (c.splash) options.branding.splash = Picture("splash.bmp", *c.splash);
+    if (c.splash2x) options.branding.splash2x = Picture("splash2x.bmp", *c.splash2x);
     if (c.icon) options.branding.icon = Picture("icon.ico", *c.icon);
     try {
       Build(options);

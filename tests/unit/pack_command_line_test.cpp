@@ -5,12 +5,14 @@
 
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
 #include "res/string_table.h"
 #include "tests/unit/packer_run.h"
 #include "tests/unit/pe_fixture.h"
+#include "tests/unit/picture_files.h"
 #include "tools/pack/packed_installer.h"
 #include "tools/pack/pe_image.h"
 #include "tools/pack/resource_tree.h"
@@ -53,6 +55,7 @@ TEST_F(PackCommandLineTest, ExitStatusesAndMessagesFollowConvention) {
   } cases[] = {
       {{"--version"}, 0, "varnox-pack " VARNOX_VERSION, false},
       {{"inspect", "--help"}, 0, "--json", false},
+      {{"build", "--help"}, 0, "--splash-2x", false},
       {{}, 2, "A subcommand is required", true},
       {{"frobnicate"}, 2, "frobnicate", true},
       {{"build", "--bogus"}, 2, "--bogus", true},
@@ -132,6 +135,7 @@ TEST_F(PackCommandLineTest, ProjectFilesWithUnknownKeysOrWrongTypesAreRefusedByK
       // Files that cannot be read are named by the key that gave them.
       {R"({"pictures": {"banner": "missing.bmp"}})", "bad.json: pictures.banner: "},
       {R"({"pictures": {"icon": ""}})", "bad.json: pictures.icon: "},
+      {R"({"pictures": {"splash2x": "missing.bmp"}})", "bad.json: pictures.splash2x "},
       {R"({"info": "missing.xml"})", "bad.json: info: "},
   };
   for (const Case& c : cases) {
@@ -143,6 +147,40 @@ TEST_F(PackCommandLineTest, ProjectFilesWithUnknownKeysOrWrongTypesAreRefusedByK
     EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << c.json << outcome.err;
     EXPECT_FALSE(fs::exists(dir / "out.exe")) << c.json;
   }
+}
+
+// Each picture at 100 % and 200 %, by flag or by the project file's key;
+// a picture at 100 % alone builds, with a warning that it will be enlarged.
+TEST_F(PackCommandLineTest, PicturesAtBothScalesComeFromFlagsOrTheProjectFile) {
+  for (const auto& [name, width, height] : {std::tuple{"b.bmp", 634, 78}, std::tuple{"b2.bmp", 1268, 156},
+                                            std::tuple{"s.bmp", 425, 208}, std::tuple{"s2.bmp", 850, 416}}) {
+    testing::WriteBytes(dir / "project" / name, testing::Bmp(width, height));
+  }
+  const fs::path output = dir / "out.exe";
+  auto inspected = [&] { return Pack({"inspect", output.string()}).out; };
+
+  const Outcome flags = Pack({"build", "--stub", stub.string(), "-o", output.string(), "--payload",
+                              (dir / "project" / "payload").string(), "--banner", (dir / "project" / "b.bmp").string(),
+                              "--banner-2x", (dir / "project" / "b2.bmp").string(), "--splash",
+                              (dir / "project" / "s.bmp").string()});
+  ASSERT_EQ(flags.status, 0) << flags.err;
+  EXPECT_EQ(flags.err, "warning: --splash " + (dir / "project" / "s.bmp").string() +
+                           ": no 200 % splash beside it, so the installer enlarges this one on screens above 100 % "
+                           "(give one of 850 x 416 pixels)\n");
+  EXPECT_NE(inspected().find("banner 200 % (picture 230)\t1268 x 156\treplaced by the build"), std::string::npos)
+      << inspected();
+  EXPECT_NE(inspected().find("splash 200 % (picture 233)\tnone: the installer scales the 100 % picture"),
+            std::string::npos)
+      << inspected();
+
+  Write(dir / "project" / "installer.json", R"({"payload": "payload", "pictures": {
+    "banner": "b.bmp", "banner2x": "b2.bmp", "splash": "s.bmp", "splash2x": "s2.bmp"}})");
+  const Outcome file = Pack({"build", "--config", (dir / "project" / "installer.json").string(), "--stub",
+                             stub.string(), "-o", output.string()});
+  ASSERT_EQ(file.status, 0) << file.err;
+  EXPECT_EQ(file.err, "");
+  EXPECT_NE(inspected().find("splash 200 % (picture 233)\t850 x 416\treplaced by the build"), std::string::npos)
+      << inspected();
 }
 
 TEST_F(PackCommandLineTest, InspectJsonOfAnInstallerBuildsItAgain) {

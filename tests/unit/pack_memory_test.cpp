@@ -286,7 +286,7 @@ TEST(PackMemoryTest, InstallersClaimingMoreThanAnyHoldsAreRefusedByNameWithinBou
       {"a list of replaced pictures of 32 MB",
        [](const fs::path& path) {
          WriteInstaller(path, "102*setup.exe*1", [](TypeMap& t) {
-           t[ResourceKey::Id(2)][ResourceKey::Id(130)][0x409] = ResourceData::FromBytes(Bytes{'b'});
+           t[ResourceKey::Name(u"PICTURE")][ResourceKey::Id(130)][0x409] = ResourceData::FromBytes(Bytes{'b'});
            t[ResourceKey::Name(u"VARNOXPACK")][ResourceKey::Name(u"BRANDING")][0x409] =
                ResourceData::FromBytes(Bytes((32u << 20) - 16, 'b'));
          });

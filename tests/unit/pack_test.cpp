@@ -760,14 +760,14 @@ TEST_F(PackTest, WhatNoInstallerHoldsIsRefusedNamingTheResourceAndTheLimit) {
       {"string-table block 4096", [&](TypeMap& t) { addBlock(t, 4096); }, nullptr},
       {"a list of replaced pictures longer than a build writes",
        [&](TypeMap& t) {
-         t[ResourceKey::Id(kTypeBitmap)][ResourceKey::Id(IDB_BANNER)][0x409] = ResourceData::FromBytes(Text("bitmap"));
+         t[PictureType()][ResourceKey::Id(IDP_BANNER_100)][0x409] = ResourceData::FromBytes(Text("picture"));
          t[ResourceKey::Name(u"VARNOXPACK")][ResourceKey::Name(u"BRANDING")][0x409] =
              ResourceData::FromBytes(Text("banner\nsplash\nicon\nicon\n"));
        },
        "resource VARNOXPACK BRANDING has 24 bytes; the list of replaced pictures a build writes has at most 19"},
       {"a list of every picture",
        [&](TypeMap& t) {
-         t[ResourceKey::Id(kTypeBitmap)][ResourceKey::Id(IDB_BANNER)][0x409] = ResourceData::FromBytes(Text("bitmap"));
+         t[PictureType()][ResourceKey::Id(IDP_BANNER_100)][0x409] = ResourceData::FromBytes(Text("picture"));
          t[ResourceKey::Name(u"VARNOXPACK")][ResourceKey::Name(u"BRANDING")][0x409] =
              ResourceData::FromBytes(Text("banner\nsplash\nicon\n"));
        },

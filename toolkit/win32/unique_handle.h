@@ -82,6 +82,8 @@ using UniqueSid = UniqueResource<NullIsEmpty<PSID, ::FreeSid>>;
 using UniqueRegistryKey = UniqueResource<NullIsEmpty<HKEY, ::RegCloseKey>>;
 // Fonts of CreateFontIndirectW.
 using UniqueFont = UniqueResource<NullIsEmpty<HFONT, ::DeleteObject>>;
+// Bitmaps of CreateDIBSection.
+using UniqueBitmap = UniqueResource<NullIsEmpty<HBITMAP, ::DeleteObject>>;
 // Memory of the COM task allocator, shell item lists among it.
 template <typename Pointer>
 using UniqueCoTaskMemory = UniqueResource<NullIsEmpty<Pointer, ::CoTaskMemFree>>;

@@ -1,21 +1,44 @@
 #!/usr/bin/env python3
 """Draws the installer's pictures: the banner across the top of the message
-dialog (bitmap 130, 634 x 78), the splash screen (bitmap 133, 425 x 208) and
-the application icon (group 5: 48, 32 and 16 pixels at 4, 8 and 32 bits per
-pixel). The dialogs are laid out for exactly these sizes.
+dialog (634 x 78) and the splash screen (425 x 208), each at 100 % and at
+200 % (drawn again at twice the size, not enlarged), and the application
+icon (group 5: 16, 20, 24, 32, 40, 48, 64 and 256 pixels). The windows are
+laid out for the 100 % sizes.
+
+What they cost is most of a small installer, so the art is flat (plain and
+vertically graded backgrounds, no soft overlays, which cost kilobytes in any
+coding) and every picture is reduced to at most 256 colours:
+- the banner and splash are written as the installer stores them (res/*.vxp,
+  toolkit/picture_format.h): a 16-byte header, then the palette and the
+  pixels' indices coded as one raw LZMA stream, which Python's lzma module
+  writes with an end mark;
+- the icon's images are PNG (8 bits per channel with alpha, as Windows
+  wants PNG in an icon, which it reads at any size since Vista, the oldest
+  system the installer runs on): 11 KB in all, where 32-bit bitmaps of 16
+  to 64 pixels alone took 43 KB. BITMAP_ICON_SIZES names the sizes to write
+  as 32-bit bitmaps instead, should a consumer need them.
 
 Run from the repository root:  tools/art/make_art.py
 Needs ImageMagick's `convert` and the DejaVu fonts (Debian: imagemagick,
-fonts-dejavu-core). The outputs are committed, so a build never runs this.
+fonts-dejavu-core). The outputs are committed, so a build never runs this;
+the same run writes the same bytes.
 """
+import lzma
 import struct
 import subprocess
+import zlib
 
 NAVY = "#18305c"
 TEAL = "#168ca0"
 LIGHT = "#f5f5f5"  # the dialog's own background, where the banner meets it
 FONT = "DejaVu-Sans"
 FONT_BOLD = "DejaVu-Sans-Bold"
+BANNER = (634, 78)
+SPLASH = (425, 208)
+ICON_SIZES = (16, 20, 24, 32, 40, 48, 64, 256)
+BITMAP_ICON_SIZES = ()
+# The coder's model as the packer sets it (lc 3, lp 0, pb 0).
+LZMA_LITERAL_CONTEXT, LZMA_LITERAL_POSITION, LZMA_POSITION = 3, 0, 0
 
 
 def v_mark(x, y, size):
@@ -36,125 +59,133 @@ def v_mark(x, y, size):
     ]
 
 
-def convert(arguments, output):
-    subprocess.run(["convert", *arguments, output], check=True)
+def pixels(arguments, width, height):
+    """The picture the convert |arguments| draw, reduced to at most 256
+    colours (without dithering, which would cost more than it shows), as
+    rows of blue, green and red bytes, top row first."""
+    raw = subprocess.run(["convert", *arguments, "-alpha", "off", "+dither", "-colors", "256", "-depth", "8", "bgr:-"],
+                         check=True, capture_output=True).stdout
+    assert len(raw) == width * height * 3, (len(raw), width, height)
+    return raw
 
 
-def banner():
-    w, h = 634, 78
-    convert([
+def banner(scale):
+    w, h = BANNER[0] * scale, BANNER[1] * scale
+    s = scale
+    return pixels([
         "-size", f"{w}x{h}", f"xc:{LIGHT}",
-        # Soft rings of the mark's colours on the right; the picture's edges
-        # stay close to the dialog's background, wherever it is centred.
-        "-fill", "#168ca014", "-draw", f"circle {w - 70},{h + 40} {w - 70},{h - 75}",
-        "-fill", "#18305c10", "-draw", f"circle {w - 150},{h + 70} {w - 150},{h - 55}",
-        "-fill", "#168ca01c", "-draw", f"circle {w - 20},-30 {w - 20},{h - 25}",
-        *v_mark(24, 13, 52),
-        "-font", FONT_BOLD, "-pointsize", "22", "-fill", NAVY, "-annotate", "+92+40", "Varnox Installer",
-        "-font", FONT, "-pointsize", "12", "-fill", "#4a5a70", "-annotate", "+93+60", "Setup",
-        "-alpha", "off", "-type", "TrueColor",
-    ], "BMP3:res/banner.bmp")
+        *v_mark(24 * s, 13 * s, 52 * s),
+        "-font", FONT_BOLD, "-pointsize", f"{22 * s}", "-fill", NAVY, "-annotate", f"+{92 * s}+{40 * s}",
+        "Varnox Installer",
+        "-font", FONT, "-pointsize", f"{12 * s}", "-fill", "#4a5a70", "-annotate", f"+{93 * s}+{60 * s}", "Setup",
+    ], w, h)
 
 
-def splash():
-    w, h = 425, 208
-    convert([
+def splash(scale):
+    """The splash picture. It shows no progress: the window draws a real
+    progress bar below it."""
+    w, h = SPLASH[0] * scale, SPLASH[1] * scale
+    s = scale
+    return pixels([
         "-size", f"{w}x{h}", f"gradient:{NAVY}-#10506c",
-        "(", "-size", f"{h}x{w}", "gradient:none-#168ca080", "-rotate", "90", ")", "-composite",
-        *v_mark(32, 42, 72),
-        "-font", FONT_BOLD, "-pointsize", "26", "-fill", "white", "-annotate", "+124+78", "Varnox Installer",
-        "-font", FONT, "-pointsize", "13", "-fill", "#d6e6f0", "-annotate", "+125+104", "Preparing setup...",
-        # A still progress track: the splash is a picture, not a control.
-        "-fill", "#ffffff30", "-draw", f"roundrectangle 32,150 {w - 32},155 2,2",
-        "-fill", "#ffffffd0", "-draw", "roundrectangle 32,150 170,155 2,2",
-        "-font", FONT, "-pointsize", "10", "-fill", "#a9c4d6", "-annotate", "+32+182",
+        *v_mark(32 * s, 42 * s, 72 * s),
+        "-font", FONT_BOLD, "-pointsize", f"{26 * s}", "-fill", "white", "-annotate", f"+{124 * s}+{78 * s}",
+        "Varnox Installer",
+        "-font", FONT, "-pointsize", f"{13 * s}", "-fill", "#d6e6f0", "-annotate", f"+{125 * s}+{104 * s}",
+        "Preparing setup...",
+        "-font", FONT, "-pointsize", f"{10 * s}", "-fill", "#a9c4d6", "-annotate", f"+{32 * s}+{170 * s}",
         "Please wait while the setup files are prepared.",
-        "-alpha", "off", "-type", "TrueColor",
-    ], "BMP3:res/splash.bmp")
+    ], w, h)
+
+
+def stored_picture(width, height, rows):
+    """The installer's stored form of a picture with a palette
+    (toolkit/picture_format.h): colours in the order they first appear."""
+    index_of, palette, indices = {}, bytearray(), bytearray()
+    for at in range(0, len(rows), 3):
+        colour = rows[at:at + 3]
+        if colour not in index_of:
+            index_of[colour] = len(index_of)
+            palette += colour
+        indices.append(index_of[colour])
+    colours = len(index_of)
+    assert colours <= 256, colours
+    decoded = bytes(palette + indices)
+    dictionary = max(len(decoded), 4096)
+    coded = lzma.compress(decoded, format=lzma.FORMAT_RAW, filters=[{
+        "id": lzma.FILTER_LZMA1, "preset": 9 | lzma.PRESET_EXTREME, "dict_size": dictionary,
+        "lc": LZMA_LITERAL_CONTEXT, "lp": LZMA_LITERAL_POSITION, "pb": LZMA_POSITION}])
+    properties = bytes([(LZMA_POSITION * 5 + LZMA_LITERAL_POSITION) * 9 + LZMA_LITERAL_CONTEXT])
+    properties += struct.pack("<I", dictionary)
+    header = b"VXPC" + struct.pack("<HHBBxxI", width, height, 2, colours - 1, len(decoded))
+    return header + properties + coded
 
 
 def icon_pixels(size):
-    """The mark at |size| pixels as rows of (r, g, b, a), top row first."""
+    """The mark at |size| pixels, drawn at four times the size and reduced,
+    in at most 256 colours with alpha, as (r, g, b, a) pixels, top row
+    first; the fully transparent ones all (0, 0, 0, 0)."""
     raw = subprocess.run(
         ["convert", "-size", f"{size * 4}x{size * 4}", "xc:none", *v_mark(0, 0, size * 4),
-         "-resize", f"{size}x{size}", "-depth", "8", "rgba:-"],
+         "-resize", f"{size}x{size}", "+dither", "-colors", "256", "-depth", "8", "rgba:-"],
         check=True, capture_output=True).stdout
-    return [[tuple(raw[(y * size + x) * 4:(y * size + x) * 4 + 4]) for x in range(size)] for y in range(size)]
+    pixels_ = [raw[at:at + 4] for at in range(0, len(raw), 4)]
+    return [p if p[3] else b"\0\0\0\0" for p in pixels_]
 
 
-def palette_for(bpp, rows):
-    """The standard 16 colours for 4 bits; for 8 bits the picture's own
-    colours (most frequent first), padded to 256."""
-    if bpp == 4:
-        return [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128), (0, 128, 128),
-                (192, 192, 192), (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0), (0, 0, 255),
-                (255, 0, 255), (0, 255, 255), (255, 255, 255)]
-    counts = {}
-    for row in rows:
-        for r, g, b, a in row:
-            if a >= 128:
-                key = (r & 0xF8, g & 0xF8, b & 0xF8)
-                counts[key] = counts.get(key, 0) + 1
-    colours = sorted(counts, key=lambda c: -counts[c])[:256]
-    return colours + [(0, 0, 0)] * (256 - len(colours))
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
 
-def icon_image(size, bpp):
-    rows = icon_pixels(size)
+def icon_png(size):
+    """An icon image as PNG: 8 bits per channel with alpha, the one form
+    Windows takes in an icon; rows unfiltered, which codes the icon's few
+    colours smallest."""
+    pixels_ = icon_pixels(size)
+    rows = b"".join(b"\0" + b"".join(pixels_[y * size:(y + 1) * size]) for y in range(size))
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+            + png_chunk(b"IDAT", zlib.compress(rows, 9)) + png_chunk(b"IEND", b""))
+
+
+def icon_bitmap(size):
+    """A 32-bit icon image: header, colour rows bottom row first, then the
+    mask rows (1 = transparent)."""
+    pixels_ = icon_pixels(size)
+    rows = [pixels_[y * size:(y + 1) * size] for y in range(size)]
     mask_stride = ((size + 31) // 32) * 4
     mask = bytearray()
-    for row in reversed(rows):  # 1 = transparent
+    for row in reversed(rows):
         bits = bytearray(mask_stride)
-        for x, (_, _, _, a) in enumerate(row):
-            if a < 128:
+        for x, pixel in enumerate(row):
+            if pixel[3] < 128:
                 bits[x // 8] |= 0x80 >> (x % 8)
         mask += bits
-    if bpp == 32:
-        palette = b""
-        xor = bytearray()
-        for row in reversed(rows):
-            for r, g, b, a in row:
-                xor += bytes((b, g, r, a))
-    else:
-        pal = palette_for(bpp, rows)
-        palette = b"".join(bytes((b, g, r, 0)) for (r, g, b) in pal)
-        cache = {}
-
-        def nearest(c):
-            if c not in cache:
-                cache[c] = min(range(len(pal)), key=lambda i: sum((pal[i][k] - c[k]) ** 2 for k in range(3)))
-            return cache[c]
-
-        xor = bytearray()
-        for row in reversed(rows):
-            idx = [0 if a < 128 else nearest((r, g, b)) for r, g, b, a in row]
-            if bpp == 8:
-                line = bytearray(idx)
-            else:
-                line = bytearray((idx[i] << 4) | idx[i + 1] for i in range(0, size, 2))
-            line += b"\0" * ((-len(line)) % 4)
-            xor += line
-    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, bpp, 0, len(xor) + len(mask), 0, 0,
-                         (16 if bpp == 4 else 256) if bpp < 32 else 0, 0)
-    return header + palette + bytes(xor) + bytes(mask)
+    colour = bytearray()
+    for row in reversed(rows):
+        for r, g, b, a in row:
+            colour += bytes((b, g, r, a))
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(colour) + len(mask), 0, 0, 0, 0)
+    return header + bytes(colour) + bytes(mask)
 
 
 def ico(images):
     directory = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     entries, blobs = b"", b""
-    for size, bpp, data in images:
-        colours = 16 if bpp == 4 else 0
-        entries += struct.pack("<BBBBHHII", size % 256, size % 256, colours, 0, 1, bpp, len(data), offset)
+    for size, data in images:
+        entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(data), offset)
         offset += len(data)
         blobs += data
     return directory + entries + blobs
 
 
 def main():
-    banner()
-    splash()
-    images = [(s, b, icon_image(s, b)) for s in (48, 32, 16) for b in (4, 8, 32)]
+    for name, draw, (width, height) in (("banner", banner, BANNER), ("splash", splash, SPLASH)):
+        for scale in (1, 2):
+            picture = stored_picture(width * scale, height * scale, draw(scale))
+            with open(f"res/{name}-{scale}x.vxp", "wb") as f:
+                f.write(picture)
+    images = [(size, icon_bitmap(size) if size in BITMAP_ICON_SIZES else icon_png(size)) for size in ICON_SIZES]
     with open("res/varnox.ico", "wb") as f:
         f.write(ico(images))
 

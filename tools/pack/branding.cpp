@@ -8,6 +8,7 @@
 #include "tools/pack/binary_layout.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/payload_plan.h"
+#include "tools/pack/picture_encoding.h"
 
 namespace varnox::pack {
 
@@ -20,15 +21,83 @@ const ResourceKey kBrandingType = ResourceKey::Name(kBrandingRecordType);
 const ResourceKey kBrandingName = ResourceKey::Name(kBrandingRecordName);
 // The longest list a build writes: every picture once, a line each.
 constexpr std::size_t kMostBrandingBytes = sizeof("banner\nsplash\nicon\n") - 1;
+// The window's title bar and the taskbar at 100 %: an icon without them
+// would be drawn from another size everywhere.
+constexpr int kNeededIconSizes[] = {16, 32};
+constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// A stored picture no larger than LZMA makes the largest one the installer
+// decodes; anything above is damaged without being read.
+constexpr std::uint64_t kMostStoredPictureBytes = toolkit::kMostPictureBytes + (1u << 20);
 
 std::string Size(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
 
 std::int32_t ReadI32(const std::uint8_t* bytes) { return static_cast<std::int32_t>(ReadU32(bytes)); }
 
+std::uint32_t ReadBigEndianU32(const std::uint8_t* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
+}
+
+std::string SizeList(const std::vector<int>& sizes) {
+  std::string list;
+  for (int size : sizes) list += (list.empty() ? "" : ", ") + std::to_string(size);
+  return list;
+}
+
+// A PNG image of an icon: its signature, then the IHDR chunk first, as the
+// format demands, with the size the directory gives.
+void CheckPngImage(const std::uint8_t* image, std::uint32_t length, int size, const std::string& where) {
+  constexpr std::uint32_t kIhdrEnd = 8 + 8 + 13;  // signature, chunk length and type, chunk data
+  if (length < kIhdrEnd || ReadBigEndianU32(image + 8) != 13 || !std::equal(image + 12, image + 16, "IHDR")) {
+    throw PackError(where + "a PNG image without its header (IHDR)");
+  }
+  const std::uint32_t width = ReadBigEndianU32(image + 16);
+  const std::uint32_t height = ReadBigEndianU32(image + 20);
+  if (width != static_cast<std::uint32_t>(size) || height != static_cast<std::uint32_t>(size)) {
+    throw PackError(where + "its PNG image is " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels, not what its directory entry says");
+  }
+}
+
+// An uncompressed bitmap image of an icon, as the window's icon loader
+// draws it.
+void CheckBitmapImage(const std::uint8_t* header, std::uint32_t length, int size, const std::string& where) {
+  if (length < kInfoHeaderSize) throw PackError(where + "the image ends before its header does");
+  const std::int32_t width = ReadI32(header + 4);
+  const std::int32_t height = ReadI32(header + 8);
+  const std::uint16_t bitCount = ReadU16(header + 14);
+  if (ReadU32(header) != kInfoHeaderSize || width != size || height != 2 * size) {
+    throw PackError(where + "its bitmap does not match its directory entry");
+  }
+  if (bitCount != 4 && bitCount != 8 && bitCount != 32) {
+    throw PackError(where + std::to_string(bitCount) + " bits per pixel; the installer's icon takes 4, 8 or 32");
+  }
+  // The icon loader draws uncompressed rows only; a compressed image shows
+  // no icon at all.
+  if (const std::uint32_t compression = ReadU32(header + 16); compression != kCompressionNone) {
+    constexpr const char* kNames[] = {"none", "RLE8", "RLE4", "bit fields", "JPEG", "PNG"};
+    const std::string method = compression < std::size(kNames) ? kNames[compression] : std::to_string(compression);
+    throw PackError(where + "compressed (" + method + "); the installer's icon takes uncompressed images only");
+  }
+  const std::uint32_t paletteLimit = bitCount < 32 ? 1u << bitCount : 0;
+  const std::uint32_t coloursUsed = ReadU32(header + 32);
+  if (bitCount == 32 && coloursUsed != 0) {
+    throw PackError(where + "32 bits per pixel with a colour table; the installer's icon takes none there");
+  }
+  if (coloursUsed > paletteLimit && bitCount < 32) throw PackError(where + "a palette larger than its depth allows");
+  const std::size_t colours = bitCount < 32 ? (coloursUsed ? coloursUsed : paletteLimit) : 0;
+  const std::size_t xorStride = AlignUp(static_cast<std::size_t>(size) * bitCount / 8, 4u);
+  const std::size_t andStride = AlignUp((static_cast<std::size_t>(size) + 7) / 8, 4u);
+  if (length < kInfoHeaderSize + colours * 4 + (xorStride + andStride) * static_cast<std::size_t>(size)) {
+    throw PackError(where + "the image ends before its pixels do");
+  }
+}
+
 }  // namespace
 
-std::vector<std::uint8_t> BitmapResource(const std::filesystem::path& file, int width, int height,
-                                         const std::string& option) {
+ResourceKey PictureType() { return ResourceKey::Name(toolkit::kPictureResourceType); }
+
+std::vector<std::uint8_t> ReadBitmapPixels(const std::filesystem::path& file, int width, int height,
+                                           const std::string& option) {
   const std::vector<std::uint8_t> bytes = ReadSmallFile(file, kMaxPictureFile, option);
   const std::string where = option + " " + file.string() + ": ";
   if (bytes.size() < 14 + kInfoHeaderSize || bytes[0] != 'B' || bytes[1] != 'M') {
@@ -55,27 +124,19 @@ std::vector<std::uint8_t> BitmapResource(const std::filesystem::path& file, int 
                     (compression != kCompressionNone ? ", compressed" : "") +
                     "; it must be uncompressed with 24 bits per pixel");
   }
-  const std::size_t stride = AlignUp(static_cast<std::size_t>(width) * 3, 4u);
-  const std::size_t pixelBytes = stride * static_cast<std::size_t>(height);
-  if (pixelsAt > bytes.size() || bytes.size() - pixelsAt < pixelBytes) {
+  const std::size_t row = static_cast<std::size_t>(width) * 3;
+  const std::size_t stride = AlignUp(row, 4u);
+  if (pixelsAt > bytes.size() || bytes.size() - pixelsAt < stride * static_cast<std::size_t>(height)) {
     throw PackError(where + "the file ends before the picture does");
   }
-
-  // A plain header and the rows bottom row first, whatever header and row
-  // order the file used: every version of Windows reads that.
-  std::vector<std::uint8_t> resource(kInfoHeaderSize, 0);
-  WriteU32(&resource[0], kInfoHeaderSize);
-  WriteU32(&resource[4], static_cast<std::uint32_t>(width));
-  WriteU32(&resource[8], static_cast<std::uint32_t>(height));
-  WriteU16(&resource[12], 1);
-  WriteU16(&resource[14], 24);
-  WriteU32(&resource[20], static_cast<std::uint32_t>(pixelBytes));
-  for (int row = 0; row < height; ++row) {
-    const int fileRow = topDown ? height - 1 - row : row;
+  std::vector<std::uint8_t> pixels;
+  pixels.reserve(row * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const int fileRow = topDown ? y : height - 1 - y;
     const auto* start = &bytes[pixelsAt + static_cast<std::size_t>(fileRow) * stride];
-    resource.insert(resource.end(), start, start + stride);
+    pixels.insert(pixels.end(), start, start + row);
   }
-  return resource;
+  return pixels;
 }
 
 IconImages ReadIconFile(const std::filesystem::path& file, const std::string& option) {
@@ -93,51 +154,29 @@ IconImages ReadIconFile(const std::filesystem::path& file, const std::string& op
     const std::uint32_t length = ReadU32(entry + 8);
     const std::uint32_t offset = ReadU32(entry + 12);
     const std::string image = where + "image " + std::to_string(i + 1) + " (" + Size(size, entry[1] ? entry[1] : 256) + "): ";
-    if (offset > bytes.size() || bytes.size() - offset < length || length < kInfoHeaderSize) {
+    if (offset > bytes.size() || bytes.size() - offset < length || length < sizeof kPngSignature) {
       throw PackError(image + "lies outside the file");
     }
-    const std::uint8_t* header = &bytes[offset];
-    if (length >= 8 && header[0] == 0x89 && header[1] == 'P' && header[2] == 'N' && header[3] == 'G') {
-      throw PackError(image + "PNG-compressed; the installer's icon takes 16, 32 and 48 pixel bitmaps only "
-                              "(remove the other images)");
+    if (entry[1] != entry[0]) throw PackError(image + "not square; icons are");
+    if (std::find(std::begin(kIconSizes), std::end(kIconSizes), size) == std::end(kIconSizes)) {
+      throw PackError(image + "the installer's icon takes images of " + SizeList({std::begin(kIconSizes), std::end(kIconSizes)}) +
+                      " pixels only (remove the others)");
     }
-    const std::int32_t width = ReadI32(header + 4);
-    const std::int32_t height = ReadI32(header + 8);
-    const std::uint16_t bitCount = ReadU16(header + 14);
-    if (ReadU32(header) != kInfoHeaderSize || width != size || height != 2 * size || entry[1] != entry[0]) {
-      throw PackError(image + "its bitmap does not match its directory entry");
+    const std::uint8_t* data = &bytes[offset];
+    const bool png = std::equal(std::begin(kPngSignature), std::end(kPngSignature), data);
+    if (png) {
+      CheckPngImage(data, length, size, image);
+    } else {
+      CheckBitmapImage(data, length, size, image);
     }
-    if (size != 16 && size != 32 && size != 48) {
-      throw PackError(image + "the installer's icon takes images of 16, 32 and 48 pixels only (remove the others)");
-    }
-    if (bitCount != 4 && bitCount != 8 && bitCount != 32) {
-      throw PackError(image + std::to_string(bitCount) + " bits per pixel; the installer's icon takes 4, 8 or 32");
-    }
-    // The icon loader draws uncompressed rows only; a compressed image shows
-    // no icon at all.
-    if (const std::uint32_t compression = ReadU32(header + 16); compression != kCompressionNone) {
-      constexpr const char* kNames[] = {"none", "RLE8", "RLE4", "bit fields", "JPEG", "PNG"};
-      const std::string method = compression < std::size(kNames) ? kNames[compression] : std::to_string(compression);
-      throw PackError(image + "compressed (" + method + "); the installer's icon takes uncompressed images only");
-    }
-    const std::uint32_t paletteLimit = bitCount < 32 ? 1u << bitCount : 0;
-    const std::uint32_t coloursUsed = ReadU32(header + 32);
-    if (bitCount == 32 && coloursUsed != 0) {
-      throw PackError(image + "32 bits per pixel with a colour table; the installer's icon takes none there");
-    }
-    if (coloursUsed > paletteLimit && bitCount < 32) throw PackError(image + "a palette larger than its depth allows");
-    const std::size_t colours = bitCount < 32 ? (coloursUsed ? coloursUsed : paletteLimit) : 0;
-    const std::size_t xorStride = AlignUp(static_cast<std::size_t>(size) * bitCount / 8, 4u);
-    const std::size_t andStride = AlignUp((static_cast<std::size_t>(size) + 7) / 8, 4u);
-    if (length < kInfoHeaderSize + colours * 4 + (xorStride + andStride) * static_cast<std::size_t>(size)) {
-      throw PackError(image + "the image ends before its pixels do");
-    }
-    icon.images.push_back({static_cast<std::uint8_t>(size), bitCount, {header, header + length}});
+    // A PNG image's depth is what its directory entry says; the group repeats it.
+    const std::uint16_t bitCount = png ? ReadU16(entry + 6) : ReadU16(data + 14);
+    icon.images.push_back({size, bitCount, png, {data, data + length}});
     sizes.insert(size);
   }
-  for (int size : {16, 32, 48}) {
+  for (int size : kNeededIconSizes) {
     if (!sizes.count(size)) {
-      throw PackError(where + "no " + Size(size, size) + " image; the installer's icon needs 16, 32 and 48 pixels");
+      throw PackError(where + "no " + Size(size, size) + " image; the installer's icon needs 16 and 32 pixels at least");
     }
   }
   return icon;
@@ -160,6 +199,22 @@ std::vector<std::uint16_t> ApplicationIconImages(const TypeMap& resources) {
   return members;
 }
 
+std::vector<int> ApplicationIconSizes(const TypeMap& resources) {
+  std::vector<int> sizes;
+  const auto type = resources.find(ResourceKey::Id(kTypeGroupIcon));
+  if (type == resources.end()) return sizes;
+  const auto group = type->second.find(ResourceKey::Id(IDI_APPLICATION_ICON));
+  if (group == type->second.end() || group->second.empty()) return sizes;
+  const std::vector<std::uint8_t> bytes = group->second.begin()->second.Load();
+  if (bytes.size() < 6) return sizes;
+  const std::uint16_t count = ReadU16(&bytes[4]);
+  for (std::uint16_t i = 0; i < count && bytes.size() >= 6 + 14u * (i + 1u); ++i) {
+    const std::uint8_t width = bytes[6 + 14u * i];
+    sizes.push_back(width ? width : 256);
+  }
+  return sizes;
+}
+
 namespace {
 
 void ReplaceIcon(TypeMap& resources, const IconImages& icon, std::uint16_t language) {
@@ -175,8 +230,9 @@ void ReplaceIcon(TypeMap& resources, const IconImages& icon, std::uint16_t langu
   for (const IconImages::Image& image : icon.images) {
     while (icons.count(ResourceKey::Id(nextId))) ++nextId;
     icons[ResourceKey::Id(nextId)][language] = ResourceData::FromBytes(image.bytes);
-    group.push_back(image.size);
-    group.push_back(image.size);
+    const auto side = static_cast<std::uint8_t>(image.size % 256);  // 0 stands for 256
+    group.push_back(side);
+    group.push_back(side);
     group.push_back(image.bitCount == 4 ? 16 : 0);
     group.push_back(0);
     AppendU16(group, 1);
@@ -189,34 +245,85 @@ void ReplaceIcon(TypeMap& resources, const IconImages& icon, std::uint16_t langu
       ResourceData::FromBytes(std::move(group));
 }
 
-void ReplaceBitmap(TypeMap& resources, std::uint16_t id, std::vector<std::uint8_t> bitmap, std::uint16_t language) {
+// A picture as the author gave it, coded as the installer stores it.
+struct AuthorsPicture {
+  const PictureSlot* slot;
+  std::vector<std::uint8_t> normal;                // at 100 %
+  std::optional<std::vector<std::uint8_t>> twice;  // at 200 %
+};
+
+std::optional<AuthorsPicture> ReadAuthorsPicture(const PictureSlot& slot, const std::optional<std::filesystem::path>& normal,
+                                                 const std::string& normalGivenAs,
+                                                 const std::optional<std::filesystem::path>& twice,
+                                                 const std::string& twiceGivenAs, BrandingReport& report) {
+  if (!normal && !twice) return std::nullopt;
+  if (!normal) {
+    throw PackError(twiceGivenAs + " " + twice->string() + ": a 200 % " + slot.name + " needs its 100 % " + slot.name +
+                    " (" + Size(slot.width, slot.height) + ") as well");
+  }
+  AuthorsPicture picture{&slot, {}, std::nullopt};
+  picture.normal = EncodePicture(slot.width, slot.height, ReadBitmapPixels(*normal, slot.width, slot.height, normalGivenAs));
+  if (twice) {
+    const int width = 2 * slot.width;
+    const int height = 2 * slot.height;
+    picture.twice = EncodePicture(width, height, ReadBitmapPixels(*twice, width, height, twiceGivenAs));
+  } else {
+    report.warnings.push_back(normalGivenAs + " " + normal->string() + ": no 200 % " + slot.name +
+                              " beside it, so the installer enlarges this one on screens above 100 % (give one of " +
+                              Size(2 * slot.width, 2 * slot.height) + " pixels)");
+  }
+  return picture;
+}
+
+void ReplacePicture(TypeMap& resources, AuthorsPicture picture, std::uint16_t language) {
   // Any language the stub had goes: the loader might otherwise pick it.
-  resources[ResourceKey::Id(kTypeBitmap)][ResourceKey::Id(id)] = {{language, ResourceData::FromBytes(std::move(bitmap))}};
+  NameMap& pictures = resources[PictureType()];
+  pictures[ResourceKey::Id(picture.slot->id100)] = {{language, ResourceData::FromBytes(std::move(picture.normal))}};
+  if (picture.twice) {
+    pictures[ResourceKey::Id(picture.slot->id200)] = {{language, ResourceData::FromBytes(std::move(*picture.twice))}};
+  } else {
+    pictures.erase(ResourceKey::Id(picture.slot->id200));
+  }
 }
 
 }  // namespace
 
-void ApplyBranding(TypeMap& resources, const Branding& branding, std::uint16_t language) {
+BrandingReport ApplyBranding(TypeMap& resources, const Branding& branding, std::uint16_t language) {
+  BrandingReport report;
   // Everything is read and checked before anything changes.
-  std::optional<std::vector<std::uint8_t>> banner;
-  std::optional<std::vector<std::uint8_t>> splash;
+  std::vector<AuthorsPicture> pictures;
+  const auto& [bannerSlot, splashSlot] = kPictureSlots;
+  if (auto banner = ReadAuthorsPicture(bannerSlot, branding.banner, branding.bannerGivenAs, branding.banner2x,
+                                       branding.banner2xGivenAs, report)) {
+    pictures.push_back(std::move(*banner));
+  }
+  if (auto splash = ReadAuthorsPicture(splashSlot, branding.splash, branding.splashGivenAs, branding.splash2x,
+                                       branding.splash2xGivenAs, report)) {
+    pictures.push_back(std::move(*splash));
+  }
   std::optional<IconImages> icon;
-  if (branding.banner) banner = BitmapResource(*branding.banner, 634, 78, branding.bannerGivenAs);
-  if (branding.splash) splash = BitmapResource(*branding.splash, 425, 208, branding.splashGivenAs);
-  if (branding.icon) icon = ReadIconFile(*branding.icon, branding.iconGivenAs);
-  if (!banner && !splash && !icon) return;
+  if (branding.icon) {
+    icon = ReadIconFile(*branding.icon, branding.iconGivenAs);
+    std::set<int> found;
+    for (const IconImages::Image& image : icon->images) found.insert(image.size);
+    std::vector<int> missing;
+    for (int size : kIconSizes) {
+      if (!found.count(size)) missing.push_back(size);
+    }
+    report.notes.push_back(branding.iconGivenAs + " " + branding.icon->string() + ": images of " +
+                           SizeList({found.begin(), found.end()}) + " pixels" +
+                           (missing.empty() ? std::string()
+                                            : " (Windows draws " + SizeList(missing) + " from one of these)"));
+  }
+  if (pictures.empty() && !icon) return report;
 
   std::vector<std::string> replaced = ReplacedPictures(resources);
   auto note = [&replaced](const std::string& picture) {
     if (std::find(replaced.begin(), replaced.end(), picture) == replaced.end()) replaced.push_back(picture);
   };
-  if (banner) {
-    ReplaceBitmap(resources, IDB_BANNER, std::move(*banner), language);
-    note("banner");
-  }
-  if (splash) {
-    ReplaceBitmap(resources, IDB_SPLASH, std::move(*splash), language);
-    note("splash");
+  for (AuthorsPicture& picture : pictures) {
+    note(picture.slot->name);
+    ReplacePicture(resources, std::move(picture), language);
   }
   if (icon) {
     ReplaceIcon(resources, *icon, language);
@@ -225,6 +332,23 @@ void ApplyBranding(TypeMap& resources, const Branding& branding, std::uint16_t l
   std::string list;
   for (const std::string& picture : replaced) list += picture + "\n";
   resources[kBrandingType][kBrandingName] = {{language, ResourceData::FromBytes({list.begin(), list.end()})}};
+  return report;
+}
+
+std::vector<StoredPicture> StoredPictures(const TypeMap& resources, const PictureSlot& slot) {
+  std::vector<StoredPicture> stored = {{100, slot.id100, false, std::nullopt}, {200, slot.id200, false, std::nullopt}};
+  const auto type = resources.find(PictureType());
+  if (type == resources.end()) return stored;
+  for (StoredPicture& picture : stored) {
+    const auto name = type->second.find(ResourceKey::Id(picture.id));
+    if (name == type->second.end() || name->second.empty()) continue;
+    picture.present = true;
+    const ResourceData& data = name->second.begin()->second;
+    if (data.size > kMostStoredPictureBytes) continue;
+    const std::vector<std::uint8_t> bytes = data.Load();
+    if (const auto decoded = toolkit::DecodePicture(bytes)) picture.header = toolkit::ReadPictureHeader(bytes);
+  }
+  return stored;
 }
 
 std::vector<std::string> ReplacedPictures(const TypeMap& resources) {

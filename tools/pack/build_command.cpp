@@ -39,7 +39,8 @@ std::vector<std::filesystem::path> Inputs(const BuildOptions& options, const std
   if (options.rawManifest) inputs.push_back(*options.rawManifest);
   for (const auto& [id, file] : options.rawResources) inputs.push_back(file);
   for (const auto& [name, file] : options.namedResources) inputs.push_back(file);
-  for (const auto& picture : {options.branding.banner, options.branding.splash, options.branding.icon}) {
+  const Branding& pictures = options.branding;
+  for (const auto& picture : {pictures.banner, pictures.banner2x, pictures.splash, pictures.splash2x, pictures.icon}) {
     if (picture) inputs.push_back(*picture);
   }
   return inputs;
@@ -47,7 +48,7 @@ std::vector<std::filesystem::path> Inputs(const BuildOptions& options, const std
 
 }  // namespace
 
-void Build(const BuildOptions& options, std::ostream* report) {
+void Build(const BuildOptions& options, std::ostream* report, std::ostream* warnings) {
   const PeImage stub(options.stub);
   TypeMap resources = ReadResourceTree(stub);
   const std::uint16_t language = StringTableLanguage(resources);
@@ -114,7 +115,7 @@ void Build(const BuildOptions& options, std::ostream* report) {
   }
 
   for (const auto& [id, text] : options.strings) SetString(resources, id, Utf8ToUtf16(text), language);
-  ApplyBranding(resources, options.branding, language);
+  const BrandingReport branding = ApplyBranding(resources, options.branding, language);
 
   RewriteOptions rewrite;
   rewrite.stripSignature = options.stripSignature;
@@ -124,13 +125,20 @@ void Build(const BuildOptions& options, std::ostream* report) {
     rewrite.trailer = MakeInfoTrailer(Bytes(*options.infoText));
   }
   WriteWithResources(stub, resources, options.output, rewrite);
+  // Paths in them may hold anything: escaped for the terminal.
+  if (report) {
+    for (const std::string& note : branding.notes) *report << TerminalSafe(note) << "\n";
+  }
+  if (warnings) {
+    for (const std::string& warning : branding.warnings) *warnings << "warning: " << TerminalSafe(warning) << "\n";
+  }
 }
 
 CommandRunner SetUpBuildCommand(CLI::App& command) {
   auto flags = std::make_shared<BuildFlags>();
   AddBuildOptions(command, *flags);
   return [&command, flags](const CommandContext& context) {
-    Build(MakeBuildOptions(command, *flags, context.toolFolder), &context.out);
+    Build(MakeBuildOptions(command, *flags, context.toolFolder), &context.out, &context.err);
     return 0;
   };
 }

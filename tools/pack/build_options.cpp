@@ -78,10 +78,17 @@ void AddBuildOptions(CLI::App& build, BuildFlags& flags) {
       ->group(settings);
   Repeated(build, "--set", flags.sets, "ID=TEXT: any string-table entry (message texts too)")->group(settings);
   auto* pictures = "pictures (the windows are laid out for these sizes; anything else is refused)";
-  build.add_option("--banner", flags.banner, "the message dialog's banner: 634 x 78, 24 bits per pixel")
+  build.add_option("--banner", flags.banner, "the message dialog's banner at 100 %: 634 x 78, 24 bits per pixel (.bmp)")
       ->group(pictures);
-  build.add_option("--splash", flags.splash, "the splash screen: 425 x 208, 24 bits per pixel")->group(pictures);
-  build.add_option("--icon", flags.icon, "the application icon: 16, 32 and 48 pixels at 4, 8 or 32 bits")
+  build.add_option("--banner-2x", flags.banner2x, "the banner at 200 %: 1268 x 156 (without it, --banner is enlarged)")
+      ->group(pictures);
+  build.add_option("--splash", flags.splash, "the splash screen at 100 %: 425 x 208, 24 bits per pixel (.bmp)")
+      ->group(pictures);
+  build.add_option("--splash-2x", flags.splash2x, "the splash screen at 200 %: 850 x 416 (without it, --splash is enlarged)")
+      ->group(pictures);
+  build.add_option("--icon", flags.icon,
+                   "the application icon (.ico): images of 16, 20, 24, 32, 40, 48, 64 or 256 pixels, 16 and 32 among "
+                   "them, at 4, 8 or 32 bits or PNG")
       ->group(pictures);
   auto* raw = "raw input (for testing an installer against unusual builds)";
   build.add_flag("--strip-signature", flags.stripSignature, "pack a signed stub (its signature goes; sign the output)")
@@ -135,6 +142,14 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, co
   if (given("--banner")) {
     options.branding.banner = PathFromUtf8(flags.banner);
     options.branding.bannerGivenAs = "--banner";
+  }
+  if (given("--banner-2x")) {
+    options.branding.banner2x = PathFromUtf8(flags.banner2x);
+    options.branding.banner2xGivenAs = "--banner-2x";
+  }
+  if (given("--splash-2x")) {
+    options.branding.splash2x = PathFromUtf8(flags.splash2x);
+    options.branding.splash2xGivenAs = "--splash-2x";
   }
   if (given("--splash")) {
     options.branding.splash = PathFromUtf8(flags.splash);

@@ -19,6 +19,7 @@ struct BuildFlags {
   std::string arch = "x86";
   std::string config, stub, output, payload, program, info, productName, programType, diskMb, adminRequired, helpUrl;
   std::string rawManifest, banner, splash, icon, compress, blockSize;
+  std::string banner2x, splash2x;
   std::vector<std::string> dotnet, dotnetLinks, sets, rawResources, namedResources;
   bool stripSignature = false;
 };

@@ -59,7 +59,7 @@ int RunPacker(std::vector<std::string> args, std::ostream& out, std::ostream& er
     std::reverse(args.begin(), args.end());  // CLI11 takes them last first
     app.parse(args);
     const OfferedCommand* command = reached();
-    return command ? command->run({out, toolFolder}) : 0;
+    return command ? command->run({out, err, toolFolder}) : 0;
   } catch (const CLI::CallForHelp&) {
     out << usage();
     return 0;

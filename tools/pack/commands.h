@@ -37,9 +37,11 @@ struct BuildOptions {
   std::uint32_t blockSizeMB = kDefaultBlockSizeMB;
 };
 
-// Writes the installer; what it did worth telling (the blocks it made) goes
-// to |report| when there is one.
-void Build(const BuildOptions& options, std::ostream* report = nullptr);
+// Writes the installer; what it did worth telling (the blocks it made, the
+// icon's sizes) goes to |report| when there is one, and what the author
+// should know of it (a picture the installer will have to enlarge) to
+// |warnings|.
+void Build(const BuildOptions& options, std::ostream* report = nullptr, std::ostream* warnings = nullptr);
 
 // Prints what a build holds; as JSON when |json|.
 void Inspect(const std::filesystem::path& executable, bool json, std::ostream& out);

@@ -90,7 +90,22 @@ void PrintInspectJson(const InspectReport& report, std::ostream& out) {
   }
   found["infoBlock"] =
       report.infoBlock ? Json({{"size", report.infoBlock->size()}, {"text", report.infoText}}) : Json(nullptr);
-  for (const InspectedPicture& picture : report.pictures) found["pictures"][picture.name] = OriginName(picture.origin);
+  for (const InspectedPicture& picture : report.pictures) {
+    Json scales = Json::array();
+    for (const StoredPicture& scale : picture.scales) {
+      if (!scale.present) continue;
+      Json entry = {{"percent", scale.percent}, {"id", scale.id}};
+      if (scale.header) {
+        entry["width"] = scale.header->width;
+        entry["height"] = scale.header->height;
+      } else {
+        entry["damaged"] = true;
+      }
+      scales.push_back(entry);
+    }
+    found["pictures"][picture.slot->name] = {{"origin", OriginName(picture.origin)}, {"scales", scales}};
+  }
+  found["pictures"]["icon"] = {{"origin", OriginName(report.iconOrigin)}, {"sizes", report.iconSizes}};
   found["certificateTable"] =
       report.certificateTableSize ? Json({{"size", report.certificateTableSize}}) : Json(nullptr);
   // Text the installer carries need not be valid UTF-8 (a block of any

@@ -14,23 +14,10 @@ namespace varnox::pack {
 
 namespace {
 
-struct Picture {
-  const char* name;
-  const char* kind;
-  std::uint16_t type;
-  std::uint16_t id;
-};
-constexpr Picture kPictures[] = {
-    {"banner", "bitmap", kTypeBitmap, IDB_BANNER},
-    {"splash", "bitmap", kTypeBitmap, IDB_SPLASH},
-    {"icon", "icon group", kTypeGroupIcon, IDI_APPLICATION_ICON},
-};
-
 // |replaced| as ReplacedPictures gives it.
-PictureOrigin OriginOf(const TypeMap& resources, const std::vector<std::string>& replaced, const Picture& picture) {
-  const auto type = resources.find(ResourceKey::Id(picture.type));
-  if (type == resources.end() || !type->second.count(ResourceKey::Id(picture.id))) return PictureOrigin::kMissing;
-  const bool byBuild = std::find(replaced.begin(), replaced.end(), picture.name) != replaced.end();
+PictureOrigin OriginOf(bool present, const std::vector<std::string>& replaced, const std::string& name) {
+  if (!present) return PictureOrigin::kMissing;
+  const bool byBuild = std::find(replaced.begin(), replaced.end(), name) != replaced.end();
   return byBuild ? PictureOrigin::kReplaced : PictureOrigin::kStub;
 }
 
@@ -108,10 +95,15 @@ InspectReport InspectInstaller(const PackedInstaller& installer, const std::file
     report.infoBlock = &*block;
     report.infoText = BlockText(*block);
   }
-  for (const Picture& picture : kPictures) {
-    report.pictures.push_back(
-        {picture.name, picture.kind, picture.id, OriginOf(installer.resources(), replacedPictures, picture)});
+  for (const PictureSlot& slot : kPictureSlots) {
+    std::vector<StoredPicture> scales = StoredPictures(installer.resources(), slot);
+    const bool present = scales.front().present;
+    report.pictures.push_back({&slot, std::move(scales), OriginOf(present, replacedPictures, slot.name)});
   }
+  report.iconSizes = ApplicationIconSizes(installer.resources());
+  const auto groups = installer.resources().find(ResourceKey::Id(kTypeGroupIcon));
+  const bool icon = groups != installer.resources().end() && groups->second.count(ResourceKey::Id(IDI_APPLICATION_ICON));
+  report.iconOrigin = OriginOf(icon, replacedPictures, "icon");
   report.certificateTableSize = installer.certificateTableSize();
   return report;
 }

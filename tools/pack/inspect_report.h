@@ -13,6 +13,7 @@
 
 #include "payload/block_index.h"
 #include "payload/manifest.h"
+#include "tools/pack/branding.h"
 #include "tools/pack/packed_installer.h"
 #include "tools/pack/resource_tree.h"
 
@@ -45,11 +46,11 @@ struct InspectedSetting {
 
 enum class PictureOrigin { kStub, kReplaced, kMissing };
 
+// A picture at each scale it may be stored at, as the installer finds it.
 struct InspectedPicture {
-  const char* name;  // "banner", as a project file names it
-  const char* kind;  // "bitmap", "icon group"
-  std::uint16_t id;
-  PictureOrigin origin;
+  const PictureSlot* slot;  // its name ("banner", as a project file names it) and ids
+  std::vector<StoredPicture> scales;
+  PictureOrigin origin;  // kMissing: no 100 % picture
 };
 
 // Points into the installer it was read from, which must outlive it.
@@ -74,6 +75,8 @@ struct InspectReport {
   const std::vector<std::uint8_t>* infoBlock = nullptr;
   std::string infoText;  // the block as the bootstrapper logs it: up to its first zero byte
   std::vector<InspectedPicture> pictures;
+  std::vector<int> iconSizes;  // of the application icon's images, in pixels
+  PictureOrigin iconOrigin = PictureOrigin::kMissing;
   std::uint32_t certificateTableSize = 0;  // 0: none
 };
 

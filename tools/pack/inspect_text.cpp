@@ -104,9 +104,22 @@ void PrintInspectText(const InspectReport& report, std::ostream& out) {
   }
   out << "\nPictures:\n";
   for (const InspectedPicture& picture : report.pictures) {
-    out << "  " << picture.name << " (" << picture.kind << ' ' << picture.id << ")\t" << OriginText(picture.origin)
-        << "\n";
+    for (const StoredPicture& scale : picture.scales) {
+      out << "  " << picture.slot->name << " " << scale.percent << " % (picture " << scale.id << ")\t";
+      if (!scale.present) {
+        // Only a 200 % picture may be missing: the installer scales the 100 % one.
+        out << (scale.percent == 100 ? "MISSING" : "none: the installer scales the 100 % picture") << "\n";
+      } else if (!scale.header) {
+        out << "DAMAGED: not a picture the installer decodes; it shows none\n";
+      } else {
+        out << scale.header->width << " x " << scale.header->height << "\t" << OriginText(picture.origin) << "\n";
+      }
+    }
   }
+  std::string sizes;
+  for (int size : report.iconSizes) sizes += (sizes.empty() ? "" : ", ") + std::to_string(size);
+  out << "  icon (icon group " << IDI_APPLICATION_ICON << ")\t" << (sizes.empty() ? "no images" : sizes + " pixels")
+      << "\t" << OriginText(report.iconOrigin) << "\n";
   out << "\nInformation block: ";
   if (report.infoBlock) {
     out << report.infoBlock->size() << " bytes: \"" << TerminalSafe(report.infoText) << "\"\n";

@@ -165,14 +165,20 @@ class ProjectReader {
         if (picture == "banner") {
           options_.branding.banner = Path(file, path);
           options_.branding.bannerGivenAs = givenAs;
+        } else if (picture == "banner2x") {
+          options_.branding.banner2x = Path(file, path);
+          options_.branding.banner2xGivenAs = givenAs;
         } else if (picture == "splash") {
           options_.branding.splash = Path(file, path);
           options_.branding.splashGivenAs = givenAs;
+        } else if (picture == "splash2x") {
+          options_.branding.splash2x = Path(file, path);
+          options_.branding.splash2xGivenAs = givenAs;
         } else if (picture == "icon") {
           options_.branding.icon = Path(file, path);
           options_.branding.iconGivenAs = givenAs;
         } else {
-          Fail(path, "unknown picture; pictures are banner, splash and icon");
+          Fail(path, "unknown picture; pictures are banner, banner2x, splash, splash2x and icon");
         }
       }
     } else if (key == "strings") {

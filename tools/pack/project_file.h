@@ -14,7 +14,8 @@
 //     "helpUrl": "https://...",
 //     "compress": "lzma",            none (default) or lzma: solid LZMA blocks
 //     "blockSizeMB": 64,             with lzma: MB of files a block holds
-//     "pictures": {"banner": "banner.bmp", "splash": "splash.bmp", "icon": "app.ico"},
+//     "pictures": {"banner": "banner.bmp", "banner2x": "banner@2x.bmp",   at 100 % and 200 %
+//                  "splash": "splash.bmp", "splash2x": "splash@2x.bmp", "icon": "app.ico"},
 //     "strings": {"101": "&About %s..."},   any other string-table entry
 //     "info": "info.xml"             information block from a file, or
 //     "infoText": "<info/>"          the block itself

@@ -49,10 +49,12 @@ const std::vector<WrittenByBuild>& WrittenByBuilds() {
       // Settings and message texts: --set and the project file write any
       // entry (a block emptied goes), in the stub's string-table language.
       {ResourceKey::Id(kTypeString), Reach::kStringTableLanguage, std::nullopt},
-      // --banner and --splash: the bitmap, in one language instead of the
-      // stub's.
-      {ResourceKey::Id(kTypeBitmap), Reach::kOneName, ResourceKey::Id(IDB_BANNER)},
-      {ResourceKey::Id(kTypeBitmap), Reach::kOneName, ResourceKey::Id(IDB_SPLASH)},
+      // --banner and --splash: the picture at 100 % and 200 %, in one
+      // language instead of the stub's, or at 100 % alone.
+      {PictureType(), Reach::kOneName, ResourceKey::Id(IDP_BANNER_100)},
+      {PictureType(), Reach::kOneName, ResourceKey::Id(IDP_BANNER_200)},
+      {PictureType(), Reach::kOneName, ResourceKey::Id(IDP_SPLASH_100)},
+      {PictureType(), Reach::kOneName, ResourceKey::Id(IDP_SPLASH_200)},
       // --icon: the group, and its images in place of the stub's, at the
       // lowest ids no other icon has.
       {ResourceKey::Id(kTypeGroupIcon), Reach::kOneName, ResourceKey::Id(IDI_APPLICATION_ICON)},

@@ -18,6 +18,7 @@ namespace varnox::pack {
 // What a command runs with besides its own options.
 struct CommandContext {
   std::ostream& out;
+  std::ostream& err;  // warnings: the work goes on
   // The folder of the running tool, where the installed stubs are found
   // from (empty: unknown).
   const std::filesystem::path& toolFolder;
