@@ -11,6 +11,7 @@
 #include <fstream>
 #include <future>
 #include <thread>
+#include <tuple>
 
 #include "res/resource.h"
 #include "res/string_table.h"
@@ -56,7 +57,19 @@ class ScreenE2eTest : public GuiTest {
 constexpr unsigned kDpis[] = {96, 144, 192};
 
 TEST_F(ScreenE2eTest, TheMessageDialogAndTheAboutBoxFitTheScreenWithAHeadingAsTallAsTheirText) {
-  Pack(kFailsWithCapitals);
+  // The author's banner in one colour at 100 % and another at 200 %: the
+  // screen shows which was taken.
+  const fs::path banner = work / "banner.bmp";
+  const fs::path banner2x = work / "banner-2x.bmp";
+  for (const auto& [picture, size, colour] :
+       {std::tuple{banner, "634x78", "#20CC20"}, std::tuple{banner2x, "1268x156", "#2020CC"}}) {
+    const ProgramOutput made = RunHostProgram(HostTool("convert"), {"-size", size, std::string("xc:") + colour, "-type",
+                                                                    "TrueColor", "BMP3:" + picture.string()});
+    ASSERT_EQ(made.status, 0) << made.output;
+  }
+  std::vector<std::string> options = kFailsWithCapitals;
+  options.insert(options.end(), {"--banner", banner.string(), "--banner-2x", banner2x.string()});
+  Pack(options);
   for (const unsigned dpi : kDpis) {
     SCOPED_TRACE(std::to_string(dpi) + " DPI");
     UseDpi(dpi);
@@ -70,6 +83,12 @@ TEST_F(ScreenE2eTest, TheMessageDialogAndTheAboutBoxFitTheScreenWithAHeadingAsTa
     for (const int id : {IDC_BANNER, IDC_TITLE, IDC_MESSAGE_TEXT, IDC_LINK, IDC_SEPARATOR, kCancelButton}) {
       EXPECT_TRUE(contents.window.Contains(contents.Of(id).place)) << "control " << id << " sticks out";
     }
+    // The picture of the scale nearest to the screen's, scaled to it: 200 %
+    // serves 150 % too.
+    const Box bannerBox = contents.Of(IDC_BANNER).place;
+    const long bannerArea = bannerBox.width() * bannerBox.height();
+    EXPECT_GT(Pixels(dialog, IDC_BANNER, dpi == 96 ? "20CC20" : "2020CC"), bannerArea * 8 / 10);
+    EXPECT_EQ(Pixels(dialog, IDC_BANNER, dpi == 96 ? "2020CC" : "20CC20"), 0);
     // "Error" against "EEEE": the heights of capitals of each font.
     EXPECT_GE(InkRows(dialog, IDC_TITLE), InkRows(dialog, IDC_MESSAGE_TEXT));
     Screenshot(dialog, "message-dialog-" + std::to_string(dpi) + "dpi");
@@ -95,7 +114,8 @@ TEST_F(ScreenE2eTest, ALongMessageGrowsTheDialogInsteadOfBeingCut) {
   std::string longText;
   for (int word = 0; word < 120; ++word) longText += "EEEEEE ";
   options.back() = std::to_string(IDS_MSG_DOTNET_SP_REQUIRED) + "=" + longText;
-  Pack(kFailsWithCapitals);
+  // The message as shipped, for the README's picture of the dialog at 200 %.
+  Pack(std::vector<std::string>(kFailsWithCapitals.begin(), kFailsWithCapitals.end() - 2));
   const fs::path shortInstaller = work / "short.exe";
   fs::copy_file(installer, shortInstaller);
   Pack(options);
@@ -114,7 +134,7 @@ TEST_F(ScreenE2eTest, ALongMessageGrowsTheDialogInsteadOfBeingCut) {
     EXPECT_LE(text.bottom, contents.Of(IDC_LINK).place.top) << "the text runs into the link line";
     EXPECT_LE(text.bottom, contents.Of(IDC_SEPARATOR).place.top) << "the text runs into the buttons";
     heights[name] = contents.window.height();
-    Screenshot(dialog, std::string("message-dialog-") + name + "-192dpi");
+    Screenshot(dialog, std::string(name) == "short" ? "error-dialog-192dpi" : "message-dialog-long-192dpi");
     Click(dialog, kCancelButton);
     EXPECT_EQ(Finish().exitCode, 0x80110409u);
   }
