@@ -63,6 +63,10 @@ set_target_properties(VarnoxInstaller PROPERTIES ${VARNOX_PRODUCT_LTO})
 # into partitions for link-time optimisation; one partition builds.
 target_link_options(VarnoxInstaller PRIVATE -flto-partition=one -Wl,--gc-sections
   -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/VarnoxInstaller.map)
+# The unwind tables of the prebuilt objects it links are left out: nothing
+# in the installer unwinds (cmake/drop-unwind-tables.ld says why).
+set(drop_unwind_tables ${CMAKE_CURRENT_SOURCE_DIR}/cmake/drop-unwind-tables.ld)
+target_link_options(VarnoxInstaller PRIVATE -Wl,-T,${drop_unwind_tables})
 target_link_libraries(VarnoxInstaller PRIVATE varnox_app_product varnox_ui varnox_platform_win32)
 # The PE time stamp is the commit's, so that the same commit builds the same
 # bytes in any folder at any time: the stamp file holds it, written here and
@@ -76,6 +80,8 @@ foreach(shipped VarnoxInstaller varnox-pack)
   set_target_properties(${shipped} PROPERTIES LINK_DEPENDS ${source_date_stamp}
     CXX_LINKER_LAUNCHER "${CMAKE_CURRENT_SOURCE_DIR}/cmake/link-at-source-date.sh;${source_date_stamp}")
 endforeach()
+# It relinks when the script that drops the unwind tables changes, too.
+set_property(TARGET VarnoxInstaller APPEND PROPERTY LINK_DEPENDS ${drop_unwind_tables})
 set_source_files_properties(res/VarnoxInstaller.rc PROPERTIES OBJECT_DEPENDS
   "${CMAKE_CURRENT_SOURCE_DIR}/res/varnox.ico;${CMAKE_CURRENT_SOURCE_DIR}/res/banner.bmp;${CMAKE_CURRENT_SOURCE_DIR}/res/splash.bmp;${CMAKE_CURRENT_BINARY_DIR}/VarnoxInstaller.exe.manifest;${CMAKE_CURRENT_BINARY_DIR}/build_settings.h;${CMAKE_CURRENT_SOURCE_DIR}/res/string_table.h")
 
