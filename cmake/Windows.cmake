@@ -63,6 +63,8 @@ set_target_properties(VarnoxInstaller PROPERTIES ${VARNOX_PRODUCT_LTO})
 # into partitions for link-time optimisation; one partition builds.
 target_link_options(VarnoxInstaller PRIVATE -flto-partition=one -Wl,--gc-sections
   -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/VarnoxInstaller.map)
+# The link-time optimisation at the level the code was compiled with.
+target_link_options(VarnoxInstaller PRIVATE ${VARNOX_PRODUCT_SIZE_OPTIMISATION})
 # The unwind tables of the prebuilt objects it links are left out: nothing
 # in the installer unwinds (cmake/drop-unwind-tables.ld says why).
 set(drop_unwind_tables ${CMAKE_CURRENT_SOURCE_DIR}/cmake/drop-unwind-tables.ld)
