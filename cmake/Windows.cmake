@@ -64,6 +64,28 @@ set_target_properties(VarnoxInstaller PROPERTIES ${VARNOX_PRODUCT_LTO})
 # into partitions for link-time optimisation; one partition builds.
 target_link_options(VarnoxInstaller PRIVATE -flto-partition=one -Wl,--gc-sections
   -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/VarnoxInstaller.map)
+# The link-time optimisation at the level the code was compiled with.
+target_link_options(VarnoxInstaller PRIVATE ${VARNOX_PRODUCT_SIZE_OPTIMISATION})
+# It links with the linker's own script (as read when the build is
+# configured) changed in one place: the DWARF unwind tables of the prebuilt
+# start-up and library objects (i686 ones; x64 code has another kind) are
+# left out. The installer never unwinds: it is built without exceptions and
+# links no unwinder, so nothing reads them. The linker's script keeps them
+# all, and with them every function they describe, called or not: 4 KB of
+# the i686 stub. Those of crtbegin.o and crtend.o stay, so that the frame
+# list crtbegin.o hands to a libgcc DLL, should one be loaded, stays whole.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-prog-name=ld OUTPUT_VARIABLE linker
+  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${linker} --verbose OUTPUT_VARIABLE linker_script COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX REPLACE ".*\n=+\n(.*)\n=+\n.*" "\\1" linker_script "${linker_script}")
+string(REGEX REPLACE "KEEP ?\\(\\*\\(\\.eh_frame\\*\\)\\)([^}]*})"
+  "KEEP(*crtbegin.o(.eh_frame)) KEEP(*crtend.o(.eh_frame))\\1\n  /DISCARD/ : { *(.eh_frame*) }" installer_script "${linker_script}")
+if(installer_script STREQUAL linker_script)
+  message(FATAL_ERROR "The linker's script keeps no .eh_frame where expected: see cmake/Windows.cmake")
+endif()
+set(installer_script_file ${CMAKE_CURRENT_BINARY_DIR}/VarnoxInstaller.ld)
+file(CONFIGURE OUTPUT ${installer_script_file} CONTENT "${installer_script}" @ONLY)
+target_link_options(VarnoxInstaller PRIVATE -Wl,-T,${installer_script_file})
 target_link_libraries(VarnoxInstaller PRIVATE varnox_app_product varnox_ui varnox_platform_win32)
 # The PE time stamp is the commit's, so that the same commit builds the same
 # bytes in any folder at any time: the stamp file holds it, written here and
@@ -77,6 +99,7 @@ foreach(shipped VarnoxInstaller varnox-pack)
   set_target_properties(${shipped} PROPERTIES LINK_DEPENDS ${source_date_stamp}
     CXX_LINKER_LAUNCHER "${CMAKE_CURRENT_SOURCE_DIR}/cmake/link-at-source-date.sh;${source_date_stamp}")
 endforeach()
+set_property(TARGET VarnoxInstaller APPEND PROPERTY LINK_DEPENDS ${installer_script_file})
 set_source_files_properties(res/VarnoxInstaller.rc PROPERTIES OBJECT_DEPENDS
   "${CMAKE_CURRENT_SOURCE_DIR}/res/varnox.ico;${CMAKE_CURRENT_SOURCE_DIR}/res/banner-1x.vxp;${CMAKE_CURRENT_SOURCE_DIR}/res/banner-2x.vxp;${CMAKE_CURRENT_SOURCE_DIR}/res/splash-1x.vxp;${CMAKE_CURRENT_SOURCE_DIR}/res/splash-2x.vxp;${CMAKE_CURRENT_BINARY_DIR}/VarnoxInstaller.exe.manifest;${CMAKE_CURRENT_BINARY_DIR}/build_settings.h;${CMAKE_CURRENT_SOURCE_DIR}/res/string_table.h")
 

@@ -1,6 +1,7 @@
 #include "toolkit/crc32.h"
 
 #include <array>
+#include <memory>
 
 namespace varnox::toolkit {
 
@@ -11,22 +12,27 @@ namespace {
 // Every decoded byte of a compressed payload passes through here.
 using Tables = std::array<std::array<std::uint32_t, 256>, 4>;
 
-// Made when first needed rather than stored: the installer carries the few
-// instructions instead of the four kilobytes.
-const Tables& TablesOnce() {
-  static const Tables tables = [] {
-    Tables made{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t value = i;
-      for (int bit = 0; bit < 8; ++bit) value = (value >> 1) ^ ((value & 1u) ? 0xEDB88320u : 0u);
-      made[0][i] = value;
-    }
-    for (std::size_t k = 1; k < made.size(); ++k) {
-      for (std::size_t i = 0; i < 256; ++i) made[k][i] = (made[k - 1][i] >> 8) ^ made[0][made[k - 1][i] & 0xFFu];
-    }
-    return made;
-  }();
+std::unique_ptr<const Tables> MakeTables() {
+  auto tables = std::make_unique<Tables>();
+  Tables& made = *tables;
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t value = i;
+    for (int bit = 0; bit < 8; ++bit) value = (value >> 1) ^ ((value & 1u) ? 0xEDB88320u : 0u);
+    made[0][i] = value;
+  }
+  for (std::size_t k = 1; k < made.size(); ++k) {
+    for (std::size_t i = 0; i < 256; ++i) made[k][i] = (made[k - 1][i] >> 8) ^ made[0][made[k - 1][i] & 0xFFu];
+  }
   return tables;
+}
+
+// Made on the heap when first needed: the installer carries the few
+// instructions instead of the four kilobytes. A static array would not do:
+// the compiler works the tables out and stores them in the file, or they
+// take as much room in the image's zeroed data.
+const Tables& TablesOnce() {
+  static const std::unique_ptr<const Tables> tables = MakeTables();
+  return *tables;
 }
 
 }  // namespace
