@@ -1,0 +1,164 @@
+// The packer's progress on long work: the figures of a progress line, and
+// the line drawn in place on a terminal (with a clock of the test's own).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tools/pack/progress_meter.h"
+#include "tools/pack/progress_reporter.h"
+#include "tools/pack/ticker.h"
+
+namespace varnox::pack {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint64_t kMB = 1 << 20;
+constexpr std::uint64_t kGB = 1 << 30;
+
+TEST(ProgressMeterTest, SizesAndDurationsReadAsAPersonExpectsAtEveryUnitBoundary) {
+  const std::pair<std::uint64_t, const char*> sizes[] = {
+      {0, "0 B"},
+      {1023, "1023 B"},
+      {1024, "1.00 KB"},
+      {10234, "9.99 KB"},  // 9.994 KB
+      {10235, "10.0 KB"},  // 9.995 KB: two decimals would read 10.00
+      {1048524, "1023.9 KB"},
+      {1048525, "1.00 MB"},  // 1023.95 KB would read 1024.0 KB
+      {kMB, "1.00 MB"},
+      {kGB - 1, "1.00 GB"},
+      {kGB + kGB / 2, "1.50 GB"},
+      {kGB * 1024, "1.00 TB"},
+      {kGB * kMB, "1024.0 TB"},  // no unit above
+      {std::numeric_limits<std::uint64_t>::max(), "16777216.0 TB"},
+  };
+  for (const auto& [bytes, text] : sizes) EXPECT_EQ(FormatBytes(bytes), text) << bytes << " bytes";
+
+  const std::pair<std::chrono::seconds, const char*> durations[] = {
+      {0s, "0:00"},       {59s, "0:59"},           {60s, "1:00"},          {3599s, "59:59"},
+      {3600s, "1:00:00"}, {359999s, "99:59:59"},   {1000000s, "99:59:59"}, {-5s, "0:00"},
+  };
+  for (const auto& [duration, text] : durations) EXPECT_EQ(FormatDuration(duration), text) << duration.count() << " s";
+}
+
+TEST(ProgressMeterTest, ALineTellsHowFarHowFastAndHowLongStillWhatIsKnown) {
+  struct Case {
+    const char* what;
+    std::string line;
+    const char* expected;
+  };
+  const double mbPerSecond = 64.0 * kMB;
+  const Case cases[] = {
+      {"under way", FormatProgress(512 * kMB, kGB, mbPerSecond), "512.0 MB of 1.00 GB  64.0 MB/s  0:08 left"},
+      {"rate not known yet", FormatProgress(0, kGB, 0), "0 B of 1.00 GB"},
+      {"time left rounded up", FormatProgress(0, 100, 30), "0 B of 100 B  30 B/s  0:04 left"},
+      {"done reaches the total", FormatProgress(kGB, kGB, mbPerSecond), "1.00 GB of 1.00 GB  64.0 MB/s  0:00 left"},
+      {"a count past its total", FormatProgress(kGB + 1, kGB, mbPerSecond), "1.00 GB of 1.00 GB  64.0 MB/s  0:00 left"},
+      {"hopelessly slow", FormatProgress(1, kGB * 1024, 1), "1 B of 1.00 TB  1 B/s  99:59:59 left"},
+      {"finished", FormatFinished(kGB, 16s), "1.00 GB in 0:16  64.0 MB/s"},
+      {"finished in no measurable time", FormatFinished(5 * kMB, 0ms), "5.00 MB in 0:00"},
+      {"finished with nothing to do", FormatFinished(0, 2s), "0 B in 0:02  0 B/s"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.line, c.expected) << c.what;
+}
+
+// A reporter on a stream that stands for the terminal, its clock and
+// counters moved by the test.
+class ProgressReporterTest : public ::testing::Test {
+ protected:
+  void At(std::chrono::milliseconds time, std::uint64_t done) {
+    now = std::chrono::steady_clock::time_point(time);
+    count.done = done;
+  }
+
+  std::ostringstream terminal;
+  std::chrono::steady_clock::time_point now{};
+  ProgressCount count{0, 100 * kMB};
+  ProgressReporter reporter{terminal, "compressing", [this] { return count; }, [this] { return now; }};
+};
+
+TEST_F(ProgressReporterTest, DrawsInPlaceFromTheFirstSecondAtMostFourTimesASecondAndEndsWithANewline) {
+  At(999ms, 10 * kMB);
+  reporter.Redraw();
+  EXPECT_EQ(terminal.str(), "");
+  At(1000ms, 10 * kMB);
+  reporter.Redraw();
+  const std::string first = "compressing: 10.0 MB of 100.0 MB  10.0 MB/s  0:09 left";
+  EXPECT_EQ(terminal.str(), "\r" + first);
+  At(1249ms, 12 * kMB);
+  reporter.Redraw();
+  EXPECT_EQ(terminal.str(), "\r" + first) << "a quarter of a second between draws";
+  At(1250ms, 12 * kMB + kMB / 2);
+  reporter.Redraw();
+  const std::string second = "compressing: 12.5 MB of 100.0 MB  10.0 MB/s  0:09 left";
+  EXPECT_EQ(terminal.str(), "\r" + first + "\r" + second);
+
+  At(10000ms, 100 * kMB);
+  reporter.Finish();
+  // The shorter last line covers the longer one before it with spaces.
+  const std::string last = "compressing: 100.0 MB in 0:10  10.0 MB/s";
+  ASSERT_LT(last.size(), second.size());
+  EXPECT_EQ(terminal.str(),
+            "\r" + first + "\r" + second + "\r" + last + std::string(second.size() - last.size(), ' ') + "\n");
+
+  const std::string ended = terminal.str();
+  At(20000ms, 100 * kMB);
+  reporter.Redraw();
+  reporter.Finish();
+  EXPECT_EQ(terminal.str(), ended) << "nothing after the end";
+}
+
+TEST_F(ProgressReporterTest, AStepThatEndsWithinASecondOrWhoseSizeIsNotKnownShowsNothing) {
+  At(900ms, 50 * kMB);
+  reporter.Redraw();
+  count.total = 0;
+  At(5000ms, 50 * kMB);
+  reporter.Redraw();
+  reporter.Finish();
+  EXPECT_EQ(terminal.str(), "");
+}
+
+TEST_F(ProgressReporterTest, AFailedStepEndsItsLineAsItStood) {
+  At(2000ms, 40 * kMB);
+  reporter.Redraw();
+  At(2500ms, 45 * kMB);
+  reporter.Finish();
+  EXPECT_EQ(terminal.str(), "\rcompressing: 40.0 MB of 100.0 MB  20.0 MB/s  0:03 left"
+                            "\rcompressing: 45.0 MB of 100.0 MB  18.0 MB/s  0:04 left\n");
+}
+
+// Stored files are read far faster than the rest is compressed: the time
+// left follows the last seconds, not the average since the start.
+TEST_F(ProgressReporterTest, RateAndTimeLeftFollowTheLastFiveSeconds) {
+  count.total = 300 * kMB;
+  for (int quarter = 1; quarter <= 48; ++quarter) {
+    const auto time = quarter * 250ms;
+    // 100 MB a second for two seconds, then 1 MB a second.
+    const std::uint64_t done = time <= 2s ? 100 * kMB * quarter / 4 : 200 * kMB + kMB * (quarter - 8) / 4;
+    At(time, done);
+    reporter.Redraw();
+  }
+  const std::string shown = terminal.str();
+  EXPECT_EQ(shown.substr(shown.rfind('\r')), "\rcompressing: 210.0 MB of 300.0 MB  1.00 MB/s  1:30 left");
+}
+
+TEST(TickerTest, TicksOnItsOwnThreadUntilItGoes) {
+  std::atomic<int> ticks{0};
+  {
+    const Ticker ticker(1ms, [&ticks] { ++ticks; });
+    for (int waited = 0; ticks < 3 && waited < 5000; ++waited) std::this_thread::sleep_for(1ms);
+    EXPECT_GE(ticks, 3);
+  }
+  const int afterwards = ticks;
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(ticks, afterwards) << "no tick once it has gone";
+}
+
+}  // namespace
+}  // namespace varnox::pack
