@@ -1,24 +1,44 @@
-// The packer's progress on long work: the figures of a progress line, and
-// the line drawn in place on a terminal (with a clock of the test's own).
+// The packer's progress on long work: the figures of a progress line, the
+// line drawn in place on a terminal (with a clock of the test's own), the
+// counts the work adds to, and the real tool under a pseudo-terminal and
+// with its standard error in a file.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "tests/unit/pe_fixture.h"
+#include "tests/unit/sample_bytes.h"
+#include "tools/pack/byte_counter.h"
+#include "tools/pack/compression.h"
+#include "tools/pack/payload_plan.h"
+#include "tools/pack/pe_image.h"
+#include "tools/pack/pe_writer.h"
 #include "tools/pack/progress_meter.h"
 #include "tools/pack/progress_reporter.h"
+#include "tools/pack/resource_tree.h"
 #include "tools/pack/ticker.h"
 
 namespace varnox::pack {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+constexpr std::uint64_t kKB = 1 << 10;
 constexpr std::uint64_t kMB = 1 << 20;
 constexpr std::uint64_t kGB = 1 << 30;
 
@@ -158,6 +178,130 @@ TEST(TickerTest, TicksOnItsOwnThreadUntilItGoes) {
   const int afterwards = ticks;
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(ticks, afterwards) << "no tick once it has gone";
+}
+
+// The counters the progress lines read reach their totals exactly: every
+// payload byte once while compressing (the coded ones and the stored ones'
+// CRC pass), every byte of the file while writing it.
+TEST(ProgressCountTest, CompressingCountsEveryPayloadByteOnceAndWritingEveryByteOfTheFile) {
+  const fs::path dir = testing::TempDir("ProgressCountTest");
+  fs::create_directories(dir / "payload");
+  std::ofstream(dir / "payload" / "setup.exe", std::ios::binary) << testing::Compressible(5000, 0);
+  std::ofstream(dir / "payload" / "a.dll", std::ios::binary) << testing::Compressible(1500 * kKB, 1);
+  std::ofstream(dir / "payload" / "data.cab", std::ios::binary) << testing::Random(300 * kKB);
+  const PayloadPlan plan = PlanPayload(dir / "payload", std::nullopt);
+  ByteCounter coded;
+  const CompressedPayload compressed = CompressPayload(plan, 1, dir / "out.exe", &coded);
+  EXPECT_EQ(compressed.storedIds.size(), 1u);
+  EXPECT_EQ(compressed.index.blocks.size(), 2u);
+  EXPECT_EQ(coded.Done(), 5000 + 1500 * kKB + 300 * kKB);
+
+  testing::WritePe(dir / "stub.exe", {});
+  const PeImage stub(dir / "stub.exe");
+  TypeMap resources = ReadResourceTree(stub);
+  resources[ResourceKey::Name(u"TOOLKITZ")][ResourceKey::Id(2)][0x409] = compressed.blocks[0];
+  ByteCounter written;
+  RewriteOptions rewrite;
+  rewrite.progress = &written;
+  WriteWithResources(stub, resources, dir / "out.exe", rewrite);
+  EXPECT_EQ(written.Total(), fs::file_size(dir / "out.exe"));
+  EXPECT_EQ(written.Done(), written.Total());
+}
+
+// The real tool started with |arguments|, its standard output going
+// nowhere and its standard error to |errorOut|.
+class ToolRun {
+ public:
+  ToolRun(std::vector<std::string> arguments, int errorOut) : start_(std::chrono::steady_clock::now()) {
+    arguments.insert(arguments.begin(), VARNOX_PACKER);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    child_ = fork();
+    if (child_ == 0) {
+      dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO);
+      dup2(errorOut, STDERR_FILENO);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(errorOut);
+  }
+
+  // Waits for the tool to end; how long it ran.
+  std::chrono::milliseconds Wait() {
+    int status = 0;
+    waitpid(child_, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+  pid_t child_ = -1;
+};
+
+// A build that takes this tool a few seconds to compress (1.25 MB of varied
+// text at the coder's slowest), shown live on a terminal and not at all in
+// a log, the two run at once. Where a build is quicker than the first draw
+// could come, there is nothing to see, and the test says so instead of
+// passing.
+TEST(ProgressOnTerminalTest, TheToolDrawsOnATerminalAndLeavesALogPlain) {
+  const fs::path dir = testing::TempDir("ProgressOnTerminalTest");
+  fs::create_directories(dir / "payload");
+  testing::WritePe(dir / "stub.exe", {});
+  std::ofstream(dir / "payload" / "setup.exe", std::ios::binary) << "program";
+  std::string text;
+  std::uint32_t state = 7;
+  while (text.size() < 5 * kMB / 4) {
+    state = state * 1664525u + 1013904223u;
+    text += std::to_string(state >> 12) + (state % 5 ? " " : "\n");
+  }
+  std::ofstream(dir / "payload" / "words.txt", std::ios::binary) << text;
+  const auto build = [&dir](const std::string& output) {
+    return std::vector<std::string>{"build",   "--stub", (dir / "stub.exe").string(), "--payload",
+                                    (dir / "payload").string(), "--compress", "lzma", "-o", (dir / output).string()};
+  };
+
+  const fs::path log = dir / "log.txt";
+  ToolRun logged(build("logged.exe"), open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+  // A terminal that passes the bytes on as written (no newline turned into
+  // a carriage return and a newline).
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const int screen = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+  ASSERT_GE(screen, 0);
+  termios settings{};
+  tcgetattr(screen, &settings);
+  cfmakeraw(&settings);
+  tcsetattr(screen, TCSANOW, &settings);
+  ToolRun shown(build("shown.exe"), screen);
+  // Read as it comes, so that the tool never waits on a full terminal; once
+  // its last writer has gone, reading fails.
+  std::string drawn;
+  char buffer[4096];
+  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) drawn.append(buffer, static_cast<std::size_t>(got));
+  close(terminal);
+  const auto shownTook = shown.Wait();
+  const auto loggedTook = logged.Wait();
+  std::ifstream told(log);
+  const std::string plain(std::istreambuf_iterator<char>(told), {});
+
+  constexpr auto kSureToDraw = ProgressReporter::kFirstDraw + 500ms;
+  if (loggedTook < kSureToDraw || shownTook < kSureToDraw) {
+    GTEST_SKIP() << "the builds took " << loggedTook.count() << " and " << shownTook.count()
+                 << " ms: too quick for a progress line";
+  }
+  EXPECT_EQ(plain, "");
+  // Lines drawn over each other, the compressing one first, each ended once.
+  ASSERT_TRUE(drawn.starts_with("\rcompressing: ")) << drawn;
+  const std::string firstLine = drawn.substr(0, drawn.find('\n') + 1);
+  EXPECT_GT(std::count(firstLine.begin(), firstLine.end(), '\r'), 1) << "redrawn while it ran";
+  const std::string last = firstLine.substr(firstLine.rfind('\r'));
+  EXPECT_TRUE(last.starts_with("\rcompressing: " + FormatBytes(text.size() + 7) + " in 0:")) << last;
+  EXPECT_TRUE(last.substr(0, last.find_last_not_of(" \n") + 1).ends_with("B/s")) << last;
+  EXPECT_TRUE(drawn.ends_with("\n")) << drawn;
 }
 
 }  // namespace
