@@ -4,6 +4,7 @@
 // with its standard error in a file.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -227,24 +228,55 @@ class ToolRun {
     close(errorOut);
   }
 
-  // Waits for the tool to end; how long it ran.
-  std::chrono::milliseconds Wait() {
+  // Whether the tool has ended (and how, and when); does not wait.
+  bool Ended() {
     int status = 0;
-    waitpid(child_, &status, 0);
+    if (ended_ || child_ < 0) return true;
+    if (waitpid(child_, &status, WNOHANG) != child_) return false;
+    ended_ = true;
+    took_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
+    return true;
   }
+  void Pause() const { kill(child_, SIGSTOP); }
+  void Resume() const { kill(child_, SIGCONT); }
+  std::chrono::milliseconds took() const { return took_; }
 
  private:
   std::chrono::steady_clock::time_point start_;
   pid_t child_ = -1;
+  bool ended_ = false;
+  std::chrono::milliseconds took_{};
 };
 
-// A build that takes this tool a few seconds to compress (1.25 MB of varied
-// text at the coder's slowest), shown live on a terminal and not at all in
-// a log, the two run at once. Where a build is quicker than the first draw
-// could come, there is nothing to see, and the test says so instead of
-// passing.
+// Lets |runs| have a quarter of the processor, stopped and continued in
+// turn, until all have ended, so that a quick machine's build lasts long
+// enough to draw; meanwhile reads what |terminal| shows, so that no tool
+// waits on a full terminal.
+std::string RunSlowly(const std::vector<ToolRun*>& runs, int terminal) {
+  fcntl(terminal, F_SETFL, fcntl(terminal, F_GETFL) | O_NONBLOCK);
+  std::string shown;
+  const auto readShown = [&] {
+    char buffer[4096];
+    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(got));
+  };
+  for (;;) {
+    std::this_thread::sleep_for(10ms);
+    readShown();
+    if (std::all_of(runs.begin(), runs.end(), [](ToolRun* run) { return run->Ended(); })) break;
+    for (ToolRun* run : runs) run->Pause();
+    std::this_thread::sleep_for(30ms);
+    for (ToolRun* run : runs) run->Resume();
+  }
+  readShown();
+  return shown;
+}
+
+// A build that takes this tool most of a second to compress (1.25 MB of
+// varied text at the coder's slowest), slowed to a few seconds, shown live
+// on a terminal and not at all in a log, the two run at once. Where a build
+// is still quicker than the first draw could come, there is nothing to see,
+// and the test says so instead of passing.
 TEST(ProgressOnTerminalTest, TheToolDrawsOnATerminalAndLeavesALogPlain) {
   const fs::path dir = testing::TempDir("ProgressOnTerminalTest");
   fs::create_directories(dir / "payload");
@@ -277,20 +309,14 @@ TEST(ProgressOnTerminalTest, TheToolDrawsOnATerminalAndLeavesALogPlain) {
   cfmakeraw(&settings);
   tcsetattr(screen, TCSANOW, &settings);
   ToolRun shown(build("shown.exe"), screen);
-  // Read as it comes, so that the tool never waits on a full terminal; once
-  // its last writer has gone, reading fails.
-  std::string drawn;
-  char buffer[4096];
-  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) drawn.append(buffer, static_cast<std::size_t>(got));
+  const std::string drawn = RunSlowly({&logged, &shown}, terminal);
   close(terminal);
-  const auto shownTook = shown.Wait();
-  const auto loggedTook = logged.Wait();
   std::ifstream told(log);
   const std::string plain(std::istreambuf_iterator<char>(told), {});
 
   constexpr auto kSureToDraw = ProgressReporter::kFirstDraw + 500ms;
-  if (loggedTook < kSureToDraw || shownTook < kSureToDraw) {
-    GTEST_SKIP() << "the builds took " << loggedTook.count() << " and " << shownTook.count()
+  if (logged.took() < kSureToDraw || shown.took() < kSureToDraw) {
+    GTEST_SKIP() << "the builds took " << logged.took().count() << " and " << shown.took().count()
                  << " ms: too quick for a progress line";
   }
   EXPECT_EQ(plain, "");
