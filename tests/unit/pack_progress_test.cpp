@@ -258,7 +258,9 @@ std::string RunSlowly(const std::vector<ToolRun*>& runs, int terminal) {
   std::string shown;
   const auto readShown = [&] {
     char buffer[4096];
-    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) {
+      shown.append(buffer, static_cast<std::size_t>(got));
+    }
   };
   for (;;) {
     std::this_thread::sleep_for(10ms);

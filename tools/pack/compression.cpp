@@ -221,7 +221,8 @@ CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSi
       continue;
     }
     result.storedIds.insert(file.id);
-    result.index.files.push_back({file.id, payload::StorageMethod::kStored, 0, Crc32OfFile(file, counter), 0, file.size});
+    result.index.files.push_back(
+        {file.id, payload::StorageMethod::kStored, 0, Crc32OfFile(file, counter), 0, file.size});
   }
   std::sort(packed.begin(), packed.end(), AlikeFirst);
 

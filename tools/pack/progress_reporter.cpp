@@ -7,7 +7,11 @@
 namespace varnox::pack {
 
 ProgressReporter::ProgressReporter(std::ostream& terminal, std::string label, ProgressReader read, ProgressClock clock)
-    : terminal_(terminal), label_(std::move(label)), read_(std::move(read)), clock_(std::move(clock)), start_(clock_()) {
+    : terminal_(terminal),
+      label_(std::move(label)),
+      read_(std::move(read)),
+      clock_(std::move(clock)),
+      start_(clock_()) {
   samples_.push_back({start_, 0});
 }
 
