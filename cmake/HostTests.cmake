@@ -25,6 +25,7 @@ add_executable(unit_tests
   tests/unit/pack_command_line_test.cpp
   tests/unit/pack_memory_test.cpp
   tests/unit/pack_output_test.cpp
+  tests/unit/pack_progress_test.cpp
   tests/unit/pack_test.cpp
   tests/unit/payload_fakes.cpp
   tests/unit/pe_fixture.cpp

@@ -8,12 +8,14 @@
 #include "payload/embedded_info.h"
 #include "payload/manifest.h"
 #include "tools/pack/build_options.h"
+#include "tools/pack/byte_counter.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/compression.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/payload_plan.h"
 #include "tools/pack/pe_image.h"
 #include "tools/pack/pe_writer.h"
+#include "tools/pack/progress_display.h"
 #include "tools/pack/reading_limits.h"
 #include "tools/pack/resource_tree.h"
 #include "tools/pack/output_file.h"
@@ -46,9 +48,15 @@ std::vector<std::filesystem::path> Inputs(const BuildOptions& options, const std
   return inputs;
 }
 
+std::uint64_t PayloadBytes(const PayloadPlan& plan) {
+  std::uint64_t bytes = 0;
+  for (const PayloadFile& file : plan.files) bytes += file.size;
+  return bytes;
+}
+
 }  // namespace
 
-void Build(const BuildOptions& options, std::ostream* report, std::ostream* warnings) {
+void Build(const BuildOptions& options, std::ostream* report, std::ostream* warnings, std::ostream* progress) {
   const PeImage stub(options.stub);
   TypeMap resources = ReadResourceTree(stub);
   const std::uint16_t language = StringTableLanguage(resources);
@@ -70,7 +78,11 @@ void Build(const BuildOptions& options, std::ostream* report, std::ostream* warn
   }
   std::optional<CompressedPayload> compressed;
   if (plan && options.compress == "lzma") {
-    compressed = CompressPayload(*plan, options.blockSizeMB, options.output);
+    ByteCounter coded(PayloadBytes(*plan));
+    {
+      const ProgressDisplay display(progress, "compressing", ReaderOf(coded));
+      compressed = CompressPayload(*plan, options.blockSizeMB, options.output, &coded);
+    }
     auto addCompressed = [&](std::uint32_t id, ResourceData data) {
       resources[compressedType][ResourceKey::Id(static_cast<std::uint16_t>(id))][language] = std::move(data);
     };
@@ -124,6 +136,9 @@ void Build(const BuildOptions& options, std::ostream* report, std::ostream* warn
   } else if (options.infoText) {
     rewrite.trailer = MakeInfoTrailer(Bytes(*options.infoText));
   }
+  ByteCounter written;
+  rewrite.progress = &written;
+  const ProgressDisplay display(progress, "writing", ReaderOf(written));
   WriteWithResources(stub, resources, options.output, rewrite);
   // Paths in them may hold anything: escaped for the terminal.
   if (report) {
@@ -138,7 +153,7 @@ CommandRunner SetUpBuildCommand(CLI::App& command) {
   auto flags = std::make_shared<BuildFlags>();
   AddBuildOptions(command, *flags);
   return [&command, flags](const CommandContext& context) {
-    Build(MakeBuildOptions(command, *flags, context.toolFolder), &context.out, &context.err);
+    Build(MakeBuildOptions(command, *flags, context.toolFolder), &context.out, &context.err, context.progress);
     return 0;
   };
 }

@@ -27,7 +27,7 @@ bool IsKnownCommand(const std::string& name) {
 }  // namespace
 
 int RunPacker(std::vector<std::string> args, std::ostream& out, std::ostream& err,
-              const std::filesystem::path& toolFolder) {
+              const std::filesystem::path& toolFolder, std::ostream* progress) {
   CLI::App app("Builds installers from the Varnox bootstrapper and a payload folder; inspects, extracts and tags them.",
                "varnox-pack");
   app.set_version_flag("--version", std::string("varnox-pack ") + VARNOX_PACK_VERSION);
@@ -59,7 +59,7 @@ int RunPacker(std::vector<std::string> args, std::ostream& out, std::ostream& er
     std::reverse(args.begin(), args.end());  // CLI11 takes them last first
     app.parse(args);
     const OfferedCommand* command = reached();
-    return command ? command->run({out, err, toolFolder}) : 0;
+    return command ? command->run({out, err, toolFolder, progress}) : 0;
   } catch (const CLI::CallForHelp&) {
     out << usage();
     return 0;

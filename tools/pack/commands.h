@@ -38,18 +38,21 @@ struct BuildOptions {
 };
 
 // Writes the installer; what it did worth telling (the blocks it made, the
-// icon's sizes) goes to |report| when there is one, and what the author
-// should know of it (a picture the installer will have to enlarge) to
-// |warnings|.
-void Build(const BuildOptions& options, std::ostream* report = nullptr, std::ostream* warnings = nullptr);
+// icon's sizes) goes to |report| when there is one, what the author should
+// know of it (a picture the installer will have to enlarge) to |warnings|,
+// and the progress of compressing and writing to |progress| (a terminal).
+void Build(const BuildOptions& options, std::ostream* report = nullptr, std::ostream* warnings = nullptr,
+           std::ostream* progress = nullptr);
 
 // Prints what a build holds; as JSON when |json|.
 void Inspect(const std::filesystem::path& executable, bool json, std::ostream& out);
 
 // Writes the payload as the bootstrapper would lay it out in its workspace;
 // with |payloadOnly|, without the information block's info.xml (a folder to
-// build the installer from again).
-void Extract(const std::filesystem::path& executable, const std::filesystem::path& folder, bool payloadOnly = false);
+// build the installer from again). Its progress goes to |progress| (a
+// terminal) when there is one.
+void Extract(const std::filesystem::path& executable, const std::filesystem::path& folder, bool payloadOnly = false,
+             std::ostream* progress = nullptr);
 
 // Puts an information block into a signed file without breaking its
 // signature, by growing the last entry of its certificate table.

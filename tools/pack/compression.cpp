@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "tools/pack/byte_counter.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/lzma_block_encoder.h"
 #include "tools/pack/pack_error.h"
@@ -52,7 +53,7 @@ std::ifstream Open(const PayloadFile& file) {
 }
 
 // A stored file's CRC-32, read a piece at a time.
-std::uint32_t Crc32OfFile(const PayloadFile& file) {
+std::uint32_t Crc32OfFile(const PayloadFile& file, ByteCounter& progress) {
   std::ifstream in = Open(file);
   std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, file.size)));
   toolkit::Crc32 crc;
@@ -61,6 +62,7 @@ std::uint32_t Crc32OfFile(const PayloadFile& file) {
     if (!in.read(chunk.data(), static_cast<std::streamsize>(count))) throw Changed(file);
     crc.Update(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(chunk.data()), count));
     remaining -= count;
+    progress.Add(count);
   }
   return crc.Value();
 }
@@ -198,7 +200,7 @@ std::string Megabytes(std::uint64_t bytes) {
 }  // namespace
 
 CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSizeMB,
-                                  const std::filesystem::path& output) {
+                                  const std::filesystem::path& output, ByteCounter* progress) {
   if (blockSizeMB < kMinBlockSizeMB || blockSizeMB > kMaxBlockSizeMB) {
     throw PackError("--block-size: from " + std::to_string(kMinBlockSizeMB) + " to " + std::to_string(kMaxBlockSizeMB) +
                     " MB");
@@ -206,6 +208,8 @@ CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSi
   const std::uint64_t blockBytes = std::uint64_t{blockSizeMB} << 20;
   CompressedPayload result;
   result.index.blockSizeMB = blockSizeMB;
+  ByteCounter uncounted;
+  ByteCounter& counter = progress ? *progress : uncounted;
 
   std::vector<const PayloadFile*> packed;
   std::vector<char> shrinks(plan.files.size());
@@ -217,7 +221,8 @@ CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSi
       continue;
     }
     result.storedIds.insert(file.id);
-    result.index.files.push_back({file.id, payload::StorageMethod::kStored, 0, Crc32OfFile(file), 0, file.size});
+    result.index.files.push_back(
+        {file.id, payload::StorageMethod::kStored, 0, Crc32OfFile(file, counter), 0, file.size});
   }
   std::sort(packed.begin(), packed.end(), AlikeFirst);
 
@@ -241,7 +246,7 @@ CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSi
     const std::uint64_t start = scratch->size();
     const std::uint32_t dictionary = EncodeLzmaStream(
         decodedBytes, [&files](std::span<std::uint8_t> into) { return files.Read(into); }, *scratch, kLevel,
-        kDictionaryBytes);
+        kDictionaryBytes, &counter);
     scratch->Flush();
     const std::uint64_t storedBytes = scratch->size() - start;
     result.index.blocks[block] = {static_cast<std::uint32_t>(payload::kFirstBlockResourceId + block), dictionary, storedBytes, decodedBytes};

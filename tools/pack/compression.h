@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "payload/block_index.h"
+#include "tools/pack/byte_counter.h"
 #include "tools/pack/output_file.h"
 #include "tools/pack/payload_plan.h"
 #include "tools/pack/resource_tree.h"
@@ -34,11 +35,12 @@ struct CompressedPayload {
 };
 
 // |output| is where the installer will go: the coded blocks wait in
-// temporary files beside it. Throws PackError when a file cannot be read or
-// changed since it was planned, a temporary file cannot be written, or the
-// coder fails.
+// temporary files beside it. Each payload byte coded, or read for a stored
+// file's CRC-32, is added to |progress| when there is one, from the coders'
+// threads. Throws PackError when a file cannot be read or changed since it
+// was planned, a temporary file cannot be written, or the coder fails.
 CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSizeMB,
-                                  const std::filesystem::path& output);
+                                  const std::filesystem::path& output, ByteCounter* progress = nullptr);
 
 // Where |files|, in their packing order, are cut into blocks: the index of
 // each block's first file. As many blocks as |blockBytes| needs, of about

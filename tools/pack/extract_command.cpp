@@ -5,12 +5,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include "payload/extraction_progress.h"
 #include "toolkit/crc32.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/packed_installer.h"
 #include "tools/pack/partial_file.h"
 #include "tools/pack/payload_plan.h"
+#include "tools/pack/progress_display.h"
 #include "tools/pack/subcommand.h"
 #include "tools/pack/text.h"
 
@@ -68,12 +70,14 @@ std::string Damaged(const std::string& name, const payload::CResourceFile& recor
 // Streams a stored payload file into place, checking it against the index's
 // CRC-32 when there is one.
 void WriteStored(const ResourceData& data, const payload::CResourceFile& record, const payload::FileRecord* packed,
-                 const std::filesystem::path& folder, const ReservedNames& reserved, const std::string& name) {
+                 const std::filesystem::path& folder, const ReservedNames& reserved, const std::string& name,
+                 payload::ExtractionProgress& progress) {
   PartialFile file(Target(folder, record.m_strFileName), reserved);
   toolkit::Crc32 crc;
   data.ReadPieces([&](std::span<const std::uint8_t> piece) {
     crc.Update(piece);
     file.Write(piece);
+    progress.Add(piece.size());
   });
   if (packed && crc.Value() != packed->crc32) throw PackError(Damaged(name, record));
   file.Keep();
@@ -83,7 +87,8 @@ void WriteStored(const ResourceData& data, const payload::CResourceFile& record,
 // files, one block at a time so that one dictionary is ever in memory; then
 // the files stored as they are.
 void ExtractCompressed(const PackedInstaller& installer, const payload::BlockIndex& index,
-                       const std::filesystem::path& folder, const ReservedNames& reserved, const std::string& name) {
+                       const std::filesystem::path& folder, const ReservedNames& reserved, const std::string& name,
+                       payload::ExtractionProgress& progress) {
   std::vector<payload::BlockFileTarget> targets;
   std::vector<std::unique_ptr<PartialFile>> files;
   std::vector<const payload::CResourceFile*> records;
@@ -100,7 +105,8 @@ void ExtractCompressed(const PackedInstaller& installer, const payload::BlockInd
       index, targets, [&installer](const payload::BlockRecord& block) { return installer.OpenBlock(block); },
       [](std::span<const std::function<void()>> tasks) {
         for (const auto& task : tasks) task();
-      });
+      },
+      &progress);
   for (std::size_t i = 0; i < targets.size(); ++i) {
     if (targets[i].outcome == payload::BlockFileTarget::Outcome::kCorrupt) throw PackError(Damaged(name, *records[i]));
     if (targets[i].outcome == payload::BlockFileTarget::Outcome::kOutOfMemory) {
@@ -113,14 +119,15 @@ void ExtractCompressed(const PackedInstaller& installer, const payload::BlockInd
     const payload::FileRecord* packed = index.FindFile(id);
     const ResourceData* resource = installer.ToolkitResource(id);
     if (resource && packed && packed->method == payload::StorageMethod::kStored) {
-      WriteStored(*resource, record, packed, folder, reserved, name);
+      WriteStored(*resource, record, packed, folder, reserved, name, progress);
     }
   }
 }
 
 }  // namespace
 
-void Extract(const std::filesystem::path& executable, const std::filesystem::path& folder, bool payloadOnly) {
+void Extract(const std::filesystem::path& executable, const std::filesystem::path& folder, bool payloadOnly,
+             std::ostream* progress) {
   const PackedInstaller installer(executable);
   // Every text of the installer, and its own name, is shown as a terminal
   // shows it without acting on it.
@@ -163,19 +170,26 @@ void Extract(const std::filesystem::path& executable, const std::filesystem::pat
     }
   }
   ReservedNames reserved;
+  // The payload's bytes, as the installer's splash screen counts them.
+  std::uint64_t payloadBytes = 0;
   for (const auto& [id, record] : installer.records()) {
-    if (installer.ToolkitResource(id)) reserved.Add(folder, Target(folder, record.m_strFileName));
+    if (!installer.ToolkitResource(id)) continue;
+    reserved.Add(folder, Target(folder, record.m_strFileName));
+    payloadBytes += static_cast<std::uint64_t>(record.m_lSize);
   }
+  payload::ExtractionProgress written;
+  written.Begin(payloadBytes);
+  const ProgressDisplay display(progress, "extracting", ReaderOf(written));
   // In the installer's order: the information block first, so that a payload
   // file of the same name wins; then the payload, highest id first.
   if (installer.infoBlock() && !payloadOnly) WriteFile(folder / "info.xml", *installer.infoBlock(), reserved);
   if (index) {
-    ExtractCompressed(installer, *index, folder, reserved, name);
+    ExtractCompressed(installer, *index, folder, reserved, name, written);
     return;
   }
   for (auto record = installer.records().rbegin(); record != installer.records().rend(); ++record) {
     if (const ResourceData* resource = installer.ToolkitResource(record->first)) {
-      WriteStored(*resource, record->second, nullptr, folder, reserved, name);
+      WriteStored(*resource, record->second, nullptr, folder, reserved, name, written);
     }
   }
 }
@@ -190,8 +204,8 @@ CommandRunner SetUpExtractCommand(CLI::App& command) {
   command.add_option("-o,--output", flags->folder, "the folder to write")->required();
   command.add_flag("--payload-only", flags->payloadOnly,
                    "without the information block's info.xml: a payload folder to build the installer from again");
-  return [flags](const CommandContext&) {
-    Extract(PathFromUtf8(flags->installer), PathFromUtf8(flags->folder), flags->payloadOnly);
+  return [flags](const CommandContext& context) {
+    Extract(PathFromUtf8(flags->installer), PathFromUtf8(flags->folder), flags->payloadOnly, context.progress);
     return 0;
   };
 }

@@ -87,6 +87,23 @@ size_t WriteFrom(void* stream, const void* bytes, size_t size) {
   }
 }
 
+// The coder's report of how far it has come, every 128 KB or so of input.
+struct ProgressStream {
+  ICompressProgress base;
+  ByteCounter* counter;
+  std::uint64_t reported;
+};
+static_assert(std::is_standard_layout_v<ProgressStream>);
+
+SRes ReportProgress(void* stream, UInt64 coded, UInt64) {
+  auto* self = reinterpret_cast<ProgressStream*>(stream);
+  if (coded > self->reported && coded != static_cast<UInt64>(-1)) {  // -1: not known
+    self->counter->Add(coded - self->reported);
+    self->reported = coded;
+  }
+  return SZ_OK;
+}
+
 class VectorSink final : public ByteSink {
  public:
   explicit VectorSink(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
@@ -102,7 +119,7 @@ class VectorSink final : public ByteSink {
 }  // namespace
 
 std::uint32_t EncodeLzmaStream(std::uint64_t size, const BlockReader& read, ByteSink& out, int level,
-                               std::uint32_t maxDictionaryBytes) {
+                               std::uint32_t maxDictionaryBytes, ByteCounter* progress) {
   CLzmaEncProps properties;
   LzmaEncProps_Init(&properties);
   properties.level = level;
@@ -133,10 +150,14 @@ std::uint32_t EncodeLzmaStream(std::uint64_t size, const BlockReader& read, Byte
 
   InStream in{{&ReadInto}, &read, nullptr};
   OutStream coded{{&WriteFrom}, &out, nullptr};
-  result = LzmaEnc_Encode(encoder.get(), &coded.base, &in.base, nullptr, &g_allocator, &g_allocator);
+  ProgressStream report{{&ReportProgress}, progress, 0};
+  result = LzmaEnc_Encode(encoder.get(), &coded.base, &in.base, progress ? &report.base : nullptr, &g_allocator,
+                          &g_allocator);
   if (in.failure) std::rethrow_exception(in.failure);
   if (coded.failure) std::rethrow_exception(coded.failure);
   if (result != SZ_OK) throw PackError("LZMA compression failed (coder error " + std::to_string(result) + ")");
+  // The coder does not report its last stretch.
+  if (progress && size > report.reported) progress->Add(size - report.reported);
   return dictionary;
 }
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "tools/pack/byte_counter.h"
 #include "tools/pack/resource_tree.h"
 
 namespace varnox::pack {
@@ -24,10 +25,12 @@ using BlockReader = std::function<std::size_t(std::span<std::uint8_t> into)>;
 // 11.5 to 13.5 times the dictionary, see the README), whatever |size| is.
 // |level| as the coder counts it (0 fastest to 9 smallest); the dictionary
 // is no larger than |size| or |maxDictionaryBytes|. Returns the dictionary,
-// what decoding will allocate. Throws PackError when the coder fails
+// what decoding will allocate. The bytes coded are added to |progress| as
+// the coder goes, when there is one (what it has read is no measure: it
+// reads a whole dictionary ahead). Throws PackError when the coder fails
 // (memory), or what |read| or |out| threw.
 std::uint32_t EncodeLzmaStream(std::uint64_t size, const BlockReader& read, ByteSink& out, int level,
-                               std::uint32_t maxDictionaryBytes);
+                               std::uint32_t maxDictionaryBytes, ByteCounter* progress = nullptr);
 
 struct EncodedBlock {
   std::vector<std::uint8_t> stream;

@@ -43,6 +43,20 @@ void Pad(ByteSink& out, std::uint64_t count) {
   }
 }
 
+// Passes the bytes on and counts them.
+class CountingSink final : public ByteSink {
+ public:
+  CountingSink(ByteSink& out, ByteCounter& counter) : out_(out), counter_(counter) {}
+  void Write(const void* bytes, std::size_t size) override {
+    out_.Write(bytes, size);
+    counter_.Add(size);
+  }
+
+ private:
+  ByteSink& out_;
+  ByteCounter& counter_;
+};
+
 void Patch32(std::vector<std::uint8_t>& headers, std::uint64_t offset, std::uint32_t value) {
   WriteU32(&headers.at(static_cast<std::size_t>(offset)), value);
 }
@@ -159,7 +173,11 @@ void WriteWithResources(const PeImage& image, const TypeMap& resources, const st
   OutputFile output(destination);
   std::fstream& stream = output.stream();
   // The checksum is summed as the bytes go out: the file is written once.
-  ChecksummedWriter out(stream, image.checksumOffset());
+  ChecksummedWriter checksummed(stream, image.checksumOffset());
+  ByteCounter uncounted;
+  ByteCounter& counter = options.progress ? *options.progress : uncounted;
+  counter.SetTotal(outputSize);
+  CountingSink out(checksummed, counter);
   out.Write(headers.data(), headers.size());
   // Everything before the resource section, byte for byte.
   CopyRange(image, headers.size(), stubResources.rawOffset - headers.size(), out);
@@ -175,7 +193,7 @@ void WriteWithResources(const PeImage& image, const TypeMap& resources, const st
   if (!stream) throw PackError(destination.string() + ": write error (disk full?)");
 
   std::uint8_t field[4];
-  WriteU32(field, out.Checksum());
+  WriteU32(field, checksummed.Checksum());
   stream.seekp(static_cast<std::streamoff>(image.checksumOffset()));
   stream.write(reinterpret_cast<const char*>(field), 4);
   output.Commit();

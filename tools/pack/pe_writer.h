@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "tools/pack/byte_counter.h"
 #include "tools/pack/pe_image.h"
 #include "tools/pack/resource_tree.h"
 
@@ -13,6 +14,8 @@ namespace varnox::pack {
 struct RewriteOptions {
   bool stripSignature = false;        // drop a certificate table instead of refusing
   std::vector<std::uint8_t> trailer;  // appended at the very end (an information block)
+  // Told the file's size, then every byte written, when there is one.
+  ByteCounter* progress = nullptr;
 };
 
 // Where a rewrite puts the resource section and the sections behind it, and

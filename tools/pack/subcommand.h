@@ -22,6 +22,9 @@ struct CommandContext {
   // The folder of the running tool, where the installed stubs are found
   // from (empty: unknown).
   const std::filesystem::path& toolFolder;
+  // Where long work draws its progress in place: standard error when it is
+  // a terminal; null when it is not, and the output stays plain.
+  std::ostream* progress;
 };
 
 // A parsed command's work; returns the exit status (0 done, 1 a negative

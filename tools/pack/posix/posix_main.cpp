@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/pack/command_line.h"
+#include "tools/pack/terminal.h"
 
 int main(int argc, char** argv) {
   // The tool's own folder, wherever it was started from: the installed
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   return varnox::pack::RunPacker(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
-                                 error ? std::filesystem::path() : self.parent_path());
+                                 error ? std::filesystem::path() : self.parent_path(),
+                                 varnox::pack::StandardErrorIsTerminal() ? &std::cerr : nullptr);
 }

@@ -8,6 +8,7 @@
 
 #include "platform/win32/win32_module_path.h"
 #include "tools/pack/command_line.h"
+#include "tools/pack/terminal.h"
 #include "tools/pack/text.h"
 
 int wmain(int argc, wchar_t** argv) {
@@ -16,5 +17,6 @@ int wmain(int argc, wchar_t** argv) {
   // Without its own path the tool finds no installed stubs, as on Linux.
   const varnox::platform::SystemResult<std::wstring> self = varnox::platform::ReadModulePath();
   return varnox::pack::RunPacker(std::move(args), std::cout, std::cerr,
-                                 self ? std::filesystem::path(*self).parent_path() : std::filesystem::path());
+                                 self ? std::filesystem::path(*self).parent_path() : std::filesystem::path(),
+                                 varnox::pack::StandardErrorIsTerminal() ? &std::cerr : nullptr);
 }

@@ -1,0 +1,82 @@
+// A long step's progress as one line of a terminal, drawn again in place
+// (a carriage return, the line, spaces over what is left of a longer one)
+// and ended with a newline. Writes only to the stream it is given, which
+// the caller has found to be a terminal: a log never gets these lines.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace varnox::pack {
+
+struct ProgressCount {
+  std::uint64_t done = 0;
+  std::uint64_t total = 0;  // 0: not known yet
+};
+
+// Reads a step's counters; called from the drawing thread.
+using ProgressReader = std::function<ProgressCount()>;
+
+// A counter with Done() and Total() (ByteCounter, the payload's
+// ExtractionProgress), read as it stands; it must outlive the reader.
+template <typename Counter>
+ProgressReader ReaderOf(const Counter& counter) {
+  return [&counter] { return ProgressCount{counter.Done(), counter.Total()}; };
+}
+
+using ProgressClock = std::function<std::chrono::steady_clock::time_point()>;
+
+class ProgressReporter {
+ public:
+  // A step that ends sooner shows nothing at all.
+  static constexpr std::chrono::milliseconds kFirstDraw{1000};
+  // At most four draws a second: enough to see it move.
+  static constexpr std::chrono::milliseconds kRedrawInterval{250};
+  // The rate shown, and the time left, are of about this last stretch: a
+  // step's parts go at different speeds (stored files are read far faster
+  // than others are compressed).
+  static constexpr std::chrono::milliseconds kRateWindow{5000};
+
+  // The step starts now (by |clock|); |label| names it ("compressing").
+  ProgressReporter(std::ostream& terminal, std::string label, ProgressReader read,
+                   ProgressClock clock = std::chrono::steady_clock::now);
+  ProgressReporter(const ProgressReporter&) = delete;
+  ProgressReporter& operator=(const ProgressReporter&) = delete;
+
+  // Draws the line when it is time to: kFirstDraw after the start, then
+  // kRedrawInterval after the last draw, and only once the total is known.
+  // May be called as often as wished, but from one thread at a time.
+  void Redraw();
+  // When anything was drawn, draws the line a last time, as the counters
+  // stand (what the whole step took, when it is complete), and ends it;
+  // nothing otherwise. Once; later calls do nothing.
+  void Finish();
+
+ private:
+  struct Sample {
+    std::chrono::steady_clock::time_point time;
+    std::uint64_t done;
+  };
+
+  void Draw(const std::string& text, std::chrono::steady_clock::time_point now, const char* end);
+  // Bytes a second since the oldest sample of the window, taking |now|'s.
+  double RecentRate(std::chrono::steady_clock::time_point now, std::uint64_t done);
+
+  std::ostream& terminal_;
+  std::string label_;
+  ProgressReader read_;
+  ProgressClock clock_;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point lastDraw_{};
+  std::deque<Sample> samples_;  // oldest first, one a draw
+  bool drawn_ = false;
+  bool finished_ = false;
+  std::size_t width_ = 0;  // of the line on screen
+};
+
+}  // namespace varnox::pack
