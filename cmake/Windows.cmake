@@ -71,7 +71,7 @@ target_link_options(VarnoxInstaller PRIVATE ${VARNOX_PRODUCT_SIZE_OPTIMISATION})
 # start-up and library objects (i686 ones; x64 code has another kind) are
 # left out. The installer never unwinds: it is built without exceptions and
 # links no unwinder, so nothing reads them. The linker's script keeps them
-# all, and with them every function they describe, called or not: 4 KB of
+# all, and with them every function they describe, called or not: 4.3 KB of
 # the i686 stub. Those of crtbegin.o and crtend.o stay, so that the frame
 # list crtbegin.o hands to a libgcc DLL, should one be loaded, stays whole.
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-prog-name=ld OUTPUT_VARIABLE linker
