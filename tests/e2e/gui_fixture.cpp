@@ -40,7 +40,12 @@ void GuiTest::Start(const std::string& arguments, std::map<std::string, std::str
 RunResult GuiTest::Finish() { return running_.get(); }
 
 std::string GuiTest::Gui(const std::vector<std::string>& arguments, int* status, int timeoutSeconds) {
-  const ProgramOutput result = RunWindowsProgram(Win64Dir() / "vxgui.exe", arguments, timeoutSeconds, machine_);
+  return GuiOn(machine_, arguments, status, timeoutSeconds);
+}
+
+std::string GuiTest::GuiOn(const std::map<std::string, std::string>& environment,
+                           const std::vector<std::string>& arguments, int* status, int timeoutSeconds) {
+  const ProgramOutput result = RunWindowsProgram(Win64Dir() / "vxgui.exe", arguments, timeoutSeconds, environment);
   if (status) *status = result.status;
   // Wine's diagnostics share the output; the driver's own lines never
   // start with a hexadecimal thread id and a colon.
@@ -152,7 +157,8 @@ long GuiTest::InkRows(const std::string& window, int controlId) {
 }
 
 std::pair<long, std::vector<long>> GuiTest::FollowSplashProgress(int seconds) {
-  std::istringstream lines(Gui({"progress", Pid(), std::to_string(seconds * 1000)}, nullptr, seconds + 30));
+  std::istringstream lines(
+      GuiOn({}, {"progress", WindowsPath(pidFile), std::to_string(seconds * 1000)}, nullptr, seconds + 30));
   std::pair<long, std::vector<long>> followed{-1, {}};
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("range ")) {

@@ -87,12 +87,18 @@ class GuiTest : public InstallerTest {
   void Screenshot(const std::string& window, const std::string& name);
   // How many pixel rows of the control hold ink (drawn text or lines).
   long InkRows(const std::string& window, int controlId);
-  // Waits for the splash screen and follows its progress bar until it
-  // goes: the range's end, then each position it showed, in order.
+  // Waits for the next run's splash screen (call it before Start, from
+  // another thread, once the last run's pid file is gone; the run is on the
+  // session's machine) and follows its
+  // progress bar until it goes or stands full: the range's end, then each
+  // position it showed, in order.
   std::pair<long, std::vector<long>> FollowSplashProgress(int seconds = 60);
 
  private:
   std::string Gui(const std::vector<std::string>& arguments, int* status = nullptr, int timeoutSeconds = 60);
+  // The same on the machine |environment| names.
+  static std::string GuiOn(const std::map<std::string, std::string>& environment,
+                           const std::vector<std::string>& arguments, int* status, int timeoutSeconds);
 
   std::future<RunResult> running_;
   // The machine the installer runs on: the driver looks at its windows

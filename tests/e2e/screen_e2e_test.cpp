@@ -5,12 +5,10 @@
 // of each window at each DPI are left in the screenshot folder.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <thread>
 #include <tuple>
 
 #include "res/resource.h"
@@ -189,17 +187,14 @@ TEST_F(ScreenE2eTest, TheSplashBarFollowsTheExtractionToItsEnd) {
   }
   Pack();
   const fs::path go = work / "go";
+  // Watching from before the run starts; the payload waits meanwhile, and
+  // the splash with it, its bar full.
+  fs::remove(pidFile);
+  auto followed = std::async(std::launch::async, [this] { return FollowSplashProgress(); });
   Start("", {{"VXPAYLOAD_WAIT_FOR", WindowsPath(go)}});
-  // Once the payload runs, the bar has a moment to show its end; then the
-  // payload ends, and the splash with the run.
-  auto payloadEnds = std::async(std::launch::async, [&] {
-    const bool started = WaitFor([&] { return fs::exists(record); });
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    MakeFile(go, "");
-    return started;
-  });
-  const auto [range, positions] = FollowSplashProgress();
-  EXPECT_TRUE(payloadEnds.get()) << "the payload never started";
+  const auto [range, positions] = followed.get();
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(record); })) << "the payload never started";
+  MakeFile(go, "");
   EXPECT_EQ(Finish().exitCode, 0u);
   // Gigabytes of scratch space are not kept for a look.
   for (const fs::path& large : {payload / "big.bin", work / "unsigned.exe", installer}) fs::remove(large);

@@ -32,10 +32,12 @@
 //   vxgui ink HWND ID           how many rows of the control, as on the
 //                               screen, hold ink: a pixel of another colour
 //                               than the control's most common one
-//   vxgui progress PID MS       waits for the splash screen of the process
-//                               PID (its visible window without a caption)
-//                               and follows its progress bar until the
-//                               window is gone or hidden (at most MS in all):
+//   vxgui progress FILE MS      waits for FILE to name a process id (the
+//                               runner's pid file), then for that process's
+//                               splash screen (its visible window without a
+//                               caption), and follows its progress bar until
+//                               the window is gone or hidden, or the bar has
+//                               stood full for a second (at most MS in all):
 //                               "range N", then every position it had, in
 //                               order, one a line, each once
 #include <fcntl.h>
@@ -344,8 +346,22 @@ BOOL CALLBACK FindProgressBar(HWND control, LPARAM parameter) {
 // Polled far more often than the installer moves its bar (ten times a
 // second), so that no position it shows is missed, from the moment the
 // splash is up.
-int Progress(DWORD processId, DWORD milliseconds) {
+int Progress(const wchar_t* pidFile, DWORD milliseconds) {
   const DWORD start = ::GetTickCount();
+  // Started before the installer, so that no position is missed while this
+  // program itself starts.
+  DWORD processId = 0;
+  WaitFor(
+      [&] {
+        FILE* file = _wfopen(pidFile, L"r");
+        if (!file) return false;
+        unsigned long read = 0;
+        const bool got = std::fscanf(file, "%lu", &read) == 1;
+        std::fclose(file);
+        processId = got ? static_cast<DWORD>(read) : 0;
+        return processId != 0;
+      },
+      milliseconds, 5);
   HWND window = nullptr;
   WaitFor(
       [&] {
@@ -354,7 +370,7 @@ int Progress(DWORD processId, DWORD milliseconds) {
         window = search.found;
         return window != nullptr;
       },
-      milliseconds, 5);
+      milliseconds - std::min(milliseconds, ::GetTickCount() - start), 5);
   HWND bar = nullptr;
   if (window) ::EnumChildWindows(window, &FindProgressBar, reinterpret_cast<LPARAM>(&bar));
   if (!bar) return 1;
@@ -362,12 +378,17 @@ int Progress(DWORD processId, DWORD milliseconds) {
   ::SendMessageTimeoutW(bar, PBM_GETRANGE, FALSE, 0, SMTO_ABORTIFHUNG, 5000, &range);
   std::printf("range %lu\n", static_cast<unsigned long>(range));
   long shown = -1;
+  DWORD fullSince = 0;
   WaitFor(
       [&] {
         DWORD_PTR position = 0;
         if (!::IsWindow(bar) || !IsVisible(window) ||
             !::SendMessageTimeoutW(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 5000, &position)) {
           return true;
+        }
+        if (static_cast<long>(position) == static_cast<long>(range)) {
+          if (!fullSince) fullSince = ::GetTickCount();
+          if (::GetTickCount() - fullSince >= 1000) return true;
         }
         if (static_cast<long>(position) != shown) {
           shown = static_cast<long>(position);
@@ -389,7 +410,7 @@ int wmain(int argc, wchar_t** argv) {
     return argc > index ? std::wcstoul(argv[index], nullptr, 10) : fallback;
   };
   if (what == L"wait" && argc >= 4) return Wait(number(2, 0), argv[3], number(4, 30000));
-  if (what == L"progress" && argc == 4) return Progress(number(2, 0), number(3, 30000));
+  if (what == L"progress" && argc == 4) return Progress(argv[2], number(3, 30000));
   if (what == L"visible" && argc == 3) {
     ::EnumWindows(&PrintVisible, static_cast<LPARAM>(number(2, 0)));
     return 0;
