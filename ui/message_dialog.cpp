@@ -67,12 +67,7 @@ HFONT CVarnoxInstallerDlg::DialogFont() const {
 }
 
 void CVarnoxInstallerDlg::LayOut(UINT dpi) {
-  const toolkit::PictureSize at100 = PictureSizeAt100(PictureKind::kBanner);
-  // Shown before the old one goes: the control never holds a deleted bitmap.
-  toolkit::UniqueBitmap banner =
-      LoadPicture(PictureKind::kBanner, toolkit::ScaleToDpi(at100.width, dpi), toolkit::ScaleToDpi(at100.height, dpi));
-  ShowPicture(Item(IDC_BANNER), banner.get());
-  m_banner = std::move(banner);
+  ShowPictureAtDpi(Item(IDC_BANNER), PictureKind::kBanner, dpi, m_banner);
   m_ctlTitle.UseDpi(dpi, DialogFont());
   FitMessageDialog(hwnd(), {Item(IDC_BANNER), m_ctlTitle.hwnd(), Item(IDC_MESSAGE_TEXT), m_ctlLink.hwnd(),
                             Item(IDC_SEPARATOR), {m_btnOK.hwnd(), m_btnCancel.hwnd()}});

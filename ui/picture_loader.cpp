@@ -6,6 +6,7 @@
 
 #include "res/resource.h"
 #include "toolkit/picture_format.h"
+#include "toolkit/win32/dpi.h"
 
 namespace varnox::ui {
 
@@ -86,6 +87,14 @@ toolkit::UniqueBitmap LoadPicture(PictureKind kind, int width, int height) {
 
 void ShowPicture(HWND control, HBITMAP bitmap) {
   ::SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+}
+
+void ShowPictureAtDpi(HWND control, PictureKind kind, UINT dpi, toolkit::UniqueBitmap& held) {
+  const toolkit::PictureSize at100 = PictureSizeAt100(kind);
+  toolkit::UniqueBitmap scaled =
+      LoadPicture(kind, toolkit::ScaleToDpi(at100.width, dpi), toolkit::ScaleToDpi(at100.height, dpi));
+  ShowPicture(control, scaled.get());
+  held = std::move(scaled);
 }
 
 }  // namespace varnox::ui

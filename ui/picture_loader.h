@@ -27,4 +27,8 @@ toolkit::UniqueBitmap LoadPicture(PictureKind kind, int width, int height);
 // the control is gone, or show another first.
 void ShowPicture(HWND control, HBITMAP bitmap);
 
+// Shows |kind| in |control| at its 100 % size scaled to |dpi|, and keeps it
+// in |held|; the old picture goes only once the control has let go of it.
+void ShowPictureAtDpi(HWND control, PictureKind kind, UINT dpi, toolkit::UniqueBitmap& held);
+
 }  // namespace varnox::ui

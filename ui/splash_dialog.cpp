@@ -75,12 +75,7 @@ void SplashDlg::ShowProgress() {
 
 void SplashDlg::Layout(UINT dpi) {
   const HWND picture = Item(IDC_SPLASH_PICTURE);
-  const toolkit::PictureSize at100 = PictureSizeAt100(PictureKind::kSplash);
-  // Shown before the old one goes: the control never holds a deleted bitmap.
-  toolkit::UniqueBitmap scaled =
-      LoadPicture(PictureKind::kSplash, toolkit::ScaleToDpi(at100.width, dpi), toolkit::ScaleToDpi(at100.height, dpi));
-  ShowPicture(picture, scaled.get());
-  m_picture = std::move(scaled);
+  ShowPictureAtDpi(picture, PictureKind::kSplash, dpi, m_picture);
   const auto bitmap = reinterpret_cast<HBITMAP>(::SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
   BITMAP size{};
   if (!bitmap || !::GetObjectW(bitmap, sizeof(size), &size)) return;
