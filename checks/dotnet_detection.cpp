@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "res/dotnet_releases.h"
 #include "toolkit/decimal.h"
@@ -56,16 +57,17 @@ class SetupKeys {
  private:
   const platform::IRegistryKey* Open(std::wstring_view key) {
     const std::wstring path = L"Software\\Microsoft\\NET Framework Setup\\NDP\\" + std::wstring(key);
-    auto found = m_keys.find(path);
-    if (found == m_keys.end()) {
-      auto opened = m_registry.OpenMachineKey(path);
-      found = m_keys.emplace(path, opened ? std::move(*opened) : nullptr).first;
+    for (const auto& [openedPath, openedKey] : m_keys) {
+      if (openedPath == path) return openedKey.get();
     }
-    return found->second.get();
+    auto opened = m_registry.OpenMachineKey(path);
+    m_keys.emplace_back(path, opened ? std::move(*opened) : nullptr);
+    return m_keys.back().second.get();
   }
 
   const platform::IRegistry& m_registry;
-  std::map<std::wstring, std::unique_ptr<platform::IRegistryKey>> m_keys;
+  // The keys opened so far, absent ones as null: a check reads a dozen.
+  std::vector<std::pair<std::wstring, std::unique_ptr<platform::IRegistryKey>>> m_keys;
 };
 
 Detected Detect20(SetupKeys& keys) {

@@ -1,5 +1,6 @@
 #include "cmdline/command_line_info.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -27,7 +28,7 @@ bool IsValueKeyword(std::wstring_view token) {
 void CCommandLineInfoEx::ParseParam(std::wstring_view token, bool isSwitch, bool isLast) {
   if (isSwitch) {
     m_mapParams.SetAt(token, std::wstring(kTrue));
-    m_mapSwitches.emplace(token);
+    m_switches.emplace_back(token);
     m_strPendingName.clear();
     return;
   }
@@ -90,6 +91,10 @@ std::wstring CCommandLineInfoEx::BuildCommandLine() const {
     }
   });
   return out;
+}
+
+bool CCommandLineInfoEx::WasWrittenAsSwitch(std::wstring_view name) const {
+  return std::find(m_switches.begin(), m_switches.end(), name) != m_switches.end();
 }
 
 }  // namespace varnox::cmdline

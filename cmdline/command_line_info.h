@@ -6,8 +6,6 @@
 // settings' business.
 #pragma once
 
-#include <functional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,10 +31,13 @@ class CCommandLineInfoEx {
   void SetParam(std::wstring_view name, std::wstring_view value);
   // The payload's command line: one fragment per entry in map order.
   std::wstring BuildCommandLine() const;
+  // True when |name| (exact case) was written as a switch.
+  bool WasWrittenAsSwitch(std::wstring_view name) const;
 
   toolkit::StringMap<std::wstring> m_mapParams;
-  // The tokens written as switches: only whether one was seen matters.
-  std::set<std::wstring, std::less<>> m_mapSwitches;
+  // The tokens written as switches, in order, repeats included: only
+  // whether one was seen matters, and a command line holds a handful.
+  std::vector<std::wstring> m_switches;
 
  private:
   std::wstring m_strPendingName;

@@ -66,7 +66,7 @@ ResultCode ResolveSettings(const std::vector<std::wstring>& tokens, RunSettings&
 
   constexpr std::array<std::wstring_view, 3> kPathParameters = {L"extract", L"log", L"temp"};
   for (std::wstring_view name : kPathParameters) {
-    if (info.m_mapSwitches.contains(name) && info.IsSwitchSet(name)) {
+    if (info.WasWrittenAsSwitch(name) && info.IsSwitchSet(name)) {
       status = kInvalidParameter;
       continue;
     }

@@ -47,6 +47,16 @@ RunResult InstallerTest::Run(const std::string& arguments, std::map<std::string,
                            60, environment);
 }
 
+::testing::AssertionResult InstallerTest::PayloadStarted(std::future<RunResult>& running) const {
+  if (WaitFor([&] { return std::filesystem::exists(record); })) return ::testing::AssertionSuccess();
+  if (running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    return ::testing::AssertionFailure() << "the payload never started; the installer still runs. Log:\n" << Log();
+  }
+  const RunResult run = running.get();
+  return ::testing::AssertionFailure() << "the payload never started; the run ended: " << run.runnerOutput
+                                       << "\nLog:\n" << Log();
+}
+
 std::map<std::string, std::string> InstallerTest::Record() const {
   std::map<std::string, std::string> fields;
   std::ifstream in(record);

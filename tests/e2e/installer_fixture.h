@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ class InstallerTest : public ::testing::Test {
 
   // Runs the installer with its log and temporary folder and |arguments|.
   RunResult Run(const std::string& arguments, std::map<std::string, std::string> environment = {});
+
+  // Whether the payload of the |running| run wrote its record within 30 s;
+  // when it did not, the failure carries how the run ended and its log.
+  ::testing::AssertionResult PayloadStarted(std::future<RunResult>& running) const;
 
   // What the payload recorded: "cmdline" and "cwd".
   std::map<std::string, std::string> Record() const;

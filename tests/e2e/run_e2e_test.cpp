@@ -278,7 +278,7 @@ TEST_F(RunTest, ALinkLeftByThePayloadIsRemovedNotFollowed) {
   });
   // Once the payload runs, plant a link in its workspace (Windows programs
   // cannot make one under Wine; a Linux symlink looks like a junction).
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(record); }));
+  ASSERT_TRUE(PayloadStarted(running));
   ASSERT_EQ(EntriesIn(temp), 1u);
   const fs::path workspace = fs::directory_iterator(temp)->path();
   fs::create_directory_symlink(precious, workspace / "link");
@@ -304,7 +304,7 @@ TEST_F(RunTest, TheSplashShowsUntilThePayloadsWindowIsUp) {
   auto running = std::async(std::launch::async, [&] {
     return Run("extra", {{"VXPAYLOAD_WAIT_FOR", WindowsPath(go)}, {"VXPAYLOAD_WINDOW", "3000"}});
   });
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(record); }));
+  ASSERT_TRUE(PayloadStarted(running));
   // The payload runs but has no window yet: the splash (no caption) is up.
   EXPECT_EQ(VisibleWindows(), std::vector<std::string>{""});
   MakeFile(go, "");

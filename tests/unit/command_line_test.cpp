@@ -86,7 +86,7 @@ TEST(CommandLineInfoTest, SwitchesAndTheirCase) {
   EXPECT_TRUE(info.IsSwitchSet(L"keep"));
   EXPECT_TRUE(info.IsSwitchSet(L"Keep"));
   EXPECT_TRUE(info.IsSwitchSet(L"log"));  // a pair whose value is true counts
-  EXPECT_FALSE(info.m_mapSwitches.contains(L"log"));
+  EXPECT_FALSE(info.WasWrittenAsSwitch(L"log"));
   EXPECT_FALSE(info.IsSwitchSet(L"plain"));
   EXPECT_FALSE(info.IsSwitchSet(L"KEEP"));
 }
