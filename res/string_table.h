@@ -26,6 +26,7 @@
 #define IDS_LINK_DOTNET_45 152
 #define IDS_LINK_DOTNET_46 153
 #define IDS_LINK_DOTNET_472 154
+#define IDS_DEFAULT_LANGUAGE 155
 #define IDS_ZERO_GUID 200
 
 #define TEXT_PROGRAM_TYPE L"x86"
@@ -42,6 +43,14 @@
 #define TEXT_DOTNET_46_FULL L"0"
 #define TEXT_DOTNET_472_FULL L"0"
 #define TEXT_ZERO_GUID L"00000000-0000-0000-0000-000000000000"
+/* The language whose texts a user gets when none of the packed ones is the
+ * user's: a Windows language id, four hexadecimal digits. Empty (or a
+ * language that is not packed): the stub's own. */
+#define TEXT_DEFAULT_LANGUAGE L""
+
+/* The language the stub's own string table, dialogs and version are written
+ * in; the build settings are always read in it. */
+#define VARNOX_BASE_LANGUAGE 0x0409
 
 /* Download pages offered when a .NET Framework release is missing. */
 #define TEXT_LINK_DOTNET_20 L"https://www.microsoft.com/download/details.aspx?id=1639"
@@ -64,6 +73,10 @@
 #define IDS_MSG_FAILED_TO_RUN 113
 #define IDS_MSG_USAGE 114
 #define IDS_MSG_DOTNET_SP_REQUIRED 115
+#define IDS_MSG_DOTNET4_DETECTED 116
+#define IDS_MSG_DOTNET_PRERELEASE 117
+#define IDS_MSG_UNIT_MB 118
+#define IDS_MSG_UNIT_GB 119
 #define IDS_MSG_PROCESSOR_MODE 135
 #define IDS_MSG_VERIFY_QUESTION 137
 
@@ -82,5 +95,30 @@
 #define TEXT_MSG_DOTNET_SP_REQUIRED L"%s requires %s SP %d. Please download from the Microsoft Download Center and retry."
 #define TEXT_MSG_PROCESSOR_MODE L"%s failed to switch into processor mode (%s)"
 #define TEXT_MSG_VERIFY_QUESTION L"Verification of %s failed. Do you wish to continue?"
+#define TEXT_MSG_DOTNET4_DETECTED L"(.NET 4 was detected.)"
+#define TEXT_MSG_DOTNET_PRERELEASE L".NET 4 run time has failed to run %s.\r\n(Perhaps you have a Pre-release .NET Version).\r\nPlease download from the Microsoft Download Center and retry."
+#define TEXT_MSG_UNIT_MB L"MB"
+#define TEXT_MSG_UNIT_GB L"GB"
+
+/* The windows' own texts: headings, buttons, labels. */
+#define IDS_UI_ERROR_HEADING 160
+#define IDS_UI_OK 161
+#define IDS_UI_CANCEL 162
+#define IDS_UI_YES 163
+#define IDS_UI_NO 164
+#define IDS_UI_TEMP_FOLDER_CAPTION 165
+#define IDS_UI_TEMP_FOLDER_LABEL 166
+#define IDS_UI_TEMP_FOLDER_EXAMPLE 167
+#define IDS_UI_ABOUT_NOTICE 168
+
+#define TEXT_UI_ERROR_HEADING L"Error"
+#define TEXT_UI_OK L"OK"
+#define TEXT_UI_CANCEL L"Cancel"
+#define TEXT_UI_YES L"Yes"
+#define TEXT_UI_NO L"No"
+#define TEXT_UI_TEMP_FOLDER_CAPTION L"%s"
+#define TEXT_UI_TEMP_FOLDER_LABEL L"Enter drive letter for temporary folder:"
+#define TEXT_UI_TEMP_FOLDER_EXAMPLE L"(eg. C:)"
+#define TEXT_UI_ABOUT_NOTICE L"Copyright \xA9 2026 Varnox. All rights reserved."
 
 #endif

@@ -58,11 +58,13 @@ TEST_P(BuiltResourcesTest, StringTableKeepsEscapesAndHoldsExactlyTheKnownEntries
 
   std::set<unsigned> ids;
   for (const auto& [id, text] : table) ids.insert(id);
-  // Build configuration, help page, download pages, zero GUID; then the
-  // message texts.
-  const std::set<unsigned> known = {0,   1,   103, 138, 139, 140, 141, 142, 143, 144, 145, 147, 148, 149, 150,
-                                    151, 152, 153, 154, 200, 101, 102, 104, 105, 106, 108, 109, 110, 111, 112,
-                                    113, 114, 115, 135, 137};
+  // Build configuration, help page, download pages, zero GUID (the default
+  // language is empty, so not stored); then the message texts and the
+  // windows' own texts.
+  const std::set<unsigned> known = {0,   1,   103, 138, 139, 140, 141, 142, 143, 144, 145, 147, 148, 149,
+                                    150, 151, 152, 153, 154, 200, 101, 102, 104, 105, 106, 108, 109, 110,
+                                    111, 112, 113, 114, 115, 116, 117, 118, 119, 135, 137, 160, 161, 162,
+                                    163, 164, 165, 166, 167, 168};
   EXPECT_EQ(ids, known);
 }
 
