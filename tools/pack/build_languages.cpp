@@ -49,8 +49,8 @@ void Fill(Translation& translation, const std::map<std::uint32_t, std::u16string
           const std::string& fallbackName, std::vector<std::string>& warnings) {
   if (translation.missing.empty()) return;
   for (std::uint32_t id : translation.missing) translation.texts[id] = fallback.at(id);
-  warnings.push_back(translation.source + ": no text for " + Keys(translation.missing) + "; packed with " +
-                     fallbackName + "'s");
+  warnings.push_back(translation.source + ": no text for " + Keys(translation.missing) + "; packed with the texts of " +
+                     fallbackName);
   translation.missing.clear();
 }
 
