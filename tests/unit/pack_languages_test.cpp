@@ -4,7 +4,9 @@
 // round trip through inspect --json and build --config.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -314,6 +316,111 @@ TEST_F(PackLanguagesTest, ATagAloneTakesTheShippedTranslationBesideTheTool) {
   EXPECT_NE(missing.err.find("no translation of it is shipped"), std::string::npos) << missing.err;
   EXPECT_NE(missing.err.find("the shipped ones are de, fr"), std::string::npos) << missing.err;
   EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(PackLanguagesTest, TheTemplatePacksAsItIsWrittenAndHoldsTheStubsEnglish) {
+  const fs::path file = dir / "template.json";
+  ASSERT_EQ(testing::RunPackerCommand({"texts", "--template", "-o", file.string()}).status, 0);
+  EXPECT_EQ(ReadText(file), testing::RunPackerCommand({"texts", "--template"}).out);
+  const Json parsed = Json::parse(ReadText(file));
+  std::vector<std::string> keys;
+  for (const auto& [key, entry] : parsed["texts"].items()) {
+    keys.push_back(key);
+    EXPECT_EQ(entry["text"], entry["english"]) << key;
+  }
+  std::vector<std::string> table;
+  for (const TranslatableText& text : TranslatableTexts()) table.push_back(text.key);
+  EXPECT_EQ(keys, table);
+
+  const testing::PackerRun run = Build({"--language", "en-GB=" + file.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const TypeMap types = ReadResourceTree(PeImage(out));
+  for (const TranslatableText& text : TranslatableTexts()) {
+    EXPECT_EQ(BlockEntries(types, static_cast<std::uint16_t>(text.id / 16 + 1), 0x0809).at(text.id), text.english)
+        << text.key;
+  }
+  EXPECT_EQ(testing::RunPackerCommand({"texts"}).status, 2);
+}
+
+// The table's English is the stub's: a translation is checked against what
+// the installer would show without it.
+TEST(TranslatableTextsTest, TheEnglishIsTheStringTablesAndEveryIdIsKnownOnce) {
+  const std::map<std::uint32_t, std::wstring> stub = {
+      {IDS_MSG_ABOUT_MENU, TEXT_MSG_ABOUT_MENU},
+      {IDS_MSG_DISK_SPACE, TEXT_MSG_DISK_SPACE},
+      {IDS_MSG_INCORRECT_BUILD, TEXT_MSG_INCORRECT_BUILD},
+      {IDS_MSG_VERSION_LINE, TEXT_MSG_VERSION_LINE},
+      {IDS_MSG_ABOUT_TITLE, TEXT_MSG_ABOUT_TITLE},
+      {IDS_MSG_DOTNET_REQUIRED, TEXT_MSG_DOTNET_REQUIRED},
+      {IDS_MSG_NOT_ADMIN, TEXT_MSG_NOT_ADMIN},
+      {IDS_MSG_MSI_ENGINE, TEXT_MSG_MSI_ENGINE},
+      {IDS_MSG_CORRUPT_FILE, TEXT_MSG_CORRUPT_FILE},
+      {IDS_MSG_PAYLOAD_EXIT_CODE, TEXT_MSG_PAYLOAD_EXIT_CODE},
+      {IDS_MSG_FAILED_TO_RUN, TEXT_MSG_FAILED_TO_RUN},
+      {IDS_MSG_USAGE, TEXT_MSG_USAGE},
+      {IDS_MSG_DOTNET_SP_REQUIRED, TEXT_MSG_DOTNET_SP_REQUIRED},
+      {IDS_MSG_DOTNET4_DETECTED, TEXT_MSG_DOTNET4_DETECTED},
+      {IDS_MSG_DOTNET_PRERELEASE, TEXT_MSG_DOTNET_PRERELEASE},
+      {IDS_MSG_UNIT_MB, TEXT_MSG_UNIT_MB},
+      {IDS_MSG_UNIT_GB, TEXT_MSG_UNIT_GB},
+      {IDS_MSG_PROCESSOR_MODE, TEXT_MSG_PROCESSOR_MODE},
+      {IDS_MSG_VERIFY_QUESTION, TEXT_MSG_VERIFY_QUESTION},
+      {IDS_UI_ERROR_HEADING, TEXT_UI_ERROR_HEADING},
+      {IDS_UI_OK, TEXT_UI_OK},
+      {IDS_UI_CANCEL, TEXT_UI_CANCEL},
+      {IDS_UI_YES, TEXT_UI_YES},
+      {IDS_UI_NO, TEXT_UI_NO},
+      {IDS_UI_TEMP_FOLDER_CAPTION, TEXT_UI_TEMP_FOLDER_CAPTION},
+      {IDS_UI_TEMP_FOLDER_LABEL, TEXT_UI_TEMP_FOLDER_LABEL},
+      {IDS_UI_TEMP_FOLDER_EXAMPLE, TEXT_UI_TEMP_FOLDER_EXAMPLE},
+      {IDS_UI_ABOUT_NOTICE, TEXT_UI_ABOUT_NOTICE},
+  };
+  std::set<std::uint32_t> ids;
+  for (const TranslatableText& text : TranslatableTexts()) {
+    EXPECT_TRUE(ids.insert(text.id).second) << text.key;
+    ASSERT_TRUE(stub.count(text.id)) << text.key;
+    EXPECT_EQ(Utf16ToWide(text.english), stub.at(text.id)) << text.key;
+    EXPECT_EQ(FindTranslatableText(text.key), &text);
+    EXPECT_LE(std::u16string_view(text.english).size(), text.maxLength) << text.key;
+    const auto blocks = TranslatedBlocks();
+    EXPECT_NE(std::find(blocks.begin(), blocks.end(), text.id / 16 + 1), blocks.end()) << text.key;
+  }
+  EXPECT_EQ(ids.size(), stub.size());
+}
+
+// What the packer ships for authors: each file passes every check as the
+// language its name gives, with the table's keys in its order and the
+// table's English beside each text.
+TEST(ShippedTranslationsTest, EachPassesTheChecksWithExactlyTheTablesKeys) {
+  const fs::path folder = fs::path(VARNOX_SOURCE_DIR) / "res" / "languages";
+  std::vector<std::string> table;
+  for (const TranslatableText& text : TranslatableTexts()) table.push_back(text.key);
+  std::set<std::string> shipped;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".json") continue;
+    const std::string tag = entry.path().stem().string();
+    shipped.insert(tag);
+    const std::string text = ReadText(entry.path());
+    try {
+      const Translation translation = ReadTranslation(text, tag, entry.path().filename().string());
+      EXPECT_TRUE(translation.missing.empty()) << tag;
+      EXPECT_EQ(translation.language, tag);
+    } catch (const PackError& error) {
+      ADD_FAILURE() << error.what();
+      continue;
+    }
+    const Json parsed = Json::parse(text);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : parsed["texts"].items()) {
+      keys.push_back(key);
+      EXPECT_EQ(Utf8ToUtf16(value["english"].get<std::string>()), FindTranslatableText(key)->english)
+          << tag << " " << key;
+    }
+    EXPECT_EQ(keys, table) << tag;
+  }
+  const std::set<std::string> promised = {"de", "fr", "es", "it", "pt-BR", "ja", "zh-CN", "ru", "ar"};
+  EXPECT_TRUE(std::includes(shipped.begin(), shipped.end(), promised.begin(), promised.end()));
 }
 
 }  // namespace
