@@ -318,6 +318,85 @@ TEST_F(PackLanguagesTest, ATagAloneTakesTheShippedTranslationBesideTheTool) {
   EXPECT_FALSE(fs::exists(out));
 }
 
+TEST_F(PackLanguagesTest, AProjectFileNamesTranslationsRelativeToItselfAndTheCommandLineReplacesOne) {
+  Json french = German();
+  french["language"] = "fr";
+  french["texts"]["button.cancel"]["text"] = "Annuler";
+  Write(dir / "project" / "texts" / "fr.json", french.dump());
+  Write(dir / "project" / "texts" / "de.json", German().dump());
+  Write(dir / "project" / "installer.json",
+        R"({"payload": "../payload", "languages": {"fr": "texts/fr.json", "de": "texts/de.json"},
+            "defaultLanguage": "fr"})");
+  Json other = German();
+  other["texts"]["button.cancel"]["text"] = "Schlie\u00DFen";
+  const std::string config = (dir / "project" / "installer.json").string();
+  const testing::PackerRun run = testing::RunPackerCommand(
+      {"build", "--stub", stub.string(), "-o", out.string(), "--config", config, "--language",
+       "de=" + File("other.json", other)});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const TypeMap types = ReadResourceTree(PeImage(out));
+  EXPECT_EQ(BlockEntries(types, 11, 0x000C).at(IDS_UI_CANCEL), u"Annuler");
+  EXPECT_EQ(BlockEntries(types, 11, 0x0007).at(IDS_UI_CANCEL), u"Schlie\u00DFen");
+  EXPECT_EQ(BlockEntries(types, 10, kBase).at(IDS_DEFAULT_LANGUAGE), u"000C");
+
+  // Refusals name the project file and the key.
+  Write(dir / "project" / "bad.json", R"({"payload": "../payload", "languages": {"fr": 7}})");
+  const testing::PackerRun bad = testing::RunPackerCommand(
+      {"build", "--stub", stub.string(), "-o", (dir / "bad.exe").string(), "--config",
+       (dir / "project" / "bad.json").string()});
+  EXPECT_NE(bad.err.find("bad.json: languages.fr: expected a translation file"), std::string::npos) << bad.err;
+  Write(dir / "project" / "mixed.json", R"({"payload": "../payload", "languages": {"de": "texts/fr.json"}})");
+  const testing::PackerRun mixed = testing::RunPackerCommand(
+      {"build", "--stub", stub.string(), "-o", (dir / "bad.exe").string(), "--config",
+       (dir / "project" / "mixed.json").string()});
+  EXPECT_NE(mixed.err.find("mixed.json: languages.de: language: the file is in \"fr\""), std::string::npos)
+      << mixed.err;
+  EXPECT_FALSE(fs::exists(dir / "bad.exe"));
+}
+
+TEST_F(PackLanguagesTest, InspectJsonBuildsTheSameInstallerAgainWithEveryLanguage) {
+  Json french = German();
+  french["language"] = "fr";
+  french["texts"]["button.cancel"]["text"] = "Annuler";
+  french["texts"].erase("button.no");
+  Json chinese = Json::parse(TranslationTemplate());
+  chinese["language"] = "zh-Hant";
+  ASSERT_EQ(Build({"--language", "de=" + (dir / "de.json").string(), "--language", "fr-CA=" + File("fr.json", french),
+                   "--language", "zh-TW=" + File("zh.json", chinese), "--default-language", "fr-CA",
+                   "--fill-missing-texts", "--product-name", "Quelby"})
+                .status,
+            0);
+  const testing::PackerRun inspected = testing::RunPackerCommand({"inspect", out.string(), "--json"});
+  ASSERT_EQ(inspected.status, 0) << inspected.err;
+  const Json project = Json::parse(inspected.out);
+  EXPECT_EQ(project["defaultLanguage"], "fr-CA");
+  EXPECT_EQ(project["languages"]["de"]["texts"]["button.cancel"]["text"], "Abbrechen");
+  EXPECT_EQ(project["languages"]["fr-CA"]["texts"]["button.no"]["text"], "No");  // as it was filled in
+  EXPECT_EQ(project["languages"].size(), 3u);
+  EXPECT_FALSE(project.contains("strings") && project["strings"].contains("155"));
+
+  Write(dir / "again" / "installer.json", inspected.out);
+  ASSERT_EQ(testing::RunPackerCommand({"extract", out.string(), "-o", (dir / "again" / "payload").string(),
+                                       "--payload-only"})
+                .status,
+            0);
+  const fs::path again = dir / "again.exe";
+  const testing::PackerRun rebuilt = testing::RunPackerCommand(
+      {"build", "--stub", stub.string(), "--config", (dir / "again" / "installer.json").string(), "-o",
+       again.string()});
+  ASSERT_EQ(rebuilt.status, 0) << rebuilt.err;
+  EXPECT_EQ(testing::FileBytes(again), testing::FileBytes(out));
+
+  // Packed again from the installer itself, its languages go with its old
+  // payload unless they are given again.
+  const fs::path repacked = dir / "repacked.exe";
+  ASSERT_EQ(testing::RunPackerCommand({"build", "--stub", out.string(), "-o", repacked.string(), "--payload",
+                                       (dir / "payload").string()})
+                .status,
+            0);
+  EXPECT_TRUE(CarriedLanguages(ReadResourceTree(PeImage(repacked)), kBase).empty());
+}
+
 TEST_F(PackLanguagesTest, TheTemplatePacksAsItIsWrittenAndHoldsTheStubsEnglish) {
   const fs::path file = dir / "template.json";
   ASSERT_EQ(testing::RunPackerCommand({"texts", "--template", "-o", file.string()}).status, 0);
