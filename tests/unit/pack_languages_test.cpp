@@ -203,6 +203,71 @@ TEST_F(PackLanguagesTest, EveryBadTranslationIsRefusedByNameAndNothingIsWritten)
       << twiceGiven.err;
 }
 
+TEST(LanguageTagsTest, WellFormedTagsWindowsKnowsAndWhichNameOneLanguage) {
+  struct Case {
+    const char* tag;
+    bool wellFormed;
+    std::optional<std::uint16_t> langid;
+  };
+  const Case cases[] = {
+      {"de", true, 0x0007},          {"DE-at", true, 0x0C07},       {"pt-BR", true, 0x0416},
+      {"sr-Latn-RS", true, 0x241A},  {"zh-Hant", true, 0x7C04},     {"es-419", true, 0x580A},
+      {"ca-ES-valencia", true, 0x0803}, {"de-CH-1996", true, std::nullopt}, {"en-US-x-twain", true, std::nullopt},
+      {"qq", true, std::nullopt},    {"zh", true, std::nullopt},    {"de_DE", false, std::nullopt},
+      {"d", false, std::nullopt},    {"de-", false, std::nullopt},  {"-de", false, std::nullopt},
+      {"de--AT", false, std::nullopt}, {"de-x", false, std::nullopt}, {"toolongtag", false, std::nullopt},
+      {"", false, std::nullopt},     {"de-a", false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsWellFormedLanguageTag(c.tag), c.wellFormed) << c.tag;
+    const auto found = FindLanguageTag(c.tag);
+    EXPECT_EQ(found ? std::optional<std::uint16_t>(found->langid) : std::nullopt, c.langid) << c.tag;
+  }
+  // Every LANGID the table gives is given once, so inspect names it by one tag.
+  std::set<std::uint16_t> langids;
+  for (const LanguageTag& tag : LanguageTags()) EXPECT_TRUE(langids.insert(tag.langid).second) << tag.tag;
+
+  EXPECT_TRUE(IsSameLanguage("de", "de-AT"));
+  EXPECT_TRUE(IsSameLanguage("zh-CN", "zh-Hans"));
+  EXPECT_TRUE(IsSameLanguage("zh", "zh-TW"));
+  EXPECT_FALSE(IsSameLanguage("zh-CN", "zh-TW"));
+  EXPECT_FALSE(IsSameLanguage("hr", "sr-Latn"));
+  EXPECT_FALSE(IsSameLanguage("fr", "de"));
+  EXPECT_EQ(LanguageIdText(0x0C0C), "0C0C");
+}
+
+TEST_F(PackLanguagesTest, VerifyStubTakesOnlyTheBlocksABuildWritesForALanguage) {
+  ASSERT_EQ(Build({"--language", "de=" + (dir / "de.json").string()}).status, 0);
+  struct Case {
+    const char* what;
+    std::uint16_t block;
+    std::uint16_t language;
+    std::optional<std::string> difference;
+  };
+  const Case cases[] = {
+      {"a text block in a packed language", 8, 0x0007, std::nullopt},
+      {"a text block in another language Windows knows", 11, 0x0411, std::nullopt},
+      {"a settings block in a language", 1, 0x0007, "resource STRING 1 (language 7), which the stub does not carry"},
+      {"the default's block in a language", 10, 0x0007, "resource STRING 10 (language 7)"},
+      {"a text block in no language Windows knows", 7, 0x1234, "resource STRING 7 (language 4660)"},
+  };
+  for (const Case& c : cases) {
+    testing::WriteWithChangedResources(out, dir / "changed.exe", [&c](TypeMap& resources) {
+      StringBlock block;
+      block[3] = u"planted";
+      resources[ResourceKey::Id(kTypeString)][ResourceKey::Id(c.block)][c.language] =
+          ResourceData::FromBytes(EncodeStringBlock(block));
+    });
+    const auto difference = StubDifference(dir / "changed.exe", stub);
+    if (!c.difference) {
+      EXPECT_EQ(difference, std::nullopt) << c.what;
+    } else {
+      ASSERT_TRUE(difference) << c.what;
+      EXPECT_NE(difference->find(*c.difference), std::string::npos) << c.what << ": " << *difference;
+    }
+  }
+}
+
 TEST(TranslationConversionsTest, OnlyWhatTheFormatterReadsAlikeIsTheSame) {
   struct Case {
     const char16_t* text;
