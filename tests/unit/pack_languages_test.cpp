@@ -342,6 +342,7 @@ TEST_F(PackLanguagesTest, MissingTextsAreFilledFromTheDefaultLanguageOnlyWhenAsk
   french["texts"].erase("button.ok");
   Json german = German();
   german["texts"].erase("button.ok");
+  german["texts"]["button.yes"]["english"] = "Yes!";
   const std::string fr = File("fr.json", french);
   const std::string de = File("de.json", german);
 
@@ -350,6 +351,10 @@ TEST_F(PackLanguagesTest, MissingTextsAreFilledFromTheDefaultLanguageOnlyWhenAsk
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("warning: --language de=" + de + ": no text for button.ok; packed with the texts of the "
                          "stub's own language (en-US)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("warning: --language de=" + de + ": button.yes: translated from another English than the "
+                         "installer's"),
             std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("warning: --language fr=" + fr + ": no text for button.ok, button.cancel; packed with "

@@ -72,6 +72,13 @@ LanguagePlan PlanLanguages(const BuildOptions& options, const TypeMap& types, st
                       previous->second + " packs it already");
     }
     plan.translations.push_back(Read(source));
+    const Translation& read = plan.translations.back();
+    if (!read.otherEnglish.empty()) {
+      std::string keys;
+      for (const std::string& key : read.otherEnglish) keys += (keys.empty() ? "" : ", ") + key;
+      plan.warnings.push_back(read.source + ": " + keys + ": translated from another English than the " +
+                              "installer's (varnox-pack texts --template shows it); check the translation");
+    }
   }
 
   Translation* defaultTranslation = nullptr;
