@@ -197,6 +197,25 @@ bool ParseConversion(std::wstring_view format, std::size_t& pos, Conversion& con
 
 }  // namespace
 
+std::vector<FormatConversion> FormatConversions(std::wstring_view format) {
+  std::vector<FormatConversion> found;
+  std::size_t pos = 0;
+  while (pos < format.size()) {
+    if (format[pos++] != L'%') continue;
+    if (pos < format.size() && format[pos] == L'%') {
+      ++pos;
+      continue;
+    }
+    const std::size_t start = pos - 1;
+    Conversion conversion;
+    const bool complete = ParseConversion(format, pos, conversion);
+    found.push_back({start, (complete ? pos : format.size()) - start, complete ? conversion.letter : L'\0',
+                     conversion.wide64});
+    if (!complete) break;
+  }
+  return found;
+}
+
 std::wstring FormatArgs(std::wstring_view format, std::span<const FormatArg> args) {
   std::wstring out;
   out.reserve(format.size() + 16 * args.size());

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace varnox::toolkit {
 
@@ -63,6 +64,21 @@ class FormatArg {
 // Formats |format| with |args|. Arguments beyond those the format asks for are
 // ignored; conversions without an argument produce no text.
 std::wstring FormatArgs(std::wstring_view format, std::span<const FormatArg> args);
+
+// One conversion of a format as FormatArgs reads it: |format|'s units from
+// |start| for |length|, and the letter that ends it (any unit, known or not),
+// or 0 when the format ends before the conversion does. "%%" is none.
+struct FormatConversion {
+  std::size_t start = 0;
+  std::size_t length = 0;
+  wchar_t letter = 0;
+  bool wide64 = false;  // ll or I64
+};
+
+// The conversions of |format| in order, read exactly as FormatArgs reads
+// them: whoever checks a text before it reaches the formatter sees what the
+// formatter will see.
+std::vector<FormatConversion> FormatConversions(std::wstring_view format);
 
 template <typename... Args>
 std::wstring Format(std::wstring_view format, const Args&... args) {

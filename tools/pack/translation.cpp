@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "toolkit/format.h"
 #include "tools/pack/language_tags.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/text.h"
@@ -24,71 +25,49 @@ struct Conversion {
   bool wide64 = false;     // ll or I64: a 64-bit argument
 };
 
-char KindOf(char16_t letter) {
+char KindOf(wchar_t letter) {
   switch (letter) {
-    case u'd':
-    case u'i':
+    case L'd':
+    case L'i':
       return 'd';
-    case u'u':
-    case u'x':
-    case u'X':
+    case L'u':
+    case L'x':
+    case L'X':
       return 'u';
-    case u'f':
-    case u's':
-    case u'c':
-    case u'p':
+    case L'f':
+    case L's':
+    case L'c':
+    case L'p':
       return static_cast<char>(letter);
     default:
       return 0;
   }
 }
 
-// The conversions of |text| in order; throws std::string for one the
-// formatter does not take as it stands.
+// The conversions of |text| in order, read by the installer's own
+// formatter; throws std::string for one it does not take as it stands.
 std::vector<Conversion> Conversions(std::u16string_view text) {
+  const std::wstring wide(text.begin(), text.end());
   std::vector<Conversion> found;
-  for (std::size_t pos = 0; pos < text.size(); ++pos) {
-    if (text[pos] != u'%') continue;
-    const std::size_t start = pos++;
-    if (pos < text.size() && text[pos] == u'%') continue;  // a percent sign
-    auto incomplete = [&]() {
-      return std::string("a % that starts no conversion at \"") + Utf16ToUtf8(text.substr(start, 8)) +
-             "\" (a percent sign is written %%)";
-    };
-    while (pos < text.size() && std::u16string_view(u"-0+ #").find(text[pos]) != std::u16string_view::npos) ++pos;
-    const std::size_t digits = pos;
-    while (pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9') ++pos;
-    if (pos < text.size() && text[pos] == u'$' && pos > digits) {
-      throw std::string("numbered argument \"") + Utf16ToUtf8(text.substr(start, pos + 2 - start)) +
+  for (const toolkit::FormatConversion& read : toolkit::FormatConversions(wide)) {
+    Conversion conversion;
+    conversion.written = std::u16string(text.substr(read.start, read.length));
+    conversion.wide64 = read.wide64;
+    conversion.kind = KindOf(read.letter);
+    const std::string written = Utf16ToUtf8(conversion.written);
+    if (read.letter == 0) {
+      throw "a % that starts no conversion at \"" + Utf16ToUtf8(text.substr(read.start, 8)) +
+          "\" (a percent sign is written %%)";
+    }
+    if (read.letter == L'$') {
+      throw "numbered argument \"" + Utf16ToUtf8(text.substr(read.start, read.length + 1)) +
           "\": the installer takes its arguments in order only";
     }
-    if (pos < text.size() && text[pos] == u'.') {
-      ++pos;
-      while (pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9') ++pos;
+    if (read.letter == L'*') {
+      throw "width or precision from an argument (\"*\" in \"" +
+          Utf16ToUtf8(text.substr(read.start, read.length + 1)) + "\"): the installer gives none";
     }
-    if (pos < text.size() && text[pos] == u'*') {
-      throw std::string("width or precision from an argument (\"*\" in \"") +
-          Utf16ToUtf8(text.substr(start, pos + 2 - start)) + "\"): the installer gives none";
-    }
-    Conversion conversion;
-    if (text.substr(pos, 3) == u"I64") {
-      conversion.wide64 = true;
-      pos += 3;
-    } else if (text.substr(pos, 3) == u"I32") {
-      pos += 3;
-    } else if (text.substr(pos, 2) == u"ll") {
-      conversion.wide64 = true;
-      pos += 2;
-    } else if (pos < text.size() && (text[pos] == u'l' || text[pos] == u'h' || text[pos] == u'w')) {
-      ++pos;
-    }
-    if (pos >= text.size()) throw incomplete();
-    conversion.kind = KindOf(text[pos]);
-    conversion.written = std::u16string(text.substr(start, pos + 1 - start));
-    if (!conversion.kind) {
-      throw std::string("\"") + Utf16ToUtf8(conversion.written) +
-          "\" is no conversion the installer formats (d i u x X s c p f)";
-    }
+    if (!conversion.kind) throw "\"" + written + "\" is no conversion the installer formats (d i u x X s c p f)";
     found.push_back(std::move(conversion));
   }
   return found;
