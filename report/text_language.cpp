@@ -1,0 +1,144 @@
+#include "report/text_language.h"
+
+#include <algorithm>
+
+namespace varnox::report {
+
+namespace {
+
+constexpr std::uint16_t kPrimaryMask = 0x3FF;
+constexpr std::uint16_t kChinese = 0x04;
+constexpr std::uint16_t kSerbianCroatianBosnian = 0x1A;
+constexpr std::uint16_t kChineseTraditionalNeutral = 0x7C04;  // zh-Hant
+
+constexpr std::uint8_t kShiftJis = 128, kHangul = 129, kGb2312 = 134, kBig5 = 136, kGreek = 161, kHebrew = 177,
+                       kArabic = 178, kRussian = 204, kThai = 222;
+
+struct LanguageScript {
+  std::uint8_t primary;
+  std::uint8_t charset;
+  bool rightToLeft;
+};
+// Primary language ids; Chinese, whose two scripts share one, apart.
+constexpr LanguageScript kScripts[] = {
+    {0x01, kArabic, true},  {0x0D, kHebrew, true},  {0x20, kArabic, true},  {0x29, kArabic, true},
+    {0x3D, kHebrew, true},  {0x5A, 0, true},        {0x63, kArabic, true},  {0x65, 0, true},
+    {0x80, kArabic, true},  {0x8C, kArabic, true},  {0x92, kArabic, true},  {0x11, kShiftJis, false},
+    {0x12, kHangul, false}, {0x1E, kThai, false},   {0x08, kGreek, false},  {0x19, kRussian, false},
+    {0x22, kRussian, false}, {0x02, kRussian, false}, {0x23, kRussian, false}, {0x2F, kRussian, false},
+    {0x3F, kRussian, false}, {0x40, kRussian, false}, {0x44, kRussian, false}, {0x28, kRussian, false},
+};
+
+struct UiFonts {
+  std::uint8_t charset;
+  const wchar_t* faces[3];
+};
+// The fonts each language's own Windows draws its windows with, newest
+// first.
+constexpr UiFonts kUiFonts[] = {
+    {kShiftJis, {L"Yu Gothic UI", L"Meiryo UI", L"MS UI Gothic"}},
+    {kGb2312, {L"Microsoft YaHei UI", L"SimSun"}},
+    {kBig5, {L"Microsoft JhengHei UI", L"PMingLiU"}},
+    {kHangul, {L"Malgun Gothic", L"Gulim"}},
+    {kArabic, {L"Segoe UI"}},
+    {kHebrew, {L"Segoe UI"}},
+    {kThai, {L"Leelawadee UI"}},
+};
+
+const LanguageScript* ScriptOf(std::uint16_t language) {
+  for (const LanguageScript& script : kScripts) {
+    if (script.primary == (language & kPrimaryMask)) return &script;
+  }
+  return nullptr;
+}
+
+bool IsTraditionalChinese(std::uint16_t language) {
+  const unsigned region = language >> 10;  // TW 1, HK 3, MO 5
+  return region == 1 || region == 3 || region == 5 || language == kChineseTraditionalNeutral;
+}
+
+bool SameLanguage(std::uint16_t a, std::uint16_t b) {
+  if ((a & kPrimaryMask) != (b & kPrimaryMask)) return false;
+  return (a & kPrimaryMask) != kChinese || IsTraditionalChinese(a) == IsTraditionalChinese(b);
+}
+
+// Four hexadecimal digits, or 0.
+std::uint16_t ParseLanguage(std::wstring_view text) {
+  if (text.size() != 4) return 0;
+  unsigned value = 0;
+  for (const wchar_t c : text) {
+    const wchar_t lower = c | 0x20;
+    unsigned digit = 16;
+    if (c >= L'0' && c <= L'9') digit = static_cast<unsigned>(c - L'0');
+    if (lower >= L'a' && lower <= L'f') digit = static_cast<unsigned>(lower - L'a' + 10);
+    if (digit > 15) return 0;
+    value = value * 16 + digit;
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
+}  // namespace
+
+std::uint16_t ChooseTextLanguage(std::uint16_t user, const platform::IStringResources& table,
+                                 std::wstring_view defaultSetting) {
+  auto isPacked = [&table](std::uint16_t language) { return language == kBaseLanguage || table.HasTexts(language); };
+  if (isPacked(user)) return user;
+  const std::uint16_t primary = user & kPrimaryMask;
+  if (primary != kSerbianCroatianBosnian) {
+    // The neutral language first (Traditional Chinese's has an id of its
+    // own), then the primary region (the first), then the lowest id.
+    if (primary == kChinese && IsTraditionalChinese(user) && isPacked(kChineseTraditionalNeutral)) {
+      return kChineseTraditionalNeutral;
+    }
+    for (unsigned region = 0; region < 64; ++region) {
+      const auto language = static_cast<std::uint16_t>(region << 10 | primary);
+      if (SameLanguage(language, user) && isPacked(language)) return language;
+    }
+  }
+  const std::uint16_t fallback = ParseLanguage(defaultSetting);
+  return fallback != 0 && isPacked(fallback) ? fallback : kBaseLanguage;
+}
+
+bool IsRightToLeft(std::uint16_t language) {
+  // Punjabi and Sindhi as written in Pakistan, in Arabic script.
+  if (language == 0x0846 || language == 0x0859) return true;
+  const LanguageScript* script = ScriptOf(language);
+  return script && script->rightToLeft;
+}
+
+bool IsTranslatedText(std::uint32_t id) {
+  return (id >= IDS_MSG_ABOUT_MENU && id <= IDS_MSG_UNIT_GB && id != IDS_REQUIRED_DISK_MB && id != 107) ||
+         id == IDS_MSG_PROCESSOR_MODE || id == IDS_MSG_VERIFY_QUESTION ||
+         (id >= IDS_UI_ERROR_HEADING && id <= IDS_UI_ABOUT_NOTICE);
+}
+
+std::uint8_t ScriptCharset(std::uint16_t language) {
+  if ((language & kPrimaryMask) == kChinese) return IsTraditionalChinese(language) ? kBig5 : kGb2312;
+  if (language == 0x0846 || language == 0x0859) return kArabic;
+  const LanguageScript* script = ScriptOf(language);
+  return script ? script->charset : 0;
+}
+
+std::wstring ChooseTypeface(std::uint8_t charset, std::span<const std::wstring> families) {
+  auto has = [&families](std::wstring_view face) {
+    return std::find(families.begin(), families.end(), face) != families.end();
+  };
+  if (charset == 0 || families.empty() || has(L"Tahoma")) return {};
+  for (const UiFonts& fonts : kUiFonts) {
+    if (fonts.charset != charset) continue;
+    for (const wchar_t* face : fonts.faces) {
+      if (face && has(face)) return face;
+    }
+  }
+  return families.front();
+}
+
+std::wstring TextsInLanguage::Load(std::uint32_t id) const {
+  if (language_ != kBaseLanguage && IsTranslatedText(id)) {
+    std::wstring text = table_.LoadIn(language_, id);
+    if (!text.empty()) return text;
+  }
+  return table_.Load(id);
+}
+
+}  // namespace varnox::report
