@@ -41,6 +41,16 @@ check_prefix() {
     # Checked against the installed stub of each one's architecture.
     "$prefix/bin/varnox-pack" verify-stub default.exe >/dev/null || fail "$what: verify-stub refused default.exe"
     "$prefix/bin/varnox-pack" verify-stub x64.exe >/dev/null || fail "$what: verify-stub refused x64.exe"
+    # The shipped translations, found beside the tool as the stubs are.
+    [[ -f $prefix/share/varnox-pack/languages/README.md ]] || fail "$what: no languages/README.md"
+    "$prefix/bin/varnox-pack" build -o german.exe --payload ../payload --program QuelbySetup.exe \
+      --language de --default-language de
+    local german
+    german=$("$prefix/bin/varnox-pack" inspect german.exe --json)
+    [[ $german == *'"defaultLanguage": "de"'* && $german == *'"text": "Abbrechen"'* ]] ||
+      fail "$what: --language de did not pack the shipped German texts"
+    "$prefix/bin/varnox-pack" verify-stub german.exe >/dev/null || fail "$what: verify-stub refused german.exe"
+    rm -f german.exe
     "$prefix/bin/varnox-pack" build --config "$source/samples/installer.json" -o sample.exe
     local sample
     sample=$("$prefix/bin/varnox-pack" inspect sample.exe --json)

@@ -5,12 +5,15 @@
 #include <CLI/CLI.hpp>
 
 #include "payload/block_index.h"
+#include "res/string_table.h"
 #include "payload/embedded_info.h"
 #include "payload/manifest.h"
+#include "tools/pack/build_languages.h"
 #include "tools/pack/build_options.h"
 #include "tools/pack/byte_counter.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/compression.h"
+#include "tools/pack/language_tables.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/payload_plan.h"
 #include "tools/pack/pe_image.h"
@@ -45,6 +48,9 @@ std::vector<std::filesystem::path> Inputs(const BuildOptions& options, const std
   for (const auto& picture : {pictures.banner, pictures.banner2x, pictures.splash, pictures.splash2x, pictures.icon}) {
     if (picture) inputs.push_back(*picture);
   }
+  for (const LanguageSource& language : options.languages) {
+    if (language.file) inputs.push_back(*language.file);
+  }
   return inputs;
 }
 
@@ -60,6 +66,8 @@ void Build(const BuildOptions& options, std::ostream* report, std::ostream* warn
   const PeImage stub(options.stub);
   TypeMap resources = ReadResourceTree(stub);
   const std::uint16_t language = StringTableLanguage(resources);
+  // ... and so do its old languages.
+  RemoveLanguageTables(resources, language);
 
   // A packed stub can be packed again: its old payload goes.
   const ResourceKey toolkit = ResourceKey::Name(WideToUtf16(payload::kResourceType));
@@ -70,6 +78,14 @@ void Build(const BuildOptions& options, std::ostream* report, std::ostream* warn
   std::optional<PayloadPlan> plan;
   if (options.payload) plan = PlanPayload(*options.payload, options.program);
   CheckOutputPath(options.output, Inputs(options, plan));
+  // Every text and translation is checked before anything is written.
+  for (const auto& [id, text] : options.strings) SetString(resources, id, Utf8ToUtf16(text), language);
+  const LanguagePlan languages = PlanLanguages(options, resources, language);
+  if (languages.defaultSetting) {
+    SetString(resources, IDS_DEFAULT_LANGUAGE, Utf8ToUtf16(*languages.defaultSetting), language);
+  }
+  WriteLanguageTables(resources, language, languages.translations);
+
   std::set<std::uint32_t> usedIds;
   auto add = [&](ResourceKey name, ResourceData data) { resources[toolkit][name][language] = std::move(data); };
 
@@ -126,7 +142,6 @@ void Build(const BuildOptions& options, std::ostream* report, std::ostream* warn
     add(ResourceKey::Name(Utf8ToUtf16(name)), ResourceData::FromFile(file));
   }
 
-  for (const auto& [id, text] : options.strings) SetString(resources, id, Utf8ToUtf16(text), language);
   const BrandingReport branding = ApplyBranding(resources, options.branding, language);
 
   RewriteOptions rewrite;
@@ -146,6 +161,7 @@ void Build(const BuildOptions& options, std::ostream* report, std::ostream* warn
   }
   if (warnings) {
     for (const std::string& warning : branding.warnings) *warnings << "warning: " << TerminalSafe(warning) << "\n";
+    for (const std::string& warning : languages.warnings) *warnings << "warning: " << TerminalSafe(warning) << "\n";
   }
 }
 

@@ -9,6 +9,7 @@
 #include "res/string_table.h"
 #include "tools/pack/configuration_entries.h"
 #include "tools/pack/installed_stub.h"
+#include "tools/pack/language_tags.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/project_file.h"
 #include "tools/pack/text.h"
@@ -90,6 +91,18 @@ void AddBuildOptions(CLI::App& build, BuildFlags& flags) {
                    "the application icon (.ico): images of 16, 20, 24, 32, 40, 48, 64 or 256 pixels, 16 and 32 among "
                    "them, at 4, 8 or 32 bits or PNG")
       ->group(pictures);
+  auto* languages = "languages (the installer shows the one of the user's Windows display language)";
+  Repeated(build, "--language", flags.languages,
+           "TAG=FILE: pack the translation FILE as language TAG (de, pt-BR); TAG alone: the shipped translation")
+      ->type_name("TAG[=FILE]")
+      ->group(languages);
+  build.add_option("--default-language", flags.defaultLanguage,
+                   "the packed language shown when none is the user's (default: the stub's own, English)")
+      ->type_name("TAG")
+      ->group(languages);
+  build.add_flag("--fill-missing-texts", flags.fillMissingTexts,
+                 "a text a translation lacks: the default language's, with a warning (default: refused)")
+      ->group(languages);
   auto* raw = "raw input (for testing an installer against unusual builds)";
   build.add_flag("--strip-signature", flags.stripSignature, "pack a signed stub (its signature goes; sign the output)")
       ->group(raw);
@@ -173,6 +186,34 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, co
     const auto [name, file] = SplitPair("--named-resource", value);
     options.namedResources[name] = PathFromUtf8(file);
   }
+
+  std::vector<LanguageSource> languages;
+  for (const std::string& value : flags.languages) {
+    const auto equals = value.find('=');
+    LanguageSource source;
+    source.tag = value.substr(0, equals);
+    source.givenAs = "--language " + TerminalSafe(value);
+    const LanguageTag tag = RequireLanguageTag(source.tag, "--language");
+    if (equals == std::string::npos) {
+      source.file = RequireShippedLanguage(toolFolder, tag.tag);
+    } else if (equals + 1 == value.size()) {
+      throw UsageError("--language " + TerminalSafe(value) + ": give TAG=FILE, or TAG alone for the shipped one");
+    } else {
+      source.file = PathFromUtf8(value.substr(equals + 1));
+    }
+    // The command line's translation of a language replaces the project file's.
+    std::erase_if(options.languages, [&tag](const LanguageSource& earlier) {
+      const auto known = FindLanguageTag(earlier.tag);
+      return known && known->langid == tag.langid;
+    });
+    languages.push_back(std::move(source));
+  }
+  for (LanguageSource& source : languages) options.languages.push_back(std::move(source));
+  if (given("--default-language")) {
+    options.defaultLanguage = flags.defaultLanguage;
+    options.defaultLanguageGivenAs = "--default-language";
+  }
+  if (flags.fillMissingTexts) options.fillMissingTexts = true;
 
   if (options.stub.empty()) {
     options.stub = RequireInstalledStub(toolFolder, flags.arch, "build");

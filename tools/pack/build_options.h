@@ -21,7 +21,10 @@ struct BuildFlags {
   std::string rawManifest, banner, splash, icon, compress, blockSize;
   std::string banner2x, splash2x;
   std::vector<std::string> dotnet, dotnetLinks, sets, rawResources, namedResources;
+  std::vector<std::string> languages;
+  std::string defaultLanguage;
   bool stripSignature = false;
+  bool fillMissingTexts = false;
 };
 
 // Adds build's options to |build|; the parser stores what is given in |flags|.

@@ -19,6 +19,14 @@ inline constexpr std::uint32_t kMinBlockSizeMB = 1;
 inline constexpr std::uint32_t kMaxBlockSizeMB = 1024;
 inline constexpr std::uint32_t kDefaultBlockSizeMB = 64;
 
+// A translation to pack: a file, or the text of one a project file holds.
+struct LanguageSource {
+  std::string tag;  // as given: it decides the language's id
+  std::optional<std::filesystem::path> file;
+  std::string text;      // the translation itself, when there is no file
+  std::string givenAs;   // "--language de=texts/de.json", "installer.json: languages.de"
+};
+
 struct BuildOptions {
   std::filesystem::path stub;
   std::filesystem::path output;
@@ -35,6 +43,10 @@ struct BuildOptions {
   bool stripSignature = false;
   std::string compress = "none";  // or "lzma": solid LZMA blocks
   std::uint32_t blockSizeMB = kDefaultBlockSizeMB;
+  std::vector<LanguageSource> languages;
+  std::optional<std::string> defaultLanguage;  // a tag; none: the stub's own language
+  std::string defaultLanguageGivenAs = "--default-language";
+  bool fillMissingTexts = false;  // a text a translation lacks: the default language's, with a warning
 };
 
 // Writes the installer; what it did worth telling (the blocks it made, the

@@ -70,7 +70,7 @@ const char* OriginName(PictureOrigin origin) {
 
 void PrintInspectJson(const InspectReport& report, std::ostream& out) {
   // The settings under the project file's names, then what was found.
-  Json document = ProjectSettingsOf(report.strings, report.program, report.blockIndex, report.infoBlock);
+  Json document = ProjectSettingsOf(report.strings, report.program, report.blockIndex, report.infoBlock, report.languages);
   Json& found = document["inspected"];
   found["file"] = Utf16ToUtf8(WideToUtf16(report.file.wstring()));
   found["architecture"] = report.architecture;

@@ -7,6 +7,7 @@
 #include "toolkit/ascii.h"
 #include "tools/pack/branding.h"
 #include "tools/pack/configuration_entries.h"
+#include "tools/pack/string_table.h"
 #include "tools/pack/payload_plan.h"
 #include "tools/pack/text.h"
 
@@ -58,6 +59,7 @@ InspectReport InspectInstaller(const PackedInstaller& installer, const std::file
   report.file = file;
   report.architecture = installer.image().is64() ? "x86-64 (PE32+)" : "i386 (PE32)";
   report.strings = installer.strings();
+  report.languages = CarriedLanguages(installer.resources(), StringTableLanguage(installer.resources()));
   for (const ConfigurationEntry& entry : ConfigurationEntries()) {
     const auto found = report.strings.find(entry.id);
     InspectedSetting& setting = report.configuration.emplace_back();

@@ -14,6 +14,7 @@
 #include "payload/block_index.h"
 #include "payload/manifest.h"
 #include "tools/pack/branding.h"
+#include "tools/pack/language_tables.h"
 #include "tools/pack/packed_installer.h"
 #include "tools/pack/resource_tree.h"
 
@@ -59,6 +60,7 @@ struct InspectReport {
   const char* architecture = "";  // "i386 (PE32)" or "x86-64 (PE32+)"
   std::map<std::uint32_t, std::u16string> strings;  // the whole string table
   std::vector<InspectedSetting> configuration;      // every entry the bootstrapper reads, in id order
+  std::vector<CarriedLanguage> languages;           // packed besides the stub's own, in LANGID order
 
   bool hasManifest = false;
   std::uint64_t manifestSize = 0;

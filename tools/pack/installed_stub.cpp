@@ -1,6 +1,8 @@
 #include "tools/pack/installed_stub.h"
 
+#include <algorithm>
 #include <system_error>
+#include <vector>
 
 #include "tools/pack/pack_error.h"
 
@@ -20,6 +22,35 @@ std::filesystem::path RequireInstalledStub(const std::filesystem::path& toolFold
                      "; install varnox-pack with cmake --install, or give the stub's path");
   }
   return installed;
+}
+
+std::filesystem::path InstalledLanguages(const std::filesystem::path& toolFolder) {
+  return (toolFolder / ".." / "share" / "varnox-pack" / "languages").lexically_normal();
+}
+
+std::filesystem::path RequireShippedLanguage(const std::filesystem::path& toolFolder, const std::string& tag) {
+  const std::filesystem::path folder = toolFolder.empty() ? toolFolder : InstalledLanguages(toolFolder);
+  std::error_code error;
+  if (!folder.empty()) {
+    for (const std::string& name : {tag, tag.substr(0, tag.find('-'))}) {
+      const std::filesystem::path file = folder / (name + ".json");
+      if (std::filesystem::is_regular_file(file, error)) return file;
+    }
+  }
+  std::vector<std::string> shipped;
+  if (!folder.empty()) {
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+      if (entry->path().extension() == ".json") shipped.push_back(entry->path().stem().string());
+    }
+  }
+  std::sort(shipped.begin(), shipped.end());
+  std::string list;
+  for (const std::string& name : shipped) list += (list.empty() ? "" : ", ") + name;
+  throw UsageError("--language " + tag + ": no translation of " + tag + " is shipped" +
+                   (folder.empty() ? std::string() : " (in " + folder.string() + ")") +
+                   (list.empty() ? std::string("; install varnox-pack with cmake --install, or")
+                                 : "; the shipped ones are " + list + "; or") +
+                   " give the file: --language " + tag + "=FILE");
 }
 
 }  // namespace varnox::pack

@@ -1,5 +1,6 @@
 // The stubs installed beside the tool, which build and verify-stub take
-// when not given one.
+// when not given one, and the translations shipped with it, which build
+// takes for a --language given without a file.
 #pragma once
 
 #include <filesystem>
@@ -17,5 +18,14 @@ std::filesystem::path InstalledStub(const std::filesystem::path& toolFolder, con
 // the tool does not know where it is).
 std::filesystem::path RequireInstalledStub(const std::filesystem::path& toolFolder, const std::string& arch,
                                            const std::string& command);
+
+// Where the shipped translations are: <prefix>/share/varnox-pack/languages/
+// (de.json, pt-BR.json, ... and a README on adding one).
+std::filesystem::path InstalledLanguages(const std::filesystem::path& toolFolder);
+
+// The shipped translation for |tag| (canonical, "de-AT"): its own file, or
+// else the one of its language ("de.json"). Throws UsageError when there is
+// none, naming the shipped ones.
+std::filesystem::path RequireShippedLanguage(const std::filesystem::path& toolFolder, const std::string& tag);
 
 }  // namespace varnox::pack

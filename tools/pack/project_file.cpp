@@ -8,6 +8,9 @@
 
 #include "res/string_table.h"
 #include "tools/pack/configuration_entries.h"
+#include "tools/pack/language_tags.h"
+#include "tools/pack/string_table.h"
+#include "tools/pack/translatable_texts.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/payload_plan.h"
 #include "tools/pack/text.h"
@@ -192,6 +195,27 @@ class ProjectReader {
         if (!digits || id > 65535) Fail(path, "a string-table id is a number from 0 to 65535");
         Set(static_cast<std::uint32_t>(id), Text(text, path), path);
       }
+    } else if (key == "languages") {
+      for (const auto& [tag, translation] : Object(value, key).items()) {
+        const std::string path = key + "." + tag;
+        LanguageSource language;
+        language.tag = tag;
+        language.givenAs = file_.string() + ": " + TerminalSafe(path);
+        if (translation.is_string()) {
+          language.file = Path(translation, path);
+        } else if (translation.is_object()) {
+          language.text = translation.dump();
+        } else {
+          Fail(path, "expected a translation file, or a translation itself ({\"language\": ..., \"texts\": ...})");
+        }
+        options_.languages.push_back(std::move(language));
+      }
+    } else if (key == "defaultLanguage") {
+      options_.defaultLanguage = Text(value, key);
+      options_.defaultLanguageGivenAs = file_.string() + ": " + key;
+    } else if (key == "fillMissingTexts") {
+      if (!value.is_boolean()) Fail(key, "expected true or false");
+      options_.fillMissingTexts = value.get<bool>();
     } else if (key == "info") {
       options_.info = Path(value, key);
       options_.infoGivenAs = file_.string() + ": " + key;
@@ -232,13 +256,16 @@ void ApplyProjectFile(const std::filesystem::path& file, BuildOptions& options) 
 nlohmann::ordered_json ProjectSettingsOf(const PackedInstaller& installer) {
   const auto& index = installer.blockIndex();
   const auto& block = installer.infoBlock();
+  const std::vector<CarriedLanguage> languages =
+      CarriedLanguages(installer.resources(), StringTableLanguage(installer.resources()));
   return ProjectSettingsOf(installer.strings(), installer.Program(), index ? &*index : nullptr,
-                           block ? &*block : nullptr);
+                           block ? &*block : nullptr, languages);
 }
 
 nlohmann::ordered_json ProjectSettingsOf(const std::map<std::uint32_t, std::u16string>& stringTable,
                                          const payload::CResourceFile* program, const payload::BlockIndex* blockIndex,
-                                         const std::vector<std::uint8_t>* infoBlock) {
+                                         const std::vector<std::uint8_t>* infoBlock,
+                                         const std::vector<CarriedLanguage>& languages) {
   std::map<std::uint32_t, std::string> entries;
   for (const auto& [id, text] : stringTable) entries[id] = Utf16ToUtf8(text);
   // Takes the entry out of |entries| when |accept| gives a value for it.
@@ -280,6 +307,15 @@ nlohmann::ordered_json ProjectSettingsOf(const std::map<std::uint32_t, std::u16s
     if (auto address = take(release.id, anyText)) settings["dotnetLinks"][release.name] = *address;
   }
   if (auto help = take(IDS_HELP_PAGE, anyText)) settings["helpUrl"] = *help;
+  // The default language by its tag, when it is one the installer carries.
+  if (auto tag = take(IDS_DEFAULT_LANGUAGE, [&languages](const std::string& text) -> std::optional<std::string> {
+        for (const CarriedLanguage& language : languages) {
+          if (language.tag && text == LanguageIdText(language.langid)) return language.tag;
+        }
+        return std::nullopt;
+      })) {
+    settings["defaultLanguage"] = *tag;
+  }
   if (!entries.empty()) {
     // Appended in id order rather than set by key: an ordered object looks a
     // key up by walking its members, which for the 65,536 entries a table
@@ -289,6 +325,21 @@ nlohmann::ordered_json ProjectSettingsOf(const std::map<std::uint32_t, std::u16s
     for (const auto& [id, text] : entries) strings.emplace_back(std::to_string(id), text);
     settings["strings"] = std::move(strings);
   }
+  bool textsMissing = false;
+  for (const CarriedLanguage& language : languages) {
+    if (!language.tag) continue;  // not one a build packs
+    nlohmann::ordered_json texts = nlohmann::ordered_json::object();
+    for (const TranslatableText& text : TranslatableTexts()) {
+      const auto found = language.texts.find(text.id);
+      if (found != language.texts.end()) {
+        texts[text.key] = {{"text", Utf16ToUtf8(found->second)}};
+      } else {
+        textsMissing = true;
+      }
+    }
+    settings["languages"][*language.tag] = {{"language", *language.tag}, {"texts", std::move(texts)}};
+  }
+  if (textsMissing) settings["fillMissingTexts"] = true;
   if (blockIndex) {
     settings["compress"] = "lzma";
     settings["blockSizeMB"] = blockIndex->blockSizeMB;

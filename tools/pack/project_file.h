@@ -17,6 +17,10 @@
 //     "pictures": {"banner": "banner.bmp", "banner2x": "banner@2x.bmp",   at 100 % and 200 %
 //                  "splash": "splash.bmp", "splash2x": "splash@2x.bmp", "icon": "app.ico"},
 //     "strings": {"101": "&About %s..."},   any other string-table entry
+//     "languages": {"de": "texts/de.json",  translations, by the tag each is packed as:
+//                   "fr": {"language": "fr", "texts": {...}}},   a file, or the translation itself
+//     "defaultLanguage": "de",      shown when none is the user's
+//     "fillMissingTexts": true,     a text a translation lacks: the default language's
 //     "info": "info.xml"             information block from a file, or
 //     "infoText": "<info/>"          the block itself
 //   }
@@ -33,6 +37,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/pack/commands.h"
+#include "tools/pack/language_tables.h"
 #include "tools/pack/packed_installer.h"
 
 namespace varnox::pack {
@@ -48,9 +53,10 @@ nlohmann::ordered_json ProjectSettingsOf(const PackedInstaller& installer);
 
 // The same from what was read of an installer: its string table, the record
 // of the program it runs, its block index and its information block (each
-// null when it has none).
+// null when it has none), and the languages it carries besides the stub's.
 nlohmann::ordered_json ProjectSettingsOf(const std::map<std::uint32_t, std::u16string>& stringTable,
                                          const payload::CResourceFile* program, const payload::BlockIndex* blockIndex,
-                                         const std::vector<std::uint8_t>* infoBlock);
+                                         const std::vector<std::uint8_t>* infoBlock,
+                                         const std::vector<CarriedLanguage>& languages = {});
 
 }  // namespace varnox::pack

@@ -36,13 +36,23 @@ std::vector<std::uint8_t> EncodeStringBlock(const StringBlock& block) {
 }
 
 std::uint16_t StringTableLanguage(const TypeMap& types) {
+  // The language most blocks are written in: a packed language has only the
+  // blocks of its texts, the stub's own has every block.
   const auto table = types.find(ResourceKey::Id(kTypeString));
-  if (table != types.end()) {
-    for (const auto& [name, languages] : table->second) {
-      if (!languages.empty()) return languages.begin()->first;
+  if (table == types.end()) return kUsEnglish;
+  std::map<std::uint16_t, std::size_t> blocks;
+  for (const auto& [name, languages] : table->second) {
+    for (const auto& [language, data] : languages) ++blocks[language];
+  }
+  std::uint16_t most = kUsEnglish;
+  std::size_t count = 0;
+  for (const auto& [language, seen] : blocks) {
+    if (seen > count) {
+      most = language;
+      count = seen;
     }
   }
-  return kUsEnglish;
+  return most;
 }
 
 std::map<std::uint32_t, std::u16string> ReadStringTable(const TypeMap& types, const std::string& file) {

@@ -9,8 +9,10 @@
 #include "payload/block_index.h"
 #include "payload/manifest.h"
 #include "tools/pack/branding.h"
+#include "tools/pack/language_tags.h"
 #include "tools/pack/string_table.h"
 #include "tools/pack/text.h"
+#include "tools/pack/translatable_texts.h"
 
 namespace varnox::pack {
 
@@ -21,6 +23,7 @@ enum class Reach {
   kEveryName,              // every name, in every language
   kOneName,                // |name| only, in every language
   kStringTableLanguage,    // every name, in the stub's string-table language only
+  kPackedLanguages,        // the blocks of translatable texts, in every language a build packs but the stub's
   kApplicationIconImages,  // the images the application icon's group names
 };
 
@@ -34,7 +37,7 @@ ResourceKey Named(const wchar_t* name) { return ResourceKey::Name(WideToUtf16(na
 ResourceKey Named(const char16_t* name) { return ResourceKey::Name(name); }
 
 // Everything a build may write into a stub's resources (build_command.cpp,
-// branding.cpp, string_table.cpp). Every other resource is the stub's own,
+// branding.cpp, string_table.cpp, language_tables.cpp). Every other resource is the stub's own,
 // which no build changes, adds or removes: the manifest (the rights the
 // installer asks for, the DLLs it loads), the dialogs, the version.
 const std::vector<WrittenByBuild>& WrittenByBuilds() {
@@ -49,6 +52,9 @@ const std::vector<WrittenByBuild>& WrittenByBuilds() {
       // Settings and message texts: --set and the project file write any
       // entry (a block emptied goes), in the stub's string-table language.
       {ResourceKey::Id(kTypeString), Reach::kStringTableLanguage, std::nullopt},
+      // --language: each packed language's copy of the blocks that hold
+      // translatable texts.
+      {ResourceKey::Id(kTypeString), Reach::kPackedLanguages, std::nullopt},
       // --banner and --splash: the picture at 100 % and 200 %, in one
       // language instead of the stub's, or at 100 % alone.
       {PictureType(), Reach::kOneName, ResourceKey::Id(IDP_BANNER_100)},
@@ -84,6 +90,9 @@ class BuildWrites {
         case Reach::kStringTableLanguage:
           if (language == stringLanguage_) return true;
           break;
+        case Reach::kPackedLanguages:
+          if (IsTranslatedBlock(name) && language != stringLanguage_ && TagOfLanguage(language)) return true;
+          break;
         case Reach::kApplicationIconImages:
           if (!name.isName() && IsApplicationIconImage(name.id)) return true;
           break;
@@ -93,6 +102,11 @@ class BuildWrites {
   }
 
  private:
+  static bool IsTranslatedBlock(const ResourceKey& name) {
+    const auto blocks = TranslatedBlocks();
+    return !name.isName() && std::find(blocks.begin(), blocks.end(), name.id) != blocks.end();
+  }
+
   static std::set<std::uint16_t> Images(const TypeMap& tree) {
     const std::vector<std::uint16_t> images = ApplicationIconImages(tree);
     return {images.begin(), images.end()};
