@@ -40,6 +40,7 @@ target_link_libraries(varnox_platform_win32 PUBLIC varnox_toolkit_product
 # The installer's dialogs and controls.
 add_library(varnox_ui STATIC
   ui/about_dialog.cpp
+  ui/dialog_texts.cpp
   ui/message_dialog.cpp
   ui/message_layout.cpp
   ui/picture_loader.cpp
@@ -47,6 +48,7 @@ add_library(varnox_ui STATIC
   ui/static_ex.cpp
   ui/static_link.cpp
   ui/temp_folder_dialog.cpp
+  ui/text_fit.cpp
   ui/win32_user_interface.cpp
 )
 target_include_directories(varnox_ui PRIVATE ${CMAKE_CURRENT_BINARY_DIR})

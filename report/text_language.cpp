@@ -1,6 +1,5 @@
 #include "report/text_language.h"
 
-#include <algorithm>
 
 namespace varnox::report {
 
@@ -119,18 +118,20 @@ std::uint8_t ScriptCharset(std::uint16_t language) {
   return script ? script->charset : 0;
 }
 
-std::wstring ChooseTypeface(std::uint8_t charset, std::span<const std::wstring> families) {
-  auto has = [&families](std::wstring_view face) {
-    return std::find(families.begin(), families.end(), face) != families.end();
-  };
-  if (charset == 0 || families.empty() || has(L"Tahoma")) return {};
+void TypefaceChoice::Consider(std::wstring_view face) {
+  if (face == L"Tahoma") tahoma_ = true;
+  constexpr unsigned kUnknown = 3;
+  unsigned rank = kUnknown;
   for (const UiFonts& fonts : kUiFonts) {
-    if (fonts.charset != charset) continue;
-    for (const wchar_t* face : fonts.faces) {
-      if (face && has(face)) return face;
+    if (fonts.charset != charset_) continue;
+    for (unsigned i = 0; i < kUnknown; ++i) {
+      if (fonts.faces[i] && face == fonts.faces[i]) rank = i;
     }
   }
-  return families.front();
+  if (rank < rank_) {
+    rank_ = rank;
+    chosen_ = face;
+  }
 }
 
 std::wstring TextsInLanguage::Load(std::uint32_t id) const {

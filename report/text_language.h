@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,10 +37,22 @@ bool IsTranslatedText(std::uint32_t id);
 std::uint8_t ScriptCharset(std::uint16_t language);
 
 // The dialog typeface for texts of |charset|, from the families the system
-// has with that charset: empty (keep the templates' Tahoma) when Tahoma is
-// among them or none is needed; else the first the language's own Windows
-// shows its windows in; else the first listed.
-std::wstring ChooseTypeface(std::uint8_t charset, std::span<const std::wstring> families);
+// has with that charset, offered one at a time: none (keep the templates'
+// Tahoma) when Tahoma is among them or none is offered; else the first the
+// language's own Windows shows its windows in, newest first; else the
+// first offered.
+class TypefaceChoice {
+ public:
+  explicit TypefaceChoice(std::uint8_t charset) : charset_(charset) {}
+  void Consider(std::wstring_view face);
+  std::wstring Chosen() const { return tahoma_ ? std::wstring() : chosen_; }
+
+ private:
+  std::uint8_t charset_;
+  std::wstring chosen_;
+  unsigned rank_ = ~0u;  // lower is better
+  bool tahoma_ = false;
+};
 
 // The string table as a run reads it: texts in the chosen language (an
 // entry that language lacks in the base's), build settings in the base's.

@@ -191,14 +191,20 @@ TEST(TextLanguage, ScriptsDecideDirectionAndCharset) {
   }
 }
 
+std::wstring ChooseTypeface(std::uint8_t charset, const std::vector<std::wstring>& families) {
+  TypefaceChoice choice(charset);
+  for (const std::wstring& face : families) choice.Consider(face);
+  return choice.Chosen();
+}
+
 TEST(TextLanguage, TypefaceIsOneTheSystemHasForTheScript) {
   const std::vector<std::wstring> japanese = {L"Noto Sans CJK JP", L"MS UI Gothic", L"Meiryo UI"};
   EXPECT_EQ(ChooseTypeface(128, japanese), L"Meiryo UI");  // the newer of the language's own
+  EXPECT_EQ(ChooseTypeface(134, japanese), L"Noto Sans CJK JP");  // none is Chinese Windows' own
   const std::vector<std::wstring> unknown = {L"Droid Sans Fallback", L"Noto Sans CJK JP"};
   EXPECT_EQ(ChooseTypeface(128, unknown), L"Droid Sans Fallback");
   const std::vector<std::wstring> withTahoma = {L"Noto Sans Arabic", L"Tahoma"};
   EXPECT_EQ(ChooseTypeface(178, withTahoma), L"");  // the templates' face has the glyphs
-  EXPECT_EQ(ChooseTypeface(0, japanese), L"");
   EXPECT_EQ(ChooseTypeface(128, {}), L"");  // nothing better: as the templates say
 }
 
