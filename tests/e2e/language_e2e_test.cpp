@@ -118,6 +118,33 @@ TEST_F(LanguageE2eTest, TheDiskSpaceErrorAndTheAboutBoxInGerman) {
   EXPECT_EQ(Log().find("Speicherplatz"), std::string::npos) << Log();
 }
 
+TEST_F(LanguageE2eTest, TheTemporaryFolderPromptHoldsItsLongestTexts) {
+  Pack({"--language", "de=" + (SourceDir() / "res" / "languages" / "de.json").string(), "--language",
+        "ru=" + (SourceDir() / "res" / "languages" / "ru.json").string()});
+  for (const auto& [locale, label] : {std::pair{"de_DE.UTF-8", "Geben Sie den Laufwerkbuchstaben für den temporären "
+                                                              "Ordner ein:"},
+                                      std::pair{"ru_RU.UTF-8", "Введите букву диска для временной папки:"}}) {
+    SCOPED_TRACE(locale);
+    temp = work / "missing" / "deeper";  // two levels missing: the probe cannot make it
+    Start("/dontrun /keep", {{"LC_ALL", locale}});
+    const std::string prompt = WaitForWindow("Quelby");
+    ASSERT_FALSE(prompt.empty());
+    const WindowContents contents = Describe(prompt);
+    EXPECT_EQ(contents.Of(IDC_TEMP_FOLDER_LABEL).text, label);
+    ExpectInside(contents);
+    // The label on one line beside the edit, never under it.
+    EXPECT_LE(contents.Of(IDC_TEMP_FOLDER_LABEL).place.right, contents.Of(IDC_TEMP_FOLDER).place.left);
+    EXPECT_LE(contents.Of(kOkButton).place.right, contents.Of(kCancelButton).place.left);
+    Screenshot(prompt, "language-" + std::string(locale).substr(0, 2) + "-temp-folder");
+    Click(prompt, kCancelButton);
+    ASSERT_TRUE(WaitUntilGone(prompt));
+    const std::string error = WaitForWindow("Quelby");
+    ASSERT_FALSE(error.empty());
+    Click(error, kCancelButton);
+    EXPECT_EQ(Finish().exitCode, 0x80004005u);
+  }
+}
+
 TEST_F(LanguageE2eTest, UsersOfAnotherRegionOrAnUnpackedLanguageGetTheNearestOrTheDefault) {
   PackLanguages({"de", "fr"}, {"--default-language", "de"});
   struct Case {
