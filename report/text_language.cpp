@@ -28,20 +28,17 @@ constexpr LanguageScript kScripts[] = {
     {0x3F, kRussian, false}, {0x40, kRussian, false}, {0x44, kRussian, false}, {0x28, kRussian, false},
 };
 
-struct UiFonts {
+struct UiFont {
   std::uint8_t charset;
-  const wchar_t* faces[3];
+  const wchar_t* face;
 };
-// The fonts each language's own Windows draws its windows with, newest
-// first.
-constexpr UiFonts kUiFonts[] = {
-    {kShiftJis, {L"Yu Gothic UI", L"Meiryo UI", L"MS UI Gothic"}},
-    {kGb2312, {L"Microsoft YaHei UI", L"SimSun"}},
-    {kBig5, {L"Microsoft JhengHei UI", L"PMingLiU"}},
-    {kHangul, {L"Malgun Gothic", L"Gulim"}},
-    {kArabic, {L"Segoe UI"}},
-    {kHebrew, {L"Segoe UI"}},
-    {kThai, {L"Leelawadee UI"}},
+// The faces East Asian Windows draws its windows with (since Windows 7 and
+// 8); Tahoma, the templates' face, has the other scripts.
+constexpr UiFont kUiFonts[] = {
+    {kShiftJis, L"Meiryo UI"},
+    {kGb2312, L"Microsoft YaHei UI"},
+    {kBig5, L"Microsoft JhengHei UI"},
+    {kHangul, L"Malgun Gothic"},
 };
 
 const LanguageScript* ScriptOf(std::uint16_t language) {
@@ -120,16 +117,10 @@ std::uint8_t ScriptCharset(std::uint16_t language) {
 
 void TypefaceChoice::Consider(std::wstring_view face) {
   if (face == L"Tahoma") tahoma_ = true;
-  constexpr unsigned kUnknown = 3;
-  unsigned rank = kUnknown;
-  for (const UiFonts& fonts : kUiFonts) {
-    if (fonts.charset != charset_) continue;
-    for (unsigned i = 0; i < kUnknown; ++i) {
-      if (fonts.faces[i] && face == fonts.faces[i]) rank = i;
-    }
-  }
-  if (rank < rank_) {
-    rank_ = rank;
+  bool own = false;
+  for (const UiFont& font : kUiFonts) own |= font.charset == charset_ && face == font.face;
+  if (chosen_.empty() || (own && !own_)) {
+    own_ = own;
     chosen_ = face;
   }
 }

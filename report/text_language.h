@@ -38,9 +38,8 @@ std::uint8_t ScriptCharset(std::uint16_t language);
 
 // The dialog typeface for texts of |charset|, from the families the system
 // has with that charset, offered one at a time: none (keep the templates'
-// Tahoma) when Tahoma is among them or none is offered; else the first the
-// language's own Windows shows its windows in, newest first; else the
-// first offered.
+// Tahoma) when Tahoma is among them or none is offered; else the one the
+// language's own Windows shows its windows in; else the first offered.
 class TypefaceChoice {
  public:
   explicit TypefaceChoice(std::uint8_t charset) : charset_(charset) {}
@@ -50,7 +49,7 @@ class TypefaceChoice {
  private:
   std::uint8_t charset_;
   std::wstring chosen_;
-  unsigned rank_ = ~0u;  // lower is better
+  bool own_ = false;  // the language's own face is chosen
   bool tahoma_ = false;
 };
 

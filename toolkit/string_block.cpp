@@ -1,24 +1,19 @@
 #include "toolkit/string_block.h"
 
+#include <cwchar>
+
 namespace varnox::toolkit {
 
-std::wstring StringBlockEntry(std::span<const std::uint8_t> block, std::uint32_t id) {
-  auto unit = [&block](std::size_t at) {
-    return static_cast<std::uint16_t>(block[at] | (block[at + 1] << 8));
-  };
-  std::size_t at = 0;
-  for (std::uint32_t index = 0;; ++index) {
-    if (block.size() - at < 2) return {};
-    const std::size_t length = unit(at);
-    at += 2;
-    if (block.size() - at < 2 * length) return {};
-    if (index == id % 16) {
-      std::wstring text(length, L'\0');
-      for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<wchar_t>(unit(at + 2 * i));
-      return text;
-    }
-    at += 2 * length;
-  }
+std::wstring StringBlockEntry(std::span<const std::uint16_t> block, std::uint32_t id) {
+  const std::uint16_t* entry = block.data();
+  const std::uint16_t* const end = entry + block.size();
+  for (std::uint32_t skip = id % 16; skip > 0 && entry < end; --skip) entry += 1 + *entry;
+  if (entry >= end || *entry >= end - entry) return {};
+#if WCHAR_MAX == 0xFFFF
+  return std::wstring(reinterpret_cast<const wchar_t*>(entry + 1), *entry);
+#else
+  return std::wstring(entry + 1, entry + 1 + *entry);
+#endif
 }
 
 }  // namespace varnox::toolkit

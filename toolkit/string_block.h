@@ -14,8 +14,8 @@ namespace varnox::toolkit {
 // The block a string id lives in, as resource name.
 inline constexpr std::uint16_t StringBlockOf(std::uint32_t id) { return static_cast<std::uint16_t>(id / 16 + 1); }
 
-// The entry of |block| for |id|; empty when the block lacks it or ends
-// before it.
-std::wstring StringBlockEntry(std::span<const std::uint8_t> block, std::uint32_t id);
+// The entry of |block| (its UTF-16 units) for |id|; empty when the block
+// lacks it or ends before it.
+std::wstring StringBlockEntry(std::span<const std::uint16_t> block, std::uint32_t id);
 
 }  // namespace varnox::toolkit

@@ -15,7 +15,7 @@ std::wstring Win32StringResources::LoadIn(std::uint16_t language, std::uint32_t 
   const HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
   const void* bytes = loaded ? ::LockResource(loaded) : nullptr;
   if (!bytes) return {};
-  return toolkit::StringBlockEntry({static_cast<const std::uint8_t*>(bytes), ::SizeofResource(module, found)}, id);
+  return toolkit::StringBlockEntry({static_cast<const std::uint16_t*>(bytes), ::SizeofResource(module, found) / 2}, id);
 }
 
 bool Win32StringResources::HasTexts(std::uint16_t language) const {

@@ -198,8 +198,8 @@ std::wstring ChooseTypeface(std::uint8_t charset, const std::vector<std::wstring
 }
 
 TEST(TextLanguage, TypefaceIsOneTheSystemHasForTheScript) {
-  const std::vector<std::wstring> japanese = {L"Noto Sans CJK JP", L"MS UI Gothic", L"Meiryo UI"};
-  EXPECT_EQ(ChooseTypeface(128, japanese), L"Meiryo UI");  // the newer of the language's own
+  const std::vector<std::wstring> japanese = {L"Noto Sans CJK JP", L"MS Gothic", L"Meiryo UI", L"Malgun Gothic"};
+  EXPECT_EQ(ChooseTypeface(128, japanese), L"Meiryo UI");  // the language's own
   EXPECT_EQ(ChooseTypeface(134, japanese), L"Noto Sans CJK JP");  // none is Chinese Windows' own
   const std::vector<std::wstring> unknown = {L"Droid Sans Fallback", L"Noto Sans CJK JP"};
   EXPECT_EQ(ChooseTypeface(128, unknown), L"Droid Sans Fallback");
@@ -210,32 +210,29 @@ TEST(TextLanguage, TypefaceIsOneTheSystemHasForTheScript) {
 
 // A string-table block as the resource holds it: |entries| from the
 // block's first id on, the rest empty.
-std::vector<std::uint8_t> Block(const std::vector<std::wstring>& entries) {
-  std::vector<std::uint8_t> bytes;
-  auto unit = [&bytes](unsigned value) {
-    bytes.push_back(static_cast<std::uint8_t>(value));
-    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-  };
+std::vector<std::uint16_t> Block(const std::vector<std::wstring>& entries) {
+  std::vector<std::uint16_t> units;
+  auto unit = [&units](unsigned value) { units.push_back(static_cast<std::uint16_t>(value)); };
   for (std::size_t index = 0; index < 16; ++index) {
     const std::wstring text = index < entries.size() ? entries[index] : L"";
     unit(static_cast<unsigned>(text.size()));
     for (const wchar_t c : text) unit(static_cast<unsigned>(c));
   }
-  return bytes;
+  return units;
 }
 
 TEST(StringBlock, EntriesByIdAndNothingPastTheEnd) {
   EXPECT_EQ(toolkit::StringBlockOf(0), 1u);
   EXPECT_EQ(toolkit::StringBlockOf(101), 7u);
   EXPECT_EQ(toolkit::StringBlockOf(160), 11u);
-  const std::vector<std::uint8_t> block = Block({L"", L"ab", L"", L"Ärger \x65E5"});
+  const std::vector<std::uint16_t> block = Block({L"", L"ab", L"", L"Ärger \x65E5"});
   EXPECT_EQ(toolkit::StringBlockEntry(block, 97), L"ab");
   EXPECT_EQ(toolkit::StringBlockEntry(block, 99), L"Ärger \x65E5");
   EXPECT_EQ(toolkit::StringBlockEntry(block, 96), L"");
   EXPECT_EQ(toolkit::StringBlockEntry(block, 111), L"");
-  // Cut short: inside the last count, inside a text, before the entry.
-  for (const std::size_t size : {std::size_t{1}, std::size_t{5}, std::size_t{9}, std::size_t{12}}) {
-    const std::vector<std::uint8_t> cut(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(size));
+  // Cut short: before the entry, at its count, inside its text.
+  for (const std::size_t size : {std::size_t{1}, std::size_t{4}, std::size_t{5}, std::size_t{9}}) {
+    const std::vector<std::uint16_t> cut(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(size));
     EXPECT_EQ(toolkit::StringBlockEntry(cut, 99), L"") << size;
   }
   EXPECT_EQ(toolkit::StringBlockEntry({}, 97), L"");

@@ -47,9 +47,9 @@ void CDialog::EndDialog(INT_PTR result) {
 
 void CDialog::ApplyLanguageLook() {
   LOGFONTW font{};
-  if (!s_typeface.empty() &&
+  if (s_typeface[0] &&
       ::GetObjectW(reinterpret_cast<HGDIOBJ>(::SendMessageW(hwnd_, WM_GETFONT, 0, 0)), sizeof(font), &font)) {
-    lstrcpynW(font.lfFaceName, s_typeface.c_str(), LF_FACESIZE);
+    lstrcpynW(font.lfFaceName, s_typeface, LF_FACESIZE);
     font.lfCharSet = s_charset;
     languageFont_.reset(::CreateFontIndirectW(&font));
   }

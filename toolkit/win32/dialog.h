@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 
 #include "toolkit/win32/unique_handle.h"
 #include "toolkit/win32/window.h"
@@ -52,8 +51,8 @@ class CDialog {
   // unless empty; with |rightToLeft| its texts read right to left, while
   // pictures and icons keep their orientation in the mirrored window (the
   // process's default layout mirrors it).
-  static void UseLanguageLook(std::wstring typeface, std::uint8_t charset, bool rightToLeft) {
-    s_typeface = std::move(typeface);
+  static void UseLanguageLook(const std::wstring& typeface, std::uint8_t charset, bool rightToLeft) {
+    lstrcpynW(s_typeface, typeface.c_str(), LF_FACESIZE);
     s_charset = charset;
     s_rightToLeft = rightToLeft;
   }
@@ -85,7 +84,7 @@ class CDialog {
   // before the handler lays them out.
   void ApplyLanguageLook();
 
-  static inline std::wstring s_typeface;
+  static inline wchar_t s_typeface[LF_FACESIZE] = {};
   static inline std::uint8_t s_charset = 0;
   static inline bool s_rightToLeft = false;
 
