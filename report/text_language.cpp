@@ -10,8 +10,8 @@ constexpr std::uint16_t kChinese = 0x04;
 constexpr std::uint16_t kSerbianCroatianBosnian = 0x1A;
 constexpr std::uint16_t kChineseTraditionalNeutral = 0x7C04;  // zh-Hant
 
-constexpr std::uint8_t kShiftJis = 128, kHangul = 129, kGb2312 = 134, kBig5 = 136, kGreek = 161, kHebrew = 177,
-                       kArabic = 178, kRussian = 204, kThai = 222;
+constexpr std::uint8_t kShiftJis = 128, kHangul = 129, kGb2312 = 134, kBig5 = 136, kHebrew = 177, kArabic = 178,
+                       kThai = 222;
 
 struct LanguageScript {
   std::uint8_t primary;
@@ -19,13 +19,13 @@ struct LanguageScript {
   bool rightToLeft;
 };
 // Primary language ids; Chinese, whose two scripts share one, apart.
+// Greek and Cyrillic are left out: Tahoma, the templates' face, has them
+// on every system.
 constexpr LanguageScript kScripts[] = {
-    {0x01, kArabic, true},  {0x0D, kHebrew, true},  {0x20, kArabic, true},  {0x29, kArabic, true},
-    {0x3D, kHebrew, true},  {0x5A, 0, true},        {0x63, kArabic, true},  {0x65, 0, true},
-    {0x80, kArabic, true},  {0x8C, kArabic, true},  {0x92, kArabic, true},  {0x11, kShiftJis, false},
-    {0x12, kHangul, false}, {0x1E, kThai, false},   {0x08, kGreek, false},  {0x19, kRussian, false},
-    {0x22, kRussian, false}, {0x02, kRussian, false}, {0x23, kRussian, false}, {0x2F, kRussian, false},
-    {0x3F, kRussian, false}, {0x40, kRussian, false}, {0x44, kRussian, false}, {0x28, kRussian, false},
+    {0x01, kArabic, true}, {0x0D, kHebrew, true}, {0x20, kArabic, true},    {0x29, kArabic, true},
+    {0x3D, kHebrew, true}, {0x5A, 0, true},       {0x63, kArabic, true},    {0x65, 0, true},
+    {0x80, kArabic, true}, {0x8C, kArabic, true}, {0x92, kArabic, true},    {0x11, kShiftJis, false},
+    {0x12, kHangul, false}, {0x1E, kThai, false},
 };
 
 struct UiFont {
@@ -63,11 +63,12 @@ std::uint16_t ParseLanguage(std::wstring_view text) {
   if (text.size() != 4) return 0;
   unsigned value = 0;
   for (const wchar_t c : text) {
-    const wchar_t lower = c | 0x20;
-    unsigned digit = 16;
-    if (c >= L'0' && c <= L'9') digit = static_cast<unsigned>(c - L'0');
-    if (lower >= L'a' && lower <= L'f') digit = static_cast<unsigned>(lower - L'a' + 10);
-    if (digit > 15) return 0;
+    unsigned digit = static_cast<unsigned>(c - L'0');
+    if (digit > 9) {
+      digit = static_cast<unsigned>((c | 0x20) - L'a');
+      if (digit > 5) return 0;
+      digit += 10;
+    }
     value = value * 16 + digit;
   }
   return static_cast<std::uint16_t>(value);
@@ -103,9 +104,11 @@ bool IsRightToLeft(std::uint16_t language) {
 }
 
 bool IsTranslatedText(std::uint32_t id) {
-  return (id >= IDS_MSG_ABOUT_MENU && id <= IDS_MSG_UNIT_GB && id != IDS_REQUIRED_DISK_MB && id != 107) ||
-         id == IDS_MSG_PROCESSOR_MODE || id == IDS_MSG_VERIFY_QUESTION ||
-         (id >= IDS_UI_ERROR_HEADING && id <= IDS_UI_ABOUT_NOTICE);
+  // A bit for each of the ids 96-175, set for the texts: 101-102, 104-106,
+  // 108-119, 135, 137 and 160-168.
+  static constexpr std::uint8_t kTexts[] = {0x60, 0xF7, 0xFF, 0x00, 0x80, 0x02, 0x00, 0x00, 0xFF, 0x01};
+  const std::uint32_t bit = id - 96;
+  return bit < 80 && (kTexts[bit / 8] >> (bit % 8) & 1);
 }
 
 std::uint8_t ScriptCharset(std::uint16_t language) {
