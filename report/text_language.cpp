@@ -1,6 +1,5 @@
 #include "report/text_language.h"
 
-
 namespace varnox::report {
 
 namespace {

@@ -2,7 +2,8 @@
 // language from LC_ALL: the disk-space error and the About box in German,
 // fr-CA falling back to the packed French, a language that is not packed
 // getting the default one, Arabic mirrored, Japanese drawn with real
-// glyphs. Screenshots of each are left in the screenshot folder, and the
+// glyphs, the temporary-folder prompt and the signature question in
+// languages that run long. Screenshots of each are left in the screenshot folder, and the
 // disk-space error in three languages side by side as languages.png.
 #include <gtest/gtest.h>
 
@@ -143,6 +144,28 @@ TEST_F(LanguageE2eTest, TheTemporaryFolderPromptHoldsItsLongestTexts) {
     Click(error, kCancelButton);
     EXPECT_EQ(Finish().exitCode, 0x80004005u);
   }
+}
+
+TEST_F(LanguageE2eTest, TheSignatureQuestionAsksInRussian) {
+  PackUnsigned({"--language", "ru=" + (SourceDir() / "res" / "languages" / "ru.json").string()});
+  Start("", {{"LC_ALL", "ru_RU.UTF-8"}});
+  const std::string question = WaitForWindow("Quelby");
+  ASSERT_FALSE(question.empty());
+  const WindowContents contents = Describe(question);
+  EXPECT_EQ(contents.Of(kOkButton).text, "Да");
+  EXPECT_EQ(contents.Of(kCancelButton).text, "Нет");
+  EXPECT_TRUE(contents.Of(kOkButton).visible && contents.Of(kCancelButton).visible);
+  EXPECT_NE(contents.Of(IDC_TITLE).text.find("Quelby"), std::string::npos) << contents.Of(IDC_TITLE).text;
+  EXPECT_EQ(contents.Of(IDC_TITLE).text.find("Verification"), std::string::npos) << contents.Of(IDC_TITLE).text;
+  ExpectInside(contents);
+  Screenshot(question, "language-ru-signature-question");
+  Click(question, kCancelButton);
+  ASSERT_TRUE(WaitUntilGone(question));
+  const std::string error = WaitForWindow("Quelby");
+  ASSERT_FALSE(error.empty());
+  Click(error, kCancelButton);
+  EXPECT_EQ(Finish().exitCode, 0x800B0100u);
+  EXPECT_NE(Log().find("Failed to run Quelby error 0x800b0100."), std::string::npos) << Log();
 }
 
 TEST_F(LanguageE2eTest, UsersOfAnotherRegionOrAnUnpackedLanguageGetTheNearestOrTheDefault) {
