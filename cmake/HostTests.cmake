@@ -23,6 +23,7 @@ add_executable(unit_tests
   tests/unit/path_test.cpp
   tests/unit/launch_test.cpp
   tests/unit/pack_command_line_test.cpp
+  tests/unit/pack_languages_test.cpp
   tests/unit/pack_memory_test.cpp
   tests/unit/pack_output_test.cpp
   tests/unit/pack_progress_test.cpp

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "payload/block_index.h"
 #include "tests/unit/packer_run.h"
 #include "tests/unit/pe_fixture.h"
@@ -82,6 +84,13 @@ class PackOutputTest : public ::testing::Test {
     Write(dir / "payload" / "Setup.exe", "program");
     Write(dir / "payload" / "data.txt", std::string(3000, 'd'));
     Write(dir / "payload" / "empty.txt", "");
+    // The shipped German, and a French file that lacks two texts.
+    const fs::path languages = fs::path(VARNOX_SOURCE_DIR) / "res" / "languages";
+    Write(dir / "de.json", Read(languages / "de.json"));
+    nlohmann::ordered_json french = nlohmann::ordered_json::parse(Read(languages / "fr.json"));
+    french["texts"].erase("button.yes");
+    french["texts"].erase("button.no");
+    Write(dir / "fr.json", french.dump(2));
   }
 
   // The transcript of one run, with the test's folder shown as <dir> and
@@ -132,10 +141,19 @@ TEST_F(PackOutputTest, EveryCommandPrintsWhatItsTranscriptHolds) {
       {"tag-help", {"tag", "--help"}},
       {"verify-stub-help", {"verify-stub", "--help"}},
       {"manifest-help", {"manifest", "--help"}},
+      {"texts-help", {"texts", "--help"}},
       {"build-without-payload", {"build", "--stub", In("stub.exe"), "-o", In("out.exe")}},
       {"build-compressed",
        {"build", "--stub", In("stub.exe"), "-o", In("compressed.exe"), "--payload", In("payload"), "--program",
         "Setup.exe", "--compress", "lzma", "--block-size", "1"}},
+      {"build-missing-texts",
+       {"build", "--stub", In("stub.exe"), "-o", In("languages.exe"), "--payload", In("payload"), "--language",
+        "fr-CA=" + In("fr.json")}},
+      {"build-languages",
+       {"build", "--stub", In("stub.exe"), "-o", In("languages.exe"), "--payload", In("payload"), "--language",
+        "de=" + In("de.json"), "--language", "fr-CA=" + In("fr.json"), "--default-language", "de",
+        "--fill-missing-texts"}},
+      {"inspect-languages", {"inspect", In("languages.exe")}},
       {"inspect-stored", {"inspect", In("stored.exe")}},
       {"inspect-stored-json", {"inspect", In("stored.exe"), "--json"}},
       {"inspect-compressed", {"inspect", In("compressed.exe")}},

@@ -49,8 +49,8 @@ void Fill(Translation& translation, const std::map<std::uint32_t, std::u16string
           const std::string& fallbackName, std::vector<std::string>& warnings) {
   if (translation.missing.empty()) return;
   for (std::uint32_t id : translation.missing) translation.texts[id] = fallback.at(id);
-  warnings.push_back(translation.source + ": no text for " + Keys(translation.missing) + "; packed with " +
-                     fallbackName + "'s");
+  warnings.push_back(translation.source + ": no text for " + Keys(translation.missing) + "; packed with the texts of " +
+                     fallbackName);
   translation.missing.clear();
 }
 
@@ -72,6 +72,13 @@ LanguagePlan PlanLanguages(const BuildOptions& options, const TypeMap& types, st
                       previous->second + " packs it already");
     }
     plan.translations.push_back(Read(source));
+    const Translation& read = plan.translations.back();
+    if (!read.otherEnglish.empty()) {
+      std::string keys;
+      for (const std::string& key : read.otherEnglish) keys += (keys.empty() ? "" : ", ") + key;
+      plan.warnings.push_back(read.source + ": " + keys + ": translated from another English than the " +
+                              "installer's (varnox-pack texts --template shows it); check the translation");
+    }
   }
 
   Translation* defaultTranslation = nullptr;

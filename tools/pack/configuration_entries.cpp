@@ -3,6 +3,7 @@
 #include "res/dotnet_releases.h"
 #include "res/program_types.h"
 #include "res/string_table.h"
+#include "tools/pack/translatable_texts.h"
 
 namespace varnox::pack {
 
@@ -46,6 +47,8 @@ const std::vector<ConfigurationEntry>& ConfigurationEntries() {
       {IDS_LINK_DOTNET_45, "download page for .NET 4.5"},
       {IDS_LINK_DOTNET_46, "download page for .NET 4.6"},
       {IDS_LINK_DOTNET_472, "download page for .NET 4.7.2"},
+      {IDS_DEFAULT_LANGUAGE, "default language: the packed one shown when none is the user's (a LANGID, 0407; "
+                             "empty: the stub's own)"},
       {IDS_ZERO_GUID, "zero GUID text (not read by the bootstrapper)"},
   };
   return entries;
@@ -55,7 +58,7 @@ std::string MeaningOf(std::uint32_t id) {
   for (const ConfigurationEntry& entry : ConfigurationEntries()) {
     if (entry.id == id) return entry.meaning;
   }
-  if (id >= 101 && id <= 137) return "message text";
+  if ((id >= 101 && id <= 137) || FindTranslatableText(id)) return "message text";
   return "not read by the bootstrapper";
 }
 

@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/pack/inspect_report.h"
+#include "tools/pack/language_tags.h"
 #include "tools/pack/project_file.h"
 #include "tools/pack/text.h"
 
@@ -78,6 +79,18 @@ void PrintInspectJson(const InspectReport& report, std::ostream& out) {
   for (const InspectedSetting& setting : report.configuration) {
     found["configuration"].push_back(
         {{"id", setting.id}, {"value", OrNull(setting.value)}, {"meaning", setting.meaning}});
+  }
+  // Their texts are the settings' "languages"; here which ones, by id.
+  found["languages"] = Json::array();
+  found["languages"].push_back({{"tag", OrNull(TagOfLanguage(report.baseLanguage))},
+                                {"langid", LanguageIdText(report.baseLanguage)},
+                                {"stubsOwn", true},
+                                {"default", !report.defaultLanguage}});
+  for (const CarriedLanguage& language : report.languages) {
+    found["languages"].push_back({{"tag", OrNull(language.tag)},
+                                  {"langid", LanguageIdText(language.langid)},
+                                  {"texts", language.texts.size()},
+                                  {"default", report.defaultLanguage == language.langid}});
   }
   found["manifest"] = ManifestJson(report);
   found["compression"] = CompressionJson(report);

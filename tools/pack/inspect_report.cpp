@@ -6,7 +6,9 @@
 
 #include "toolkit/ascii.h"
 #include "tools/pack/branding.h"
+#include "res/string_table.h"
 #include "tools/pack/configuration_entries.h"
+#include "tools/pack/language_tags.h"
 #include "tools/pack/string_table.h"
 #include "tools/pack/payload_plan.h"
 #include "tools/pack/text.h"
@@ -59,7 +61,13 @@ InspectReport InspectInstaller(const PackedInstaller& installer, const std::file
   report.file = file;
   report.architecture = installer.image().is64() ? "x86-64 (PE32+)" : "i386 (PE32)";
   report.strings = installer.strings();
-  report.languages = CarriedLanguages(installer.resources(), StringTableLanguage(installer.resources()));
+  report.baseLanguage = StringTableLanguage(installer.resources());
+  report.languages = CarriedLanguages(installer.resources(), report.baseLanguage);
+  if (const auto setting = report.strings.find(IDS_DEFAULT_LANGUAGE); setting != report.strings.end()) {
+    for (const CarriedLanguage& language : report.languages) {
+      if (Utf16ToUtf8(setting->second) == LanguageIdText(language.langid)) report.defaultLanguage = language.langid;
+    }
+  }
   for (const ConfigurationEntry& entry : ConfigurationEntries()) {
     const auto found = report.strings.find(entry.id);
     InspectedSetting& setting = report.configuration.emplace_back();

@@ -60,7 +60,9 @@ struct InspectReport {
   const char* architecture = "";  // "i386 (PE32)" or "x86-64 (PE32+)"
   std::map<std::uint32_t, std::u16string> strings;  // the whole string table
   std::vector<InspectedSetting> configuration;      // every entry the bootstrapper reads, in id order
-  std::vector<CarriedLanguage> languages;           // packed besides the stub's own, in LANGID order
+  std::uint16_t baseLanguage = 0;                   // the stub's own table's, in which the settings are read
+  std::vector<CarriedLanguage> languages;           // packed besides it, in LANGID order
+  std::optional<std::uint16_t> defaultLanguage;     // setting 155, when it names one of |languages|
 
   bool hasManifest = false;
   std::uint64_t manifestSize = 0;

@@ -2,7 +2,9 @@
 
 #include "tools/pack/configuration_entries.h"
 #include "tools/pack/inspect_report.h"
+#include "tools/pack/language_tags.h"
 #include "tools/pack/text.h"
+#include "tools/pack/translatable_texts.h"
 
 namespace varnox::pack {
 
@@ -22,6 +24,24 @@ void PrintStrings(const InspectReport& report, std::ostream& out) {
     if (meaning == "message text" || meaning == "not read by the bootstrapper") {
       out << "  " << id << "\t\"" << TerminalSafe(Utf16ToUtf8(text)) << "\"\t" << meaning << "\n";
     }
+  }
+}
+
+void PrintLanguages(const InspectReport& report, std::ostream& out) {
+  out << "\nLanguages:\n";
+  out << "  " << TagOfLanguage(report.baseLanguage).value_or("?") << "\t" << LanguageIdText(report.baseLanguage)
+      << "\tthe stub's own" << (report.defaultLanguage ? "" : ", the default") << "\n";
+  const std::size_t all = TranslatableTexts().size();
+  for (const CarriedLanguage& language : report.languages) {
+    out << "  " << language.tag.value_or("?") << "\t" << LanguageIdText(language.langid) << "\t";
+    if (language.texts.size() == all) {
+      out << "every text";
+    } else {
+      out << language.texts.size() << " of " << all << " texts (the others: the stub's own)";
+    }
+    if (!language.tag) out << ", NOT a language this tool packs";
+    if (report.defaultLanguage == language.langid) out << ", the default";
+    out << "\n";
   }
 }
 
@@ -91,6 +111,7 @@ const char* OriginText(PictureOrigin origin) {
 void PrintInspectText(const InspectReport& report, std::ostream& out) {
   out << TerminalSafe(report.file.string()) << ": " << report.architecture << "\n";
   PrintStrings(report, out);
+  PrintLanguages(report, out);
   PrintManifest(report, out);
   PrintCompression(report, out);
   out << "\nProgram the installer runs: "

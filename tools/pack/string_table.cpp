@@ -5,6 +5,7 @@
 #include "tools/pack/binary_layout.h"
 #include "tools/pack/pack_error.h"
 #include "tools/pack/reading_limits.h"
+#include "tools/pack/translatable_texts.h"
 
 namespace varnox::pack {
 
@@ -36,23 +37,19 @@ std::vector<std::uint8_t> EncodeStringBlock(const StringBlock& block) {
 }
 
 std::uint16_t StringTableLanguage(const TypeMap& types) {
-  // The language most blocks are written in: a packed language has only the
-  // blocks of its texts, the stub's own has every block.
   const auto table = types.find(ResourceKey::Id(kTypeString));
   if (table == types.end()) return kUsEnglish;
-  std::map<std::uint16_t, std::size_t> blocks;
+  // A packed language has only the blocks of translatable texts: the first
+  // other block is in the stub's own language.
+  const auto translated = TranslatedBlocks();
   for (const auto& [name, languages] : table->second) {
-    for (const auto& [language, data] : languages) ++blocks[language];
+    const bool ofTexts = !name.isName() && std::find(translated.begin(), translated.end(), name.id) != translated.end();
+    if (!ofTexts && !languages.empty()) return languages.begin()->first;
   }
-  std::uint16_t most = kUsEnglish;
-  std::size_t count = 0;
-  for (const auto& [language, seen] : blocks) {
-    if (seen > count) {
-      most = language;
-      count = seen;
-    }
+  for (const auto& [name, languages] : table->second) {
+    if (!languages.empty()) return languages.begin()->first;
   }
-  return most;
+  return kUsEnglish;
 }
 
 std::map<std::uint32_t, std::u16string> ReadStringTable(const TypeMap& types, const std::string& file) {

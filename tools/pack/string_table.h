@@ -22,8 +22,9 @@ std::vector<std::uint8_t> EncodeStringBlock(const StringBlock& block);
 // naming |file| and the block, for a block beyond kLastStringBlock.
 std::map<std::uint32_t, std::u16string> ReadStringTable(const TypeMap& types, const std::string& file);
 
-// The language the tree's string table is written in (the one most of its
-// blocks are in; of two alike, the lower id), or US English when it has none.
+// The language the tree's string table is written in: the first one found
+// in a block other than those each packed language has a copy of, or else
+// the first one found; US English when it has none.
 std::uint16_t StringTableLanguage(const TypeMap& types);
 
 // Sets entry |id| in |language|; an empty text removes it. Throws PackError

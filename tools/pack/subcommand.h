@@ -50,6 +50,7 @@ CommandRunner SetUpInspectCommand(CLI::App& command);
 CommandRunner SetUpExtractCommand(CLI::App& command);
 CommandRunner SetUpTagCommand(CLI::App& command);
 CommandRunner SetUpVerifyStubCommand(CLI::App& command);
+CommandRunner SetUpTextsCommand(CLI::App& command);
 CommandRunner SetUpManifestCommand(CLI::App& command);  // where VARNOX_PACK_MANIFESTS is defined
 
 }  // namespace varnox::pack

@@ -11,6 +11,7 @@ constexpr Subcommand kSubcommands[] = {
     {"tag", "add an information block to a signed installer, keeping its signature", SetUpTagCommand},
     {"verify-stub", "say whether an installer was built from a stub: every byte a build keeps is the stub's",
      SetUpVerifyStubCommand},
+    {"texts", "write the installer's texts for a translator (--template)", SetUpTextsCommand},
     // Written with yaml-cpp, which the Windows build of the tool lacks: there
     // the name is known but the command is not offered.
     {"manifest", "write what a deployment system needs to know: switches and exit codes",

@@ -182,6 +182,9 @@ class TranslationReader {
         Fail(path + "." + field, "unknown key; a text has \"text\" (and \"english\" and \"note\" for the translator)");
       }
       if (!value.is_string()) Fail(path + "." + field, "expected a string");
+      if (field == "english" && Utf8ToUtf16(value.get<std::string>()) != known->english) {
+        translation_.otherEnglish.push_back(key);
+      }
       if (field == "text") {
         text = Utf8ToUtf16(value.get<std::string>());
         given = true;

@@ -26,6 +26,9 @@ struct Translation {
   std::string language;  // the file's own "language"
   std::map<std::uint32_t, std::u16string> texts;  // by string-table id
   std::vector<std::uint32_t> missing;             // ids the file has no text for, in table order
+  // Keys whose "english" is not the installer's: translated from an older
+  // English, perhaps.
+  std::vector<std::string> otherEnglish;
 };
 
 // Reads |json|, the text of a translation file that |source| names, as the
