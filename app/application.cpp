@@ -2,11 +2,12 @@
 
 #include "app/message_pump_wait.h"
 #include "cmdline/argument_vector.h"
+#include "res/string_table.h"
 
 namespace varnox::app {
 
 CVarnoxInstallerApp::CVarnoxInstallerApp(const AppServices& services)
-    : m_services(services), m_config(services.strings) {}
+    : m_services(services), m_config(services.texts) {}
 
 ResultCode CVarnoxInstallerApp::ResolveSettings(cmdline::RunSettings& settings, bool& helpRequested) const {
   return cmdline::ResolveSettings(cmdline::SplitCommandLine(m_services.process.CommandLine()), settings,
@@ -15,7 +16,16 @@ ResultCode CVarnoxInstallerApp::ResolveSettings(cmdline::RunSettings& settings, 
 
 void CVarnoxInstallerApp::InitInstance() { EndStage(RunStartupStages()); }
 
+void CVarnoxInstallerApp::ChooseTextLanguage() {
+  const std::uint16_t language =
+      report::ChooseTextLanguage(m_services.process.UserUiLanguage(), m_services.texts, m_config.Load(IDS_DEFAULT_LANGUAGE));
+  m_services.texts.Use(language);
+  m_services.ui.UseLanguage(language);
+}
+
 ResultCode CVarnoxInstallerApp::RunStartupStages() {
+  // Before anything can show a window: a bad command line already does.
+  ChooseTextLanguage();
   m_worker.m_nModalCount = 0;
   m_services.process.InitCommonControls();
   m_guiThreadCom = m_services.process.InitCom();

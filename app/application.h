@@ -26,13 +26,15 @@
 #include "platform/user_interface.h"
 #include "toolkit/win_app.h"
 #include "report/failure_report.h"
+#include "report/text_language.h"
 
 namespace varnox::app {
 
 struct AppServices {
   platform::IProcessEnvironment& process;
   platform::IFileSystem& files;
-  const platform::IStringResources& strings;
+  // The string table as the run reads it; its language is chosen here.
+  report::TextsInLanguage& texts;
   platform::IThreading& threading;
   platform::IShell& shell;
   platform::IUserInterface& ui;
@@ -52,6 +54,9 @@ class CVarnoxInstallerApp final : public toolkit::CWinApp {
   int ExitInstance() override;
 
  private:
+  // The language of every window and message of the run, once, from the
+  // user's UI language and the packed ones.
+  void ChooseTextLanguage();
   ResultCode RunStartupStages();
   // Resolves the run settings from the process's command line into
   // |settings| and |helpRequested|, opening the log at its path. Writes no

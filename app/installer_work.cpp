@@ -1,5 +1,8 @@
 #include "app/installer_work.h"
 
+#include "res/string_table.h"
+#include "toolkit/format.h"
+
 namespace varnox::app {
 
 namespace {
@@ -15,7 +18,8 @@ ResultCode InstallerWork::PromptForTempFolder(const cmdline::RunSettings& settin
     services_.log.LogText(L"Not Prompting the user as silent installation\n");
     return kFail;
   }
-  const std::wstring caption = services_.config.ProductName();
+  const std::wstring caption =
+      toolkit::Format(services_.config.Load(IDS_UI_TEMP_FOLDER_CAPTION), services_.config.ProductName());
   ++context.m_nModalCount;
   const std::optional<std::wstring> entered = services_.ui.PromptForTempFolder(caption, folder);
   --context.m_nModalCount;

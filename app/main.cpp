@@ -19,6 +19,7 @@
 #include "platform/win32/win32_workspace_services.h"
 #include "toolkit/win32/windows_api.h"
 #include "report/failure_report.h"
+#include "report/text_language.h"
 #include "ui/win32_user_interface.h"
 
 namespace {
@@ -33,11 +34,15 @@ platform::Win32TextCodec g_codec;
 platform::Win32FileSystem g_files;
 platform::Win32ProcessEnvironment g_process;
 platform::Win32StringResources g_strings;
+// Texts in the run's language, settings always in the base language's.
+report::TextsInLanguage g_texts(g_strings);
 platform::Win32Threading g_threading;
 platform::Win32Shell g_shell;
-ui::Win32UserInterface g_userInterface(g_strings, g_shell);
+ui::Win32UserInterface g_userInterface(g_texts, g_shell);
 log::DiagnosticLog g_log(g_files, g_codec);
-cmdline::BuildConfiguration g_config(g_strings);
+cmdline::BuildConfiguration g_config(g_texts);
+// The log's texts: English whatever the run's language.
+cmdline::BuildConfiguration g_englishConfig(g_strings);
 platform::Win32Registry g_registry;
 platform::Win32MachineFacts g_machine;
 platform::Win32TrustProvider g_trust(g_moduleFile);
@@ -50,9 +55,9 @@ payload::Workspace g_workspace(g_workspaceFiles, g_log);
 payload::PayloadExtractor g_extractor(g_resources, g_workspaceFiles, g_codec, g_threading, g_workspace, g_log);
 app::InstallerWork g_work({g_process, g_resources, g_workspaceFiles, g_launcher, g_wow64, g_userInterface, g_config,
                            g_log, g_workspace, g_extractor});
-report::FailureReporter g_reporter(g_config, g_log, g_userInterface);
+report::FailureReporter g_reporter(g_englishConfig, g_config, g_log, g_userInterface);
 
-app::CVarnoxInstallerApp theApp({g_process, g_files, g_strings, g_threading, g_shell, g_userInterface, g_log, g_checks,
+app::CVarnoxInstallerApp theApp({g_process, g_files, g_texts, g_threading, g_shell, g_userInterface, g_log, g_checks,
                                  g_work, g_reporter});
 
 }  // namespace

@@ -26,6 +26,9 @@ class IProcessEnvironment {
   virtual void InitCommonControls() = 0;
   // Initialises COM (apartment threaded) for the calling thread.
   virtual std::unique_ptr<IComScope> InitCom() = 0;
+  // The language the user reads the system's own windows in (a Windows
+  // language id); never the formatting locale, which may differ.
+  virtual std::uint16_t UserUiLanguage() const = 0;
 };
 
 }  // namespace varnox::platform

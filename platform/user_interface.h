@@ -32,6 +32,10 @@ class ISplashScreen {
 class IUserInterface {
  public:
   virtual ~IUserInterface() = default;
+  // The language (a Windows language id) the texts are in, before the first
+  // window: its windows are mirrored for a right-to-left language and use
+  // a font that has its script.
+  virtual void UseLanguage(std::uint16_t language) = 0;
   // Null when the window cannot be made (for example without a display).
   // The splash reads its bar's progress with |readProgress|, on the calling
   // (GUI) thread, a few times a second; the worker never waits for it.
@@ -43,7 +47,8 @@ class IUserInterface {
   // Asks a Yes/No question modally: |question| is its bold first line,
   // |details| the text below it. True only for "Yes".
   virtual bool AskYesNo(const std::wstring& question, const std::wstring& details) = 0;
-  // Shows why the run stopped, modally, under the bold line "Error", with
+  // Shows why the run stopped, modally, under the bold line "Error" (in the
+  // run's language), with
   // |link| as a clickable line below it (none when empty).
   virtual void ShowError(const std::wstring& text, const std::wstring& link) = 0;
 };

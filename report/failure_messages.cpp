@@ -12,12 +12,12 @@ using toolkit::Format;
 
 std::wstring DiskSpaceText(const cmdline::BuildConfiguration& config, const checks::DiskSpaceFigures& disk) {
   double amount = static_cast<double>(disk.m_nRequiredDiskMB);
-  const wchar_t* unit = L"MB";
+  std::uint32_t unit = IDS_MSG_UNIT_MB;
   if (disk.m_nRequiredDiskMB > 1000) {
     amount /= 1000.0;
-    unit = L"GB";
+    unit = IDS_MSG_UNIT_GB;
   }
-  return Format(config.Load(IDS_MSG_DISK_SPACE), disk.m_strDiskDrive, amount, unit);
+  return Format(config.Load(IDS_MSG_DISK_SPACE), disk.m_strDiskDrive, amount, config.Load(unit));
 }
 
 std::wstring DotNetRequiredText(const cmdline::BuildConfiguration& config, const std::wstring& product,
@@ -32,12 +32,9 @@ FailureMessage DotNetRuntimeFailure(const cmdline::BuildConfiguration& config, c
                                     const checks::DotNetRequirement& dotNet) {
   FailureMessage message;
   if (dotNet.m_nDotNetSP >= 4) {
-    message.text = Format(
-        L".NET 4 run time has failed to run %s.\r\n(Perhaps you have a Pre-release .NET Version).\r\n"
-        L"Please download from the Microsoft Download Center and retry.",
-        product);
+    message.text = Format(config.Load(IDS_MSG_DOTNET_PRERELEASE), product);
   } else {
-    message.text = DotNetRequiredText(config, product, dotNet) + L"\r\n(.NET 4 was detected.)";
+    message.text = DotNetRequiredText(config, product, dotNet) + L"\r\n" + config.Load(IDS_MSG_DOTNET4_DETECTED);
   }
   message.link = GetDotNetDownloadLink(config, dotNet);
   return message;

@@ -5,10 +5,10 @@
 namespace varnox::report {
 
 void FailureReporter::ReportFailure(const FailureFacts& facts, ResultCode code) {
-  const FailureMessage message = ComposeFailureMessage(config_, facts, code);
-  log_.LogText(message.text);
+  log_.LogText(ComposeFailureMessage(english_, facts, code).text);
   log_.LogText(L"\n");
   if (facts.settings.m_bSilent) return;
+  const FailureMessage message = ComposeFailureMessage(texts_, facts, code);
   ui_.ShowError(message.text, message.link);
 }
 

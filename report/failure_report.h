@@ -30,16 +30,19 @@ class IFailureReporter {
   virtual void ReportFailure(const FailureFacts& facts, ResultCode code) = 0;
 };
 
-// Logs the failure's message and, unless the run is unattended, shows it in
-// the message dialog with its download link.
+// Logs the failure's message in the base language (the log is always
+// English) and, unless the run is unattended, shows it in the message
+// dialog with its download link, composed again in the run's language.
 class FailureReporter final : public IFailureReporter {
  public:
-  FailureReporter(const cmdline::BuildConfiguration& config, log::DiagnosticLog& log, platform::IUserInterface& ui)
-      : config_(config), log_(log), ui_(ui) {}
+  FailureReporter(const cmdline::BuildConfiguration& english, const cmdline::BuildConfiguration& texts,
+                  log::DiagnosticLog& log, platform::IUserInterface& ui)
+      : english_(english), texts_(texts), log_(log), ui_(ui) {}
   void ReportFailure(const FailureFacts& facts, ResultCode code) override;
 
  private:
-  const cmdline::BuildConfiguration& config_;
+  const cmdline::BuildConfiguration& english_;
+  const cmdline::BuildConfiguration& texts_;
   log::DiagnosticLog& log_;
   platform::IUserInterface& ui_;
 };

@@ -9,6 +9,10 @@ packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine64 wine32:i386 qemu-user-static
   xvfb xauth imagemagick osslsigncode openssl
+  # Fonts with the shipped translations' glyphs, which Wine draws with:
+  # Chinese and Japanese (WenQuanYi Micro Hei), Arabic (KACST); Latin,
+  # Cyrillic and Arabic come with DejaVu too.
+  fonts-wqy-microhei fonts-kacst
 )
 
 missing=()

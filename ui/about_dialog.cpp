@@ -3,15 +3,12 @@
 #include "build_settings.h"
 #include "cmdline/build_configuration.h"
 #include "res/resource.h"
+#include "res/string_table.h"
+#include "ui/dialog_texts.h"
+#include "ui/text_fit.h"
 #include "report/about_texts.h"
 
 namespace varnox::ui {
-
-namespace {
-
-constexpr wchar_t kNoticeLine[] = L"Copyright \u00A9 2026 Varnox. All rights reserved.";
-
-}  // namespace
 
 CAboutDlg::CAboutDlg(const platform::IStringResources& strings, HWND owner)
     : CDialog(IDD_ABOUTBOX, owner), m_strings(strings) {}
@@ -25,7 +22,11 @@ BOOL CAboutDlg::OnInitDialog() {
                                  VARNOX_VERSION_BUILD};
     ::SetWindowTextW(versionLine, report::VersionLine(config, version).c_str());
   }
-  if (const HWND noticeLine = Item(IDC_NOTICE_LINE)) ::SetWindowTextW(noticeLine, kNoticeLine);
+  static constexpr ItemText kTexts[] = {{IDC_NOTICE_LINE, IDS_UI_ABOUT_NOTICE}, {IDOK, IDS_UI_OK}};
+  SetItemTexts(hwnd(), m_strings, kTexts);
+  const HWND ok = Item(IDOK);
+  FitButtonRow(hwnd(), {ok});
+  FitLabels(hwnd(), {{Item(IDC_NOTICE_LINE), nullptr}}, {ok});
   return TRUE;
 }
 

@@ -1,9 +1,11 @@
 #include "ui/message_dialog.h"
 
 #include "res/resource.h"
+#include "res/string_table.h"
 #include "toolkit/win32/dpi.h"
 #include "ui/message_layout.h"
 #include "ui/about_dialog.h"
+#include "ui/dialog_texts.h"
 #include "ui/picture_loader.h"
 #include "report/about_texts.h"
 
@@ -16,7 +18,9 @@ CVarnoxInstallerDlg::CVarnoxInstallerDlg(Mode mode, const platform::IStringResou
       m_config(strings),
       m_hIcon(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPLICATION_ICON))),
       m_ctlLink(shell, strings),
-      m_bQuestion(mode == Mode::kQuestion) {}
+      m_bQuestion(mode == Mode::kQuestion) {
+  m_strTitle = strings.Load(IDS_UI_ERROR_HEADING);
+}
 
 void CVarnoxInstallerDlg::DoDataExchange(const toolkit::DataExchange& exchange) {
   exchange.Control(IDC_TITLE, m_ctlTitle);
@@ -44,9 +48,10 @@ BOOL CVarnoxInstallerDlg::OnInitDialog() {
   ::SetWindowTextW(hwnd(), m_config.ProductName().c_str());
   LayOut(toolkit::WindowDpi(hwnd()));
 
+  static constexpr ItemText kQuestion[] = {{IDOK, IDS_UI_YES}, {IDCANCEL, IDS_UI_NO}};
+  static constexpr ItemText kError[] = {{IDOK, IDS_UI_OK}, {IDCANCEL, IDS_UI_CANCEL}};
+  SetItemTexts(hwnd(), m_strings, m_bQuestion ? kQuestion : kError);
   if (m_bQuestion) {
-    ::SetWindowTextW(m_btnOK.hwnd(), L"Yes");
-    ::SetWindowTextW(m_btnCancel.hwnd(), L"No");
     // The first tab stop would be "Yes", and a focused button is the one
     // Enter presses: a question about a file that failed verification
     // starts on the template's default answer, "No".

@@ -24,7 +24,7 @@ class CVarnoxInstallerDlg final : public toolkit::CDialog {
   CVarnoxInstallerDlg(Mode mode, const platform::IStringResources& strings, platform::IShell& shell);
 
   std::wstring m_strText;
-  std::wstring m_strTitle = L"Error";
+  std::wstring m_strTitle;  // the error heading unless set
   std::wstring m_strLink;
 
  protected:

@@ -1,46 +1,14 @@
 #include "ui/message_layout.h"
 
 #include <algorithm>
-#include <string>
 
 #include "toolkit/win32/dpi.h"
-#include "toolkit/win32/window.h"
+#include "ui/text_fit.h"
 
 namespace varnox::ui {
 
-namespace {
-
-// A child's rectangle in the dialog's client coordinates.
-RECT PlaceOf(HWND dialog, HWND child) {
-  RECT place{};
-  ::GetWindowRect(child, &place);
-  ::MapWindowPoints(HWND_DESKTOP, dialog, reinterpret_cast<POINT*>(&place), 2);
-  return place;
-}
-
-void Move(HWND child, const RECT& place) {
-  ::SetWindowPos(child, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-// How tall |control|'s text is when wrapped at |width| pixels.
-int WrappedTextHeight(HWND control, int width) {
-  const std::wstring text = toolkit::WindowText(control);
-  const HDC dc = ::GetDC(control);
-  if (!dc) return 0;
-  const auto font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
-  const HGDIOBJ previous = font ? ::SelectObject(dc, font) : nullptr;
-  RECT box{0, 0, width, 0};
-  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box,
-              DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
-  if (previous) ::SelectObject(dc, previous);
-  ::ReleaseDC(control, dc);
-  return box.bottom - box.top;
-}
-
-}  // namespace
-
 void FitMessageDialog(HWND dialog, const MessageDialogParts& parts) {
+  FitButtonRow(dialog, {parts.buttons[0], parts.buttons[1]});
   RECT window{};
   RECT client{};
   ::GetWindowRect(dialog, &window);
@@ -55,7 +23,7 @@ void FitMessageDialog(HWND dialog, const MessageDialogParts& parts) {
   // Taller by what the wrapped text needs beyond its box.
   RECT text = PlaceOf(dialog, parts.text);
   text.right -= narrower;
-  const int taller = std::max<int>(0, WrappedTextHeight(parts.text, text.right - text.left) - (text.bottom - text.top));
+  const int taller = std::max<int>(0, TextExtent(parts.text, text.right - text.left).cy - (text.bottom - text.top));
   if (narrower == 0 && taller == 0) return;
 
   text.bottom += taller;

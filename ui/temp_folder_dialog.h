@@ -6,13 +6,14 @@
 
 #include <string>
 
+#include "platform/string_resources.h"
 #include "toolkit/win32/dialog.h"
 
 namespace varnox::ui {
 
 class CTempFolderDialog final : public toolkit::CDialog {
  public:
-  explicit CTempFolderDialog(std::wstring caption);
+  CTempFolderDialog(std::wstring caption, const platform::IStringResources& strings);
 
   std::wstring m_strCaption;
   std::wstring m_strFolder;
@@ -22,6 +23,7 @@ class CTempFolderDialog final : public toolkit::CDialog {
   BOOL OnInitDialog() override;
 
  private:
+  const platform::IStringResources& m_strings;
   toolkit::CEdit m_edit;
 };
 

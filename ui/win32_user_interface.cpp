@@ -1,5 +1,6 @@
 #include "ui/win32_user_interface.h"
 
+#include "report/text_language.h"
 #include "ui/message_dialog.h"
 #include "ui/splash_dialog.h"
 #include "ui/temp_folder_dialog.h"
@@ -24,7 +25,32 @@ class SplashScreen final : public platform::ISplashScreen {
   SplashDlg dialog_;
 };
 
+int CALLBACK ConsiderFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM choice) {
+  // Vertical forms (named with a leading @) are not for dialogs.
+  if (font->lfFaceName[0] != L'@') reinterpret_cast<report::TypefaceChoice*>(choice)->Consider(font->lfFaceName);
+  return 1;
+}
+
+// The typeface for |charset| among the font families this system has
+// glyphs of it in.
+std::wstring TypefaceFor(std::uint8_t charset) {
+  report::TypefaceChoice choice(charset);
+  LOGFONTW wanted{};
+  wanted.lfCharSet = charset;
+  const HDC screen = ::GetDC(nullptr);
+  ::EnumFontFamiliesExW(screen, &wanted, &ConsiderFamily, reinterpret_cast<LPARAM>(&choice), 0);
+  ::ReleaseDC(nullptr, screen);
+  return choice.Chosen();
+}
+
 }  // namespace
+
+void Win32UserInterface::UseLanguage(std::uint16_t language) {
+  const bool rightToLeft = report::IsRightToLeft(language);
+  if (rightToLeft) ::SetProcessDefaultLayout(LAYOUT_RTL);
+  const std::uint8_t charset = report::ScriptCharset(language);
+  toolkit::CDialog::UseLanguageLook(charset != 0 ? TypefaceFor(charset) : std::wstring(), charset, rightToLeft);
+}
 
 std::unique_ptr<platform::ISplashScreen> Win32UserInterface::CreateSplashScreen(
     platform::ProgressReader readProgress) {
@@ -35,7 +61,7 @@ std::unique_ptr<platform::ISplashScreen> Win32UserInterface::CreateSplashScreen(
 
 std::optional<std::wstring> Win32UserInterface::PromptForTempFolder(const std::wstring& caption,
                                                                    const std::wstring& current) {
-  CTempFolderDialog dialog(caption);
+  CTempFolderDialog dialog(caption, strings_);
   dialog.m_strFolder = current;
   if (dialog.DoModal() != IDOK) return std::nullopt;
   return dialog.m_strFolder;

@@ -12,6 +12,7 @@ class Win32UserInterface final : public platform::IUserInterface {
   Win32UserInterface(const platform::IStringResources& strings, platform::IShell& shell)
       : strings_(strings), shell_(shell) {}
 
+  void UseLanguage(std::uint16_t language) override;
   std::unique_ptr<platform::ISplashScreen> CreateSplashScreen(platform::ProgressReader readProgress) override;
   std::optional<std::wstring> PromptForTempFolder(const std::wstring& caption, const std::wstring& current) override;
   bool AskYesNo(const std::wstring& question, const std::wstring& details) override;

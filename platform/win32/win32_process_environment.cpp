@@ -49,4 +49,6 @@ void Win32ProcessEnvironment::InitCommonControls() {
 
 std::unique_ptr<IComScope> Win32ProcessEnvironment::InitCom() { return std::make_unique<Win32ComScope>(); }
 
+std::uint16_t Win32ProcessEnvironment::UserUiLanguage() const { return ::GetUserDefaultUILanguage(); }
+
 }  // namespace varnox::platform

@@ -12,6 +12,7 @@ class Win32ProcessEnvironment final : public IProcessEnvironment {
   std::uint32_t TickCount() const override;
   void InitCommonControls() override;
   std::unique_ptr<IComScope> InitCom() override;
+  std::uint16_t UserUiLanguage() const override;
 };
 
 }  // namespace varnox::platform

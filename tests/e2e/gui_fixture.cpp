@@ -86,6 +86,7 @@ WindowContents GuiTest::Describe(const std::string& window) {
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("caption=")) contents.caption = Unescaped(line.substr(8));
     if (line.starts_with("client=")) std::istringstream(line.substr(7)) >> contents.clientWidth >> contents.clientHeight;
+    if (line.starts_with("exstyle=")) std::istringstream(line.substr(8)) >> contents.exStyle;
     for (auto [prefix, box] : {std::pair{"window=", &contents.window}, std::pair{"workarea=", &contents.workArea}}) {
       if (line.starts_with(prefix)) {
         std::istringstream(line.substr(std::string(prefix).size())) >> box->left >> box->top >> box->right >> box->bottom;
@@ -97,6 +98,13 @@ WindowContents GuiTest::Describe(const std::string& window) {
       Box place;
       fields >> id >> place.left >> place.top >> place.right >> place.bottom;
       if (contents.controls.count(id)) contents.controls[id].place = place;
+    }
+    if (line.starts_with("exstyle ")) {
+      std::istringstream fields(line.substr(8));
+      int id = 0;
+      unsigned long exStyle = 0;
+      fields >> id >> exStyle;
+      if (contents.controls.count(id)) contents.controls[id].exStyle = exStyle;
     }
     if (!line.starts_with("control ")) continue;
     std::istringstream fields(line.substr(8));

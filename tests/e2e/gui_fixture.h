@@ -30,6 +30,7 @@ struct Control {
   int outerWidth = 0;
   int outerHeight = 0;
   unsigned long style = 0;  // the window style: WS_, SS_, BS_ ... bits
+  unsigned long exStyle = 0;  // WS_EX_ bits
   std::string text;
   std::optional<std::pair<int, int>> selection;  // edits only
   Box place;  // on the screen
@@ -37,6 +38,7 @@ struct Control {
 
 struct WindowContents {
   std::string caption;
+  unsigned long exStyle = 0;  // WS_EX_ bits
   int clientWidth = 0;
   int clientHeight = 0;
   Box window;    // the whole window, frame included

@@ -12,7 +12,7 @@
 //   vxgui gone HWND [MS]        waits until the window is gone or hidden
 //   vxgui visible PID           the visible top-level windows of PID alone,
 //                               one caption a line
-//   vxgui describe HWND         "caption=", "class=", "client=W H",
+//   vxgui describe HWND         "caption=", "class=", "client=W H", "exstyle=N",
 //                               "window=L T R B" and "workarea=L T R B" (its
 //                               monitor's, screen pixels), then one line per
 //                               control: "control ID CLASS VISIBLE CLIENT_W
@@ -161,6 +161,8 @@ BOOL CALLBACK PrintControl(HWND control, LPARAM) {
   }
   std::printf("\n");
   std::printf("place %d %ld %ld %ld %ld\n", ::GetDlgCtrlID(control), outer.left, outer.top, outer.right, outer.bottom);
+  std::printf("exstyle %d %lu\n", ::GetDlgCtrlID(control),
+              static_cast<unsigned long>(::GetWindowLongW(control, GWL_EXSTYLE)));
   return TRUE;
 }
 
@@ -168,8 +170,9 @@ int Describe(HWND window) {
   if (!::IsWindow(window)) return 1;
   RECT client{};
   ::GetClientRect(window, &client);
-  std::printf("caption=%s\nclass=%s\nclient=%ld %ld\n", Escaped(TextOf(window)).c_str(), Utf8(ClassOf(window)).c_str(),
-              client.right, client.bottom);
+  std::printf("caption=%s\nclass=%s\nclient=%ld %ld\nexstyle=%lu\n", Escaped(TextOf(window)).c_str(),
+              Utf8(ClassOf(window)).c_str(), client.right, client.bottom,
+              static_cast<unsigned long>(::GetWindowLongW(window, GWL_EXSTYLE)));
   RECT outer{};
   ::GetWindowRect(window, &outer);
   MONITORINFO monitor{};

@@ -84,7 +84,7 @@ struct AppRun : testing::FakeAppPlatform {
   int RunApp(const std::wstring& arguments) {
     process.commandLine = L"\"C:\\dist\\VarnoxInstaller.exe\" " + arguments;
     app = std::make_unique<CVarnoxInstallerApp>(
-        AppServices{process, files, strings, threading, shell, ui, log, checks, work, reporter});
+        AppServices{process, files, texts, threading, shell, ui, log, checks, work, reporter});
     app->InitInstance();
     return app->ExitInstance();
   }

@@ -34,6 +34,10 @@ testing::FakeStrings ShippedStrings() {
       {IDS_MSG_USAGE, TEXT_MSG_USAGE},
       {IDS_MSG_DOTNET_SP_REQUIRED, TEXT_MSG_DOTNET_SP_REQUIRED},
       {IDS_MSG_PROCESSOR_MODE, TEXT_MSG_PROCESSOR_MODE},
+      {IDS_MSG_DOTNET4_DETECTED, TEXT_MSG_DOTNET4_DETECTED},
+      {IDS_MSG_DOTNET_PRERELEASE, TEXT_MSG_DOTNET_PRERELEASE},
+      {IDS_MSG_UNIT_MB, TEXT_MSG_UNIT_MB},
+      {IDS_MSG_UNIT_GB, TEXT_MSG_UNIT_GB},
       {IDS_LINK_DOTNET_20, TEXT_LINK_DOTNET_20},
       {IDS_LINK_DOTNET_3, TEXT_LINK_DOTNET_3},
       {IDS_LINK_DOTNET_45, TEXT_LINK_DOTNET_45},
@@ -154,7 +158,7 @@ TEST(FailureReport, IsLoggedAndShownUnlessTheRunIsUnattended) {
     testing::FakeAppPlatform platform;
     platform.strings = ShippedStrings();
     const cmdline::BuildConfiguration config(platform.strings);
-    FailureReporter reporter(config, platform.log, platform.ui);
+    FailureReporter reporter(config, config, platform.log, platform.ui);
     RunFacts run;
     run.settings.m_bSilent = silent;
     reporter.ReportFailure(run.Facts(), kDotNetMissing);

@@ -120,11 +120,21 @@ FakeStrings::FakeStrings()
           {IDS_MSG_USAGE, TEXT_MSG_USAGE},
           {IDS_MSG_INCORRECT_BUILD, TEXT_MSG_INCORRECT_BUILD},
           {IDS_MSG_FAILED_TO_RUN, TEXT_MSG_FAILED_TO_RUN},
+          {IDS_UI_TEMP_FOLDER_CAPTION, TEXT_UI_TEMP_FOLDER_CAPTION},
       } {}
 
 std::wstring FakeStrings::Load(std::uint32_t id) const {
   const auto it = entries.find(id);
   return it == entries.end() ? L"" : it->second;
+}
+
+std::wstring FakeStrings::LoadIn(std::uint16_t language, std::uint32_t id) const {
+  if (language == VARNOX_BASE_LANGUAGE) return Load(id);
+  translatedReads.push_back(id);
+  const auto table = translations.find(language);
+  if (table == translations.end()) return L"";
+  const auto it = table->second.find(id);
+  return it == table->second.end() ? L"" : it->second;
 }
 
 namespace {

@@ -25,6 +25,7 @@
 #include "platform/text_codec.h"
 #include "platform/threading.h"
 #include "platform/user_interface.h"
+#include "report/text_language.h"
 
 namespace varnox::testing {
 
@@ -99,12 +100,20 @@ class FakeFileSystem final : public platform::IFileSystem {
   int openCount = 0;
 };
 
-// A string table holding the shipped texts unless told otherwise.
+// A string table holding the shipped texts unless told otherwise: |entries|
+// in the base language, |translations| in the others an author packed.
 class FakeStrings final : public platform::IStringResources {
  public:
   FakeStrings();
   std::wstring Load(std::uint32_t id) const override;
+  std::wstring LoadIn(std::uint16_t language, std::uint32_t id) const override;
+  bool HasTexts(std::uint16_t language) const override {
+    return language == VARNOX_BASE_LANGUAGE || translations.count(language) != 0;
+  }
   std::map<std::uint32_t, std::wstring> entries;
+  std::map<std::uint16_t, std::map<std::uint32_t, std::wstring>> translations;
+  // Every id asked for in another language than the base, in order.
+  mutable std::vector<std::uint32_t> translatedReads;
 };
 
 class FakeProcess final : public platform::IProcessEnvironment {
@@ -114,7 +123,9 @@ class FakeProcess final : public platform::IProcessEnvironment {
   std::uint32_t TickCount() const override { return tickCount; }
   void InitCommonControls() override { ++commonControlsInits; }
   std::unique_ptr<platform::IComScope> InitCom() override;
+  std::uint16_t UserUiLanguage() const override { return uiLanguage; }
 
+  std::uint16_t uiLanguage = 0x0409;
   std::wstring commandLine = L"\"C:\\dist\\VarnoxInstaller.exe\"";
   std::wstring modulePath = L"C:\\dist\\VarnoxInstaller.exe";  // empty: the system cannot give it
   std::uint32_t tickCount = 4242;
@@ -175,6 +186,8 @@ class FakeShell final : public platform::IShell {
 // Records what happens to the splash screens it makes, in order.
 class FakeUserInterface final : public platform::IUserInterface {
  public:
+  void UseLanguage(std::uint16_t chosen) override { languages.push_back(chosen); }
+  std::vector<std::uint16_t> languages;  // every UseLanguage, in order
   std::unique_ptr<platform::ISplashScreen> CreateSplashScreen(platform::ProgressReader readProgress) override;
   std::optional<std::wstring> PromptForTempFolder(const std::wstring& caption, const std::wstring& current) override {
     prompts.push_back(caption + L"|" + current);
@@ -216,6 +229,7 @@ struct FakeAppPlatform {
   FakeFileSystem files;
   FakeCodec codec;
   FakeStrings strings;
+  report::TextsInLanguage texts{strings};
   FakeThreading threading;
   FakeShell shell;
   FakeUserInterface ui;

@@ -21,7 +21,7 @@ class WorkerTest : public ::testing::Test, protected testing::FakeAppPlatform {
   int Run(const std::wstring& arguments) {
     process.commandLine = L"setup.exe " + arguments;
     app = std::make_unique<CVarnoxInstallerApp>(
-        AppServices{process, files, strings, threading, shell, ui, log, checks, work, reporter});
+        AppServices{process, files, texts, threading, shell, ui, log, checks, work, reporter});
     app->InitInstance();
     return app->ExitInstance();
   }
@@ -32,9 +32,9 @@ class WorkerTest : public ::testing::Test, protected testing::FakeAppPlatform {
     return count;
   }
 
-  cmdline::BuildConfiguration config{strings};
+  cmdline::BuildConfiguration config{texts};
   testing::PassingChecks checks;
-  report::FailureReporter reporter{config, log, ui};
+  report::FailureReporter reporter{config, config, log, ui};
   testing::FakeDisk disk;
   testing::FakeResources resources;
   testing::FakeLauncher launcher{disk};

@@ -45,6 +45,28 @@ void CDialog::EndDialog(INT_PTR result) {
   if (hwnd_) ::EndDialog(hwnd_, result);
 }
 
+void CDialog::ApplyLanguageLook() {
+  LOGFONTW font{};
+  if (s_typeface[0] &&
+      ::GetObjectW(reinterpret_cast<HGDIOBJ>(::SendMessageW(hwnd_, WM_GETFONT, 0, 0)), sizeof(font), &font)) {
+    lstrcpynW(font.lfFaceName, s_typeface, LF_FACESIZE);
+    font.lfCharSet = s_charset;
+    languageFont_.reset(::CreateFontIndirectW(&font));
+  }
+  const auto made = reinterpret_cast<WPARAM>(languageFont_.get());
+  if (made) ::SendMessageW(hwnd_, WM_SETFONT, made, FALSE);
+  for (HWND child = ::GetWindow(hwnd_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (made) ::SendMessageW(child, WM_SETFONT, made, FALSE);
+    if (!s_rightToLeft) continue;
+    // Our templates' pictures and icons are the statics of these types; no
+    // other control of theirs has those low style bits.
+    const LONG type = ::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK;
+    const LONG extended = ::GetWindowLongW(child, GWL_EXSTYLE);
+    ::SetWindowLongW(child, GWL_EXSTYLE,
+                     type == SS_BITMAP || type == SS_ICON ? extended & ~WS_EX_LAYOUTRTL : extended | WS_EX_RTLREADING);
+  }
+}
+
 BOOL CDialog::OnInitDialog() {
   UpdateData(false);
   return TRUE;
@@ -83,6 +105,7 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM wParam, L
     auto* dialog = reinterpret_cast<CDialog*>(lParam);
     ::SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
     dialog->hwnd_ = window;
+    dialog->ApplyLanguageLook();
     const BOOL defaultFocus = dialog->OnInitDialog();
     // After the handler, which may have resized the window.
     dialog->Center();

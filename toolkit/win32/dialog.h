@@ -8,8 +8,10 @@
 // inside the monitor's work area.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "toolkit/win32/unique_handle.h"
 #include "toolkit/win32/window.h"
 #include "toolkit/win32/windows_api.h"
 
@@ -44,6 +46,16 @@ class CDialog {
   // Makes the dialog modeless, hidden unless its template says visible.
   bool Create();
   void EndDialog(INT_PTR result);
+  // How every dialog made afterwards looks in the run's language: its
+  // controls in |typeface| (with |charset|) at the template font's size,
+  // unless empty; with |rightToLeft| its texts read right to left, while
+  // pictures and icons keep their orientation in the mirrored window (the
+  // process's default layout mirrors it).
+  static void UseLanguageLook(const std::wstring& typeface, std::uint8_t charset, bool rightToLeft) {
+    lstrcpynW(s_typeface, typeface.c_str(), LF_FACESIZE);
+    s_charset = charset;
+    s_rightToLeft = rightToLeft;
+  }
   HWND hwnd() const { return hwnd_; }
   HWND Item(int controlId) const { return ::GetDlgItem(hwnd_, controlId); }
 
@@ -68,10 +80,19 @@ class CDialog {
   // Over the parent, or in the middle of the screen without one.
   void Center();
 
+  // The run's typeface and reading order on the dialog and its controls,
+  // before the handler lays them out.
+  void ApplyLanguageLook();
+
+  static inline wchar_t s_typeface[LF_FACESIZE] = {};
+  static inline std::uint8_t s_charset = 0;
+  static inline bool s_rightToLeft = false;
+
   int templateId_;
   HWND parent_;
   HWND hwnd_ = nullptr;
   bool modal_ = false;
+  UniqueFont languageFont_;  // the controls' font in the run's typeface; outlives them
 };
 
 }  // namespace varnox::toolkit

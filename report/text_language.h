@@ -1,0 +1,75 @@
+// The language a run shows its texts in, chosen once before its first
+// window from the user's UI language and the languages the author packed,
+// and what that language asks of the windows: their direction and a font
+// with its script's glyphs. Settings are never read in it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/string_resources.h"
+#include "res/string_table.h"
+
+namespace varnox::report {
+
+inline constexpr std::uint16_t kBaseLanguage = VARNOX_BASE_LANGUAGE;
+
+// |user| exactly among |packed| (the base counts as packed); else the same
+// language of another region, the neutral one first, then the primary
+// region (SUBLANG_DEFAULT), then the lowest id (Simplified and Traditional
+// Chinese are different languages; Croatian, Serbian and Bosnian, which
+// share one primary id, match only exactly); else the default language
+// |defaultSetting| names (four hexadecimal digits) when it is packed; else
+// the base.
+std::uint16_t ChooseTextLanguage(std::uint16_t user, const platform::IStringResources& table,
+                                 std::wstring_view defaultSetting);
+
+// Whether |language| is written right to left: its windows are mirrored.
+bool IsRightToLeft(std::uint16_t language);
+
+// Whether the entry |id| is a text a user reads, which a translation may
+// give, rather than a build setting, which only the base language gives.
+bool IsTranslatedText(std::uint32_t id);
+
+// The Windows character set of |language|'s script when a dialog font may
+// lack its glyphs; 0 (ANSI_CHARSET) when any has them.
+std::uint8_t ScriptCharset(std::uint16_t language);
+
+// The dialog typeface for texts of |charset|, from the families the system
+// has with that charset, offered one at a time: none (keep the templates'
+// Tahoma) when Tahoma is among them or none is offered; else the one the
+// language's own Windows shows its windows in; else the first offered.
+class TypefaceChoice {
+ public:
+  explicit TypefaceChoice(std::uint8_t charset) : charset_(charset) {}
+  void Consider(std::wstring_view face);
+  std::wstring Chosen() const { return tahoma_ ? std::wstring() : chosen_; }
+
+ private:
+  std::uint8_t charset_;
+  std::wstring chosen_;
+  bool own_ = false;  // the language's own face is chosen
+  bool tahoma_ = false;
+};
+
+// The string table as a run reads it: texts in the chosen language (an
+// entry that language lacks in the base's), build settings in the base's.
+class TextsInLanguage final : public platform::IStringResources {
+ public:
+  explicit TextsInLanguage(const platform::IStringResources& table) : table_(table) {}
+
+  // Chosen before the first window, and never changed while one is up.
+  void Use(std::uint16_t language) { language_ = language; }
+  std::uint16_t Language() const { return language_; }
+
+  std::wstring Load(std::uint32_t id) const override;
+  std::wstring LoadIn(std::uint16_t language, std::uint32_t id) const override { return table_.LoadIn(language, id); }
+  bool HasTexts(std::uint16_t language) const override { return table_.HasTexts(language); }
+
+ private:
+  const platform::IStringResources& table_;
+  std::uint16_t language_ = kBaseLanguage;
+};
+
+}  // namespace varnox::report

@@ -1,0 +1,242 @@
+// The language a run shows its texts in: the choice from the user's UI
+// language and the packed ones, texts read in it while settings never are,
+// the log in English while the dialog shows the translation, and an
+// installer without translations reading exactly as before.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "report/failure_report.h"
+#include "report/text_language.h"
+#include "res/string_table.h"
+#include "tests/unit/fakes.h"
+#include "toolkit/string_block.h"
+
+namespace varnox::report {
+namespace {
+
+constexpr std::uint16_t kEnglishUs = 0x0409, kGerman = 0x0007, kGermanGermany = 0x0407, kGermanAustria = 0x0C07,
+                        kGermanSwiss = 0x0807, kGermanLuxembourg = 0x1007, kGermanLiechtenstein = 0x1407,
+                        kFrench = 0x000C, kFrenchFrance = 0x040C, kFrenchCanada = 0x0C0C, kItalian = 0x0410,
+                        kJapanese = 0x0411, kChineseHans = 0x0004, kChineseTaiwan = 0x0404, kChinaChinese = 0x0804,
+                        kChineseHongKong = 0x0C04, kChineseHant = 0x7C04, kCroatian = 0x041A,
+                        kSerbianLatin = 0x081A, kBosnianLatin = 0x141A, kEnglishUk = 0x0809, kArabicSaudi = 0x0401;
+
+testing::FakeStrings PackedIn(const std::vector<std::uint16_t>& languages) {
+  testing::FakeStrings strings;
+  for (const std::uint16_t language : languages) strings.translations[language][IDS_UI_OK] = L"OK";
+  return strings;
+}
+
+TEST(TextLanguage, IsChosenFromTheUsersLanguageThenItsRegionsThenTheDefault) {
+  struct Case {
+    const char* name;
+    std::uint16_t user;
+    std::vector<std::uint16_t> packed;
+    std::wstring defaultSetting;
+    std::uint16_t chosen;
+  };
+  const Case cases[] = {
+      {"exact region", kGermanAustria, {kGermanGermany, kGermanAustria}, L"", kGermanAustria},
+      {"exact base", kEnglishUs, {kGermanGermany}, L"0407", kEnglishUs},
+      {"fr-CA gets the packed regional fr", kFrenchCanada, {kFrenchFrance, kGermanGermany}, L"", kFrenchFrance},
+      {"fr-CA gets the packed neutral fr", kFrenchCanada, {kFrench}, L"", kFrench},
+      {"neutral before every region", kGermanSwiss, {kGermanAustria, kGermanGermany, kGerman}, L"", kGerman},
+      {"primary region before the others", kGermanSwiss, {kGermanLuxembourg, kGermanGermany}, L"", kGermanGermany},
+      {"then the lowest id", kGermanLiechtenstein, {kGermanLuxembourg, kGermanAustria}, L"", kGermanAustria},
+      {"another English is the base", kEnglishUk, {kGermanGermany}, L"0407", kEnglishUs},
+      {"zh-TW never gets zh-CN", kChineseTaiwan, {kChinaChinese, kChineseHans}, L"", kEnglishUs},
+      {"zh-TW gets zh-HK", kChineseTaiwan, {kChinaChinese, kChineseHongKong}, L"", kChineseHongKong},
+      {"zh-HK gets neutral Hant first", kChineseHongKong, {kChineseTaiwan, kChineseHant}, L"", kChineseHant},
+      {"zh-CN gets neutral Hans, never Hant", kChinaChinese, {kChineseTaiwan, kChineseHant, kChineseHans}, L"",
+       kChineseHans},
+      {"hr never gets sr", kCroatian, {kSerbianLatin, kBosnianLatin}, L"", kEnglishUs},
+      {"hr gets the default, as any unpacked language", kCroatian, {kSerbianLatin, kGermanGermany}, L"0407",
+       kGermanGermany},
+      {"unpacked gets the default", kItalian, {kGermanGermany, kFrench}, L"000C", kFrench},
+      {"default in lower case", kItalian, {kGermanGermany, kFrench}, L"000c", kFrench},
+      {"default not packed gets the base", kItalian, {kGermanGermany}, L"040C", kEnglishUs},
+      {"no default gets the base", kJapanese, {kGermanGermany}, L"", kEnglishUs},
+      {"default of three digits", kItalian, {kFrench}, L"00C", kEnglishUs},
+      {"default with a prefix", kItalian, {kFrench}, L"0x0C", kEnglishUs},
+      {"default not hexadecimal", kItalian, {kFrench}, L"00G0", kEnglishUs},
+      {"default with a space", kItalian, {kFrench}, L"000C ", kEnglishUs},
+      {"default of zero", kItalian, {kFrench}, L"0000", kEnglishUs},
+      {"nothing packed", kArabicSaudi, {}, L"", kEnglishUs},
+  };
+  for (const Case& c : cases) {
+    const testing::FakeStrings strings = PackedIn(c.packed);
+    EXPECT_EQ(ChooseTextLanguage(c.user, strings, c.defaultSetting), c.chosen) << c.name;
+  }
+}
+
+// Every entry set in both the base and a translation, each to a text of its
+// own: what the run reads tells which table it came from.
+testing::FakeStrings EveryEntryTwice(std::uint16_t language) {
+  testing::FakeStrings strings;
+  for (std::uint32_t id = 0; id < 256; ++id) {
+    strings.entries[id] = L"base " + std::to_wstring(id);
+    strings.translations[language][id] = L"translated " + std::to_wstring(id);
+  }
+  return strings;
+}
+
+TEST(TextLanguage, TextsComeFromTheTranslationAndSettingsNeverDo) {
+  // The build settings, and every text a user can read.
+  const std::vector<std::uint32_t> settings = {0,   1,   103, 138, 139, 140, 141, 142, 143, 144,
+                                               145, 147, 148, 149, 150, 151, 152, 153, 154, 155, 200};
+  const std::vector<std::uint32_t> texts = {101, 102, 104, 105, 106, 108, 109, 110, 111, 112, 113, 114, 115, 116,
+                                            117, 118, 119, 135, 137, 160, 161, 162, 163, 164, 165, 166, 167, 168};
+  const testing::FakeStrings strings = EveryEntryTwice(kGermanGermany);
+  TextsInLanguage run(strings);
+  run.Use(kGermanGermany);
+  for (const std::uint32_t id : settings) {
+    EXPECT_FALSE(IsTranslatedText(id)) << id;
+    EXPECT_EQ(run.Load(id), L"base " + std::to_wstring(id)) << id;
+  }
+  for (const std::uint32_t id : texts) {
+    EXPECT_TRUE(IsTranslatedText(id)) << id;
+    EXPECT_EQ(run.Load(id), L"translated " + std::to_wstring(id)) << id;
+  }
+  for (const std::uint32_t id : strings.translatedReads) EXPECT_TRUE(IsTranslatedText(id)) << id;
+
+  // A text the translation lacks is the base's.
+  testing::FakeStrings partial = strings;
+  partial.translations[kGermanGermany].erase(IDS_MSG_DISK_SPACE);
+  TextsInLanguage partialRun(partial);
+  partialRun.Use(kGermanGermany);
+  EXPECT_EQ(partialRun.Load(IDS_MSG_DISK_SPACE), L"base 102");
+}
+
+TEST(TextLanguage, TheLogIsEnglishWhileTheDialogShowsTheTranslation) {
+  testing::FakeAppPlatform platform;
+  platform.strings.entries[IDS_MSG_NOT_ADMIN] = TEXT_MSG_NOT_ADMIN;
+  platform.strings.translations[kGermanGermany] = {
+      {IDS_MSG_NOT_ADMIN, L"Sie benötigen lokale Administratorrechte, um %s auszuführen."},
+      {IDS_PRODUCT_NAME, L"Übersetzt"},
+  };
+  platform.texts.Use(kGermanGermany);
+  const cmdline::BuildConfiguration english(platform.strings);
+  const cmdline::BuildConfiguration texts(platform.texts);
+  FailureReporter reporter(english, texts, platform.log, platform.ui);
+  const cmdline::RunSettings settings;
+  const checks::DotNetRequirement dotNet;
+  const checks::DiskSpaceFigures disk;
+  reporter.ReportFailure({settings, L"", dotNet, disk, 0}, kNotAdministrator);
+  EXPECT_EQ(platform.log.PendingText(), L"You need local administrator privileges to run Quelby.\n");
+  EXPECT_EQ(platform.ui.errors,
+            std::vector<std::wstring>{L"Sie benötigen lokale Administratorrechte, um Quelby auszuführen.|"});
+}
+
+// The application object on fakes: the language it hands the windows, and
+// the texts its run reads.
+struct LanguageRun : testing::FakeAppPlatform {
+  void Run() {
+    process.commandLine = L"setup.exe /log x.txt";
+    app::CVarnoxInstallerApp app({process, files, texts, threading, shell, ui, log, checks, work, reporter});
+    app.InitInstance();
+    app.ExitInstance();
+  }
+  testing::PassingChecks checks;
+  class NoWork final : public app::IInstallerWork {
+   public:
+    ResultCode Run(cmdline::RunSettings&, app::WorkerContext&, std::int32_t&) override { return kOk; }
+  } work;
+  cmdline::BuildConfiguration config{texts};
+  FailureReporter reporter{config, config, log, ui};
+};
+
+TEST(TextLanguage, IsChosenOnceBeforeTheFirstWindow) {
+  LanguageRun run;
+  run.process.uiLanguage = kGermanAustria;
+  run.strings.entries[IDS_MSG_USAGE] = L"usage %s";
+  run.strings.translations[kGermanGermany][IDS_MSG_USAGE] = L"Aufruf %s";
+  run.Run();
+  EXPECT_EQ(run.ui.languages, std::vector<std::uint16_t>{kGermanGermany});
+  ASSERT_EQ(run.ui.errors.size(), 1u);
+  EXPECT_TRUE(run.ui.errors[0].starts_with(L"Aufruf ")) << testing::Narrow(run.ui.errors[0]);
+}
+
+TEST(TextLanguage, AnInstallerWithoutTranslationsReadsAsBefore) {
+  for (const std::uint16_t user : {kGermanGermany, kArabicSaudi, kEnglishUs}) {
+    LanguageRun run;
+    run.process.uiLanguage = user;
+    run.strings.entries[IDS_DEFAULT_LANGUAGE] = L"0407";
+    run.Run();
+    EXPECT_EQ(run.ui.languages, std::vector<std::uint16_t>{kEnglishUs}) << user;
+    EXPECT_TRUE(run.strings.translatedReads.empty()) << user;
+    ASSERT_EQ(run.ui.errors.size(), 1u);
+    EXPECT_TRUE(run.ui.errors[0].starts_with(L"Command line '/log x.txt' incorrect.")) << user;
+  }
+}
+
+TEST(TextLanguage, ScriptsDecideDirectionAndCharset) {
+  struct Case {
+    std::uint16_t language;
+    bool rightToLeft;
+    std::uint8_t charset;
+  };
+  const Case cases[] = {
+      {kArabicSaudi, true, 178},  {0x040D, true, 177},    {0x0429, true, 178},         {0x0420, true, 178},
+      {kJapanese, false, 128},    {0x0412, false, 129},   {kChinaChinese, false, 134}, {kChineseHans, false, 134},
+      {kChineseTaiwan, false, 136}, {kChineseHant, false, 136}, {0x0419, false, 0},  {0x0408, false, 0},
+      {kGermanGermany, false, 0}, {kEnglishUs, false, 0}, {kFrenchCanada, false, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsRightToLeft(c.language), c.rightToLeft) << std::hex << c.language;
+    EXPECT_EQ(ScriptCharset(c.language), c.charset) << std::hex << c.language;
+  }
+}
+
+std::wstring ChooseTypeface(std::uint8_t charset, const std::vector<std::wstring>& families) {
+  TypefaceChoice choice(charset);
+  for (const std::wstring& face : families) choice.Consider(face);
+  return choice.Chosen();
+}
+
+TEST(TextLanguage, TypefaceIsOneTheSystemHasForTheScript) {
+  const std::vector<std::wstring> japanese = {L"Noto Sans CJK JP", L"MS Gothic", L"Meiryo UI", L"Malgun Gothic"};
+  EXPECT_EQ(ChooseTypeface(128, japanese), L"Meiryo UI");  // the language's own
+  EXPECT_EQ(ChooseTypeface(134, japanese), L"Noto Sans CJK JP");  // none is Chinese Windows' own
+  const std::vector<std::wstring> unknown = {L"Droid Sans Fallback", L"Noto Sans CJK JP"};
+  EXPECT_EQ(ChooseTypeface(128, unknown), L"Droid Sans Fallback");
+  const std::vector<std::wstring> withTahoma = {L"Noto Sans Arabic", L"Tahoma"};
+  EXPECT_EQ(ChooseTypeface(178, withTahoma), L"");  // the templates' face has the glyphs
+  EXPECT_EQ(ChooseTypeface(128, {}), L"");  // nothing better: as the templates say
+}
+
+// A string-table block as the resource holds it: |entries| from the
+// block's first id on, the rest empty.
+std::vector<std::uint16_t> Block(const std::vector<std::wstring>& entries) {
+  std::vector<std::uint16_t> units;
+  auto unit = [&units](unsigned value) { units.push_back(static_cast<std::uint16_t>(value)); };
+  for (std::size_t index = 0; index < 16; ++index) {
+    const std::wstring text = index < entries.size() ? entries[index] : L"";
+    unit(static_cast<unsigned>(text.size()));
+    for (const wchar_t c : text) unit(static_cast<unsigned>(c));
+  }
+  return units;
+}
+
+TEST(StringBlock, EntriesByIdAndNothingPastTheEnd) {
+  EXPECT_EQ(toolkit::StringBlockOf(0), 1u);
+  EXPECT_EQ(toolkit::StringBlockOf(101), 7u);
+  EXPECT_EQ(toolkit::StringBlockOf(160), 11u);
+  const std::vector<std::uint16_t> block = Block({L"", L"ab", L"", L"Ärger \x65E5"});
+  EXPECT_EQ(toolkit::StringBlockEntry(block, 97), L"ab");
+  EXPECT_EQ(toolkit::StringBlockEntry(block, 99), L"Ärger \x65E5");
+  EXPECT_EQ(toolkit::StringBlockEntry(block, 96), L"");
+  EXPECT_EQ(toolkit::StringBlockEntry(block, 111), L"");
+  // Cut short: before the entry, at its count, inside its text.
+  for (const std::size_t size : {std::size_t{1}, std::size_t{4}, std::size_t{5}, std::size_t{9}}) {
+    const std::vector<std::uint16_t> cut(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(size));
+    EXPECT_EQ(toolkit::StringBlockEntry(cut, 99), L"") << size;
+  }
+  EXPECT_EQ(toolkit::StringBlockEntry({}, 97), L"");
+}
+
+}  // namespace
+}  // namespace varnox::report
