@@ -22,47 +22,42 @@
 #include "report/text_language.h"
 #include "ui/win32_user_interface.h"
 
-namespace {
-
-using namespace varnox;
-
-// Constructed in this order before the entry point runs, destroyed in
-// reverse after it returns.
-// First: the executable's file is held from before anything is checked.
-platform::Win32ModuleFile g_moduleFile;
-platform::Win32TextCodec g_codec;
-platform::Win32FileSystem g_files;
-platform::Win32ProcessEnvironment g_process;
-platform::Win32StringResources g_strings;
-// Texts in the run's language, settings always in the base language's.
-report::TextsInLanguage g_texts(g_strings);
-platform::Win32Threading g_threading;
-platform::Win32Shell g_shell;
-ui::Win32UserInterface g_userInterface(g_texts, g_shell);
-log::DiagnosticLog g_log(g_files, g_codec);
-cmdline::BuildConfiguration g_config(g_texts);
-// The log's texts: English whatever the run's language.
-cmdline::BuildConfiguration g_englishConfig(g_strings);
-platform::Win32Registry g_registry;
-platform::Win32MachineFacts g_machine;
-platform::Win32TrustProvider g_trust(g_moduleFile);
-checks::StartupChecks g_checks({g_process, g_files, g_registry, g_machine, g_trust, g_userInterface, g_threading, g_config, g_log});
-platform::Win32ResourceSource g_resources(g_moduleFile);
-platform::Win32WorkspaceServices g_workspaceFiles;
-platform::Win32ProcessLauncher g_launcher;
-platform::Win32Wow64 g_wow64;
-payload::Workspace g_workspace(g_workspaceFiles, g_log);
-payload::PayloadExtractor g_extractor(g_resources, g_workspaceFiles, g_codec, g_threading, g_workspace, g_log);
-app::InstallerWork g_work({g_process, g_resources, g_workspaceFiles, g_launcher, g_wow64, g_userInterface, g_config,
-                           g_log, g_workspace, g_extractor});
-report::FailureReporter g_reporter(g_englishConfig, g_config, g_log, g_userInterface);
-
-app::CVarnoxInstallerApp theApp({g_process, g_files, g_texts, g_threading, g_shell, g_userInterface, g_log, g_checks,
-                                 g_work, g_reporter});
-
-}  // namespace
-
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  using namespace varnox;
   platform::RestrictDllSearchToSystemFolder();
+  // Made in this order, destroyed in reverse when the run returns. On the
+  // stack rather than as globals: no start-up code to construct them and no
+  // exit-time list to destroy them, which the i686 stub pays for in bytes.
+  // First: the executable's file is held from before anything is checked.
+  platform::Win32ModuleFile moduleFile;
+  platform::Win32TextCodec codec;
+  platform::Win32FileSystem files;
+  platform::Win32ProcessEnvironment process;
+  platform::Win32StringResources strings;
+  // Texts in the run's language, settings always in the base language's.
+  report::TextsInLanguage texts(strings);
+  platform::Win32Threading threading;
+  platform::Win32Shell shell;
+  ui::Win32UserInterface userInterface(texts, shell);
+  log::DiagnosticLog runLog(files, codec);
+  cmdline::BuildConfiguration config(texts);
+  // The log's texts: English whatever the run's language.
+  cmdline::BuildConfiguration englishConfig(strings);
+  platform::Win32Registry registry;
+  platform::Win32MachineFacts machine;
+  platform::Win32TrustProvider trust(moduleFile);
+  checks::StartupChecks startupChecks({process, files, registry, machine, trust, userInterface, threading, config, runLog});
+  platform::Win32ResourceSource resources(moduleFile);
+  platform::Win32WorkspaceServices workspaceFiles;
+  platform::Win32ProcessLauncher launcher;
+  platform::Win32Wow64 wow64;
+  payload::Workspace workspace(workspaceFiles, runLog);
+  payload::PayloadExtractor extractor(resources, workspaceFiles, codec, threading, workspace, runLog);
+  app::InstallerWork work({process, resources, workspaceFiles, launcher, wow64, userInterface, config,
+                             runLog, workspace, extractor});
+  report::FailureReporter reporter(englishConfig, config, runLog, userInterface);
+
+  app::CVarnoxInstallerApp theApp({process, files, texts, threading, shell, userInterface, runLog, startupChecks,
+                                   work, reporter});
   return toolkit::RunApplication(theApp);
 }

@@ -56,52 +56,18 @@ target_compile_options(varnox_ui PRIVATE ${VARNOX_PRODUCT_OPTIONS})
 set_target_properties(varnox_ui PROPERTIES ${VARNOX_PRODUCT_LTO})
 target_link_libraries(varnox_ui PUBLIC varnox_report_product varnox_platform_win32)
 
-# The program's own objects; the C++ runtime's error paths without
-# exceptions among them, so that they stand in for the library's.
-set(installer_sources app/main.cpp platform/win32/cxx_runtime.cpp)
+# The C++ runtime's error paths without exceptions: an object of the
+# executable itself, so that it stands in for the library's.
+add_executable(VarnoxInstaller WIN32 app/main.cpp platform/win32/cxx_runtime.cpp res/VarnoxInstaller.rc)
+target_include_directories(VarnoxInstaller PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+target_compile_options(VarnoxInstaller PRIVATE ${VARNOX_PRODUCT_OPTIONS})
+set_target_properties(VarnoxInstaller PROPERTIES ${VARNOX_PRODUCT_LTO})
 # GCC 12 stops with an internal compiler error when it splits this program
 # into partitions for link-time optimisation; one partition builds.
-if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  # The i686 stub, whose size counts: the whole program optimised at link
-  # time into one relocatable object, at the level the code was compiled
-  # with, then linked without the C runtime's start-up object
-  # (platform/win32/entry_point.cpp). ld 2.40 crashes when it links without
-  # that object and optimises in the same step; for x86-64, GCC 12's
-  # relocatable output of this program leaves vtables behind, so the x64
-  # stub links in one step with the runtime's start.
-  add_library(varnox_installer_objects OBJECT ${installer_sources})
-  target_include_directories(varnox_installer_objects PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
-  target_compile_options(varnox_installer_objects PRIVATE ${VARNOX_PRODUCT_OPTIONS})
-  set_target_properties(varnox_installer_objects PROPERTIES ${VARNOX_PRODUCT_LTO})
-  target_link_libraries(varnox_installer_objects PRIVATE varnox_app_product varnox_ui varnox_platform_win32)
-  set(installer_program ${CMAKE_CURRENT_BINARY_DIR}/VarnoxInstaller-program.o)
-  set(installer_libraries varnox_app_product varnox_ui varnox_platform_win32 varnox_launch_product
-    varnox_payload_product varnox_report_product varnox_checks_product varnox_cmdline_product varnox_log_product
-    varnox_toolkit_product)
-  set(installer_library_files)
-  foreach(library ${installer_libraries})
-    list(APPEND installer_library_files $<TARGET_FILE:${library}>)
-  endforeach()
-  add_custom_command(OUTPUT ${installer_program}
-    COMMAND ${CMAKE_CXX_COMPILER} ${VARNOX_PRODUCT_SIZE_OPTIMISATION} -flto=auto -flto-partition=one -fno-exceptions
-      -fno-rtti -r -nostdlib -flinker-output=nolto-rel $<TARGET_OBJECTS:varnox_installer_objects>
-      -Wl,--start-group ${installer_library_files} -Wl,--end-group -o ${installer_program}
-    DEPENDS varnox_installer_objects ${installer_libraries} $<TARGET_OBJECTS:varnox_installer_objects>
-    ${installer_library_files}
-    COMMAND_EXPAND_LISTS VERBATIM)
-  set_source_files_properties(${installer_program} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
-  add_executable(VarnoxInstaller WIN32 ${installer_program} platform/win32/entry_point.cpp res/VarnoxInstaller.rc)
-  target_compile_options(VarnoxInstaller PRIVATE ${VARNOX_PRODUCT_OPTIONS})
-  target_link_options(VarnoxInstaller PRIVATE -nostartfiles -Wl,-e,_VarnoxEntry)
-else()
-  add_executable(VarnoxInstaller WIN32 ${installer_sources} res/VarnoxInstaller.rc)
-  target_compile_options(VarnoxInstaller PRIVATE ${VARNOX_PRODUCT_OPTIONS})
-  set_target_properties(VarnoxInstaller PROPERTIES ${VARNOX_PRODUCT_LTO})
-  target_link_options(VarnoxInstaller PRIVATE -flto-partition=one ${VARNOX_PRODUCT_SIZE_OPTIMISATION})
-  target_link_libraries(VarnoxInstaller PRIVATE varnox_app_product varnox_ui varnox_platform_win32)
-endif()
-target_include_directories(VarnoxInstaller PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
-target_link_options(VarnoxInstaller PRIVATE -Wl,--gc-sections -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/VarnoxInstaller.map)
+target_link_options(VarnoxInstaller PRIVATE -flto-partition=one -Wl,--gc-sections
+  -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/VarnoxInstaller.map)
+# The link-time optimisation at the level the code was compiled with.
+target_link_options(VarnoxInstaller PRIVATE ${VARNOX_PRODUCT_SIZE_OPTIMISATION})
 # It links with the linker's own script (as read when the build is
 # configured) changed in one place: the DWARF unwind tables of the prebuilt
 # start-up and library objects (i686 ones; x64 code has another kind) are
@@ -122,7 +88,7 @@ endif()
 set(installer_script_file ${CMAKE_CURRENT_BINARY_DIR}/VarnoxInstaller.ld)
 file(CONFIGURE OUTPUT ${installer_script_file} CONTENT "${installer_script}" @ONLY)
 target_link_options(VarnoxInstaller PRIVATE -Wl,-T,${installer_script_file})
-target_link_libraries(VarnoxInstaller PRIVATE shlwapi shell32 ole32 advapi32 gdi32 user32 kernel32)
+target_link_libraries(VarnoxInstaller PRIVATE varnox_app_product varnox_ui varnox_platform_win32)
 # The PE time stamp is the commit's, so that the same commit builds the same
 # bytes in any folder at any time: the stamp file holds it, written here and
 # brought up to date by scripts/build.sh (rewritten only when it changes,

@@ -176,14 +176,16 @@ TEST_F(ScreenE2eTest, TheSplashAndThePromptFitTheScreenWithTheSplashPictureAtIts
 }
 
 TEST_F(ScreenE2eTest, TheSplashBarFollowsTheExtractionToItsEnd) {
-  // Stored, and large enough that writing it takes a while even into the
-  // page cache: 200 MB take about a third of a second under Wine here, most
-  // of it before the process's first window is up.
-  constexpr std::uintmax_t kPayloadBytes = std::uintmax_t{600} << 20;
-  {
-    std::ofstream big(payload / "big.bin", std::ios::binary);
-    big.seekp(kPayloadBytes - 1);
-    big.put('\x01');
+  // Stored, in many files, so that writing it takes a few seconds under
+  // Wine even into the page cache: the time goes to making each file, and
+  // the bar moves with every one. One large file is written in a third of
+  // a second on a quick machine, too fast for a bar read ten times a second.
+  constexpr int kFiles = 1600;
+  constexpr std::streamoff kFileBytes = 128 << 10;  // 200 MB in all
+  for (int i = 0; i < kFiles; ++i) {
+    std::ofstream part(payload / ("part" + std::to_string(i) + ".bin"), std::ios::binary);
+    part.seekp(kFileBytes - 1);
+    part.put('\x01');
   }
   Pack();
   const fs::path go = work / "go";
@@ -197,7 +199,8 @@ TEST_F(ScreenE2eTest, TheSplashBarFollowsTheExtractionToItsEnd) {
   MakeFile(go, "");
   EXPECT_EQ(Finish().exitCode, 0u);
   // Gigabytes of scratch space are not kept for a look.
-  for (const fs::path& large : {payload / "big.bin", work / "unsigned.exe", installer}) fs::remove(large);
+  fs::remove_all(payload);
+  for (const fs::path& large : {work / "unsigned.exe", installer}) fs::remove(large);
 
   ASSERT_GT(range, 0);
   std::string shown;
