@@ -52,6 +52,7 @@ void CDialog::ApplyLanguageLook() {
     lstrcpynW(font.lfFaceName, s_typeface, LF_FACESIZE);
     font.lfCharSet = s_charset;
     languageFont_.reset(::CreateFontIndirectW(&font));
+    languageFontDpi_ = WindowDpi(hwnd_);
   }
   const auto made = reinterpret_cast<WPARAM>(languageFont_.get());
   if (made) ::SendMessageW(hwnd_, WM_SETFONT, made, FALSE);
@@ -65,6 +66,25 @@ void CDialog::ApplyLanguageLook() {
     ::SetWindowLongW(child, GWL_EXSTYLE,
                      type == SS_BITMAP || type == SS_ICON ? extended & ~WS_EX_LAYOUTRTL : extended | WS_EX_RTLREADING);
   }
+}
+
+void CDialog::RescaleLanguageFont(UINT dpi) {
+  LOGFONTW font{};
+  if (!languageFont_ || languageFontDpi_ == 0 || dpi == languageFontDpi_ ||
+      !::GetObjectW(languageFont_.get(), sizeof(font), &font)) {
+    return;
+  }
+  font.lfHeight = ::MulDiv(font.lfHeight, static_cast<int>(dpi), static_cast<int>(languageFontDpi_));
+  UniqueFont scaled(::CreateFontIndirectW(&font));
+  if (!scaled) return;
+  const auto handle = reinterpret_cast<WPARAM>(scaled.get());
+  ::SendMessageW(hwnd_, WM_SETFONT, handle, FALSE);
+  for (HWND child = ::GetWindow(hwnd_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    ::SendMessageW(child, WM_SETFONT, handle, TRUE);
+  }
+  // Only now that no control draws with the old one.
+  languageFont_ = std::move(scaled);
+  languageFontDpi_ = dpi;
 }
 
 BOOL CDialog::OnInitDialog() {
@@ -140,6 +160,8 @@ INT_PTR CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     const auto* suggested = reinterpret_cast<const RECT*>(lParam);
     ::SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The language's font is ours, not the template's: nobody else scales it.
+    RescaleLanguageFont(HIWORD(wParam));
     OnDpiChanged(HIWORD(wParam));
     return TRUE;
   }

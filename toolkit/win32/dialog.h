@@ -83,6 +83,8 @@ class CDialog {
   // The run's typeface and reading order on the dialog and its controls,
   // before the handler lays them out.
   void ApplyLanguageLook();
+  // The language's font made again at |dpi| and given to every control.
+  void RescaleLanguageFont(UINT dpi);
 
   static inline wchar_t s_typeface[LF_FACESIZE] = {};
   static inline std::uint8_t s_charset = 0;
@@ -93,6 +95,7 @@ class CDialog {
   HWND hwnd_ = nullptr;
   bool modal_ = false;
   UniqueFont languageFont_;  // the controls' font in the run's typeface; outlives them
+  UINT languageFontDpi_ = 0;  // the DPI languageFont_ was made for
 };
 
 }  // namespace varnox::toolkit
