@@ -8,9 +8,10 @@ namespace {
 
 bool IsTextStatic(HWND control) {
   // The type is the style's low five bits; SS_NOPREFIX and the other flags
-  // above them do not change it.
+  // above them do not change it. A right-to-left dialog draws its texts
+  // itself, as owner-drawn statics.
   const auto type = static_cast<DWORD>(::GetWindowLongW(control, GWL_STYLE)) & SS_TYPEMASK;
-  return type <= SS_RIGHT;
+  return type <= SS_RIGHT || type == SS_OWNERDRAW;
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 // disk-space error in three languages side by side as languages.png.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -61,10 +64,9 @@ class LanguageE2eTest : public GuiTest {
     }
   }
 
-  // How many different sizes the connected shapes of ink in |id|'s part of
-  // the screenshot |name| have: glyphs of a real font differ, the boxes of a
-  // font without them are all one.
-  long InkShapeSizes(const std::string& name, const WindowContents& contents, int id) {
+  // The connected shapes of ink in |id|'s part of the screenshot |name|, in
+  // the control's own coordinates.
+  std::vector<Box> InkShapes(const std::string& name, const WindowContents& contents, int id) {
     const Box control = contents.Of(id).place;
     std::ostringstream crop;
     crop << control.width() << "x" << control.height() << "+" << control.left - contents.window.left << "+"
@@ -75,14 +77,25 @@ class LanguageE2eTest : public GuiTest {
                               "connected-components:verbose=true", "-connected-components", "8", "null:"});
     EXPECT_EQ(shapes.status, 0) << shapes.output;
     // Lines "  N: WxH+X+Y cx,cy area color"; the first is the background.
-    std::set<std::string> sizes;
+    std::vector<Box> found;
     std::istringstream lines(shapes.output);
     for (std::string line; std::getline(lines, line);) {
       std::istringstream fields(line);
       std::string index, geometry, centre, area, colour;
       if (!(fields >> index >> geometry >> centre >> area >> colour) || index.back() != ':') continue;
-      if (colour.find("255") != std::string::npos || colour == "white") sizes.insert(geometry.substr(0, geometry.find('+')));
+      if (colour.find("255") == std::string::npos && colour != "white") continue;
+      long width = 0, height = 0, x = 0, y = 0;
+      if (std::sscanf(geometry.c_str(), "%ldx%ld+%ld+%ld", &width, &height, &x, &y) != 4) continue;
+      found.push_back({x, y, x + width, y + height});
     }
+    return found;
+  }
+
+  // How many different sizes those shapes have: glyphs of a real font
+  // differ, the boxes of a font without them are all one.
+  long InkShapeSizes(const std::string& name, const WindowContents& contents, int id) {
+    std::set<std::pair<long, long>> sizes;
+    for (const Box& shape : InkShapes(name, contents, id)) sizes.insert({shape.width(), shape.height()});
     return static_cast<long>(sizes.size());
   }
 };
@@ -204,6 +217,31 @@ TEST_F(LanguageE2eTest, ArabicIsMirroredWithItsPicturesAsTheyAre) {
   EXPECT_LT(cancel.left - contents.window.left, contents.window.right - cancel.right);
   ExpectInside(contents);
   Screenshot(dialog, "language-ar-disk-space");
+  CloseAndFinish(dialog);
+}
+
+TEST_F(LanguageE2eTest, ArabicTextReadsRightToLeftAroundItsLatinWords) {
+  // Alef first and beh last, the drive and the figures between them: read
+  // right to left, beh (wide and low) ends the line at its left and alef
+  // (narrow and tall) starts it at its right; laid out left to right, alef
+  // would stand at the left.
+  const fs::path translation = work / "ar-order.json";
+  std::ofstream(translation) << R"({"language": "ar", "texts": {"error.disk_space": )"
+                             << R"({"text": "\u0627 %s %.1f %s \u0628"}}})";
+  Pack({"--disk-mb", "2000000000", "--language", "ar=" + translation.string(), "--fill-missing-texts"});
+  const std::string dialog = StartIn("ar_SA.UTF-8");
+  ASSERT_FALSE(dialog.empty());
+  const WindowContents contents = Describe(dialog);
+  Screenshot(dialog, "language-ar-reading-order");
+  std::vector<Box> shapes = InkShapes("language-ar-reading-order", contents, IDC_MESSAGE_TEXT);
+  ASSERT_GE(shapes.size(), 4u);
+  const auto byLeft = [](const Box& a, const Box& b) { return a.left < b.left; };
+  const Box leftmost = *std::min_element(shapes.begin(), shapes.end(), byLeft);
+  const Box rightmost = *std::max_element(shapes.begin(), shapes.end(), [](const Box& a, const Box& b) {
+    return a.right < b.right;
+  });
+  EXPECT_GT(leftmost.width(), leftmost.height()) << "the line does not end with beh at its left";
+  EXPECT_GT(rightmost.height(), 2 * rightmost.width()) << "the line does not start with alef at its right";
   CloseAndFinish(dialog);
 }
 

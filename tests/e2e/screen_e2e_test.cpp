@@ -2,7 +2,8 @@
 // 200 %: the splash's bar following the extraction, and every window laid
 // out for the screen's DPI, inside the screen, its bold first line no
 // smaller than its text and its pictures at the screen's scale. Screenshots
-// of each window at each DPI are left in the screenshot folder.
+// of each window at each DPI are left in the screenshot folder, and of the
+// translations that run longest or need other fonts at 200 %.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -169,6 +170,69 @@ TEST_F(ScreenE2eTest, TheSplashAndThePromptFitTheScreenWithTheSplashPictureAtIts
     Click(prompt, kCancelButton);
     const std::string error = WaitForWindow("Quelby");
     ASSERT_FALSE(error.empty());
+    Click(error, kCancelButton);
+    EXPECT_EQ(Finish().exitCode, 0x80004005u);
+    temp = usableTemp;
+  }
+}
+
+TEST_F(ScreenE2eTest, TranslatedWindowsFitTheScreenAt200Percent) {
+  std::vector<std::string> languages;
+  for (const char* tag : {"de", "ru", "ja", "ar"}) {
+    languages.insert(languages.end(), {"--language", std::string(tag) + "=" +
+                                                         (SourceDir() / "res" / "languages" / tag).string() + ".json"});
+  }
+  // One installer that asks for more disk space than any machine has, and
+  // one that asks for the temporary folder when it cannot make its own.
+  std::vector<std::string> tooMuchDisk = languages;
+  tooMuchDisk.insert(tooMuchDisk.end(), {"--disk-mb", "2000000000"});
+  Pack(tooMuchDisk);
+  const fs::path diskInstaller = work / "disk.exe";
+  fs::copy_file(installer, diskInstaller);
+  Pack(languages);
+  const fs::path promptInstaller = work / "prompt.exe";
+  fs::copy_file(installer, promptInstaller);
+  UseDpi(192);
+  for (const char* locale : {"de_DE.UTF-8", "ru_RU.UTF-8", "ja_JP.UTF-8", "ar_SA.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    const std::string language = std::string(locale).substr(0, 2);
+    installer = diskInstaller;
+    Start("", On({{"LC_ALL", locale}}));
+    const std::string dialog = WaitForWindow("Quelby");
+    ASSERT_FALSE(dialog.empty());
+    const WindowContents contents = Describe(dialog);
+    EXPECT_TRUE(contents.workArea.Contains(contents.window))
+        << contents.window.width() << " x " << contents.window.height();
+    for (const int id : {IDC_BANNER, IDC_TITLE, IDC_MESSAGE_TEXT, IDC_SEPARATOR, kCancelButton}) {
+      EXPECT_TRUE(contents.window.Contains(contents.Of(id).place)) << "control " << id << " sticks out";
+    }
+    EXPECT_LE(contents.Of(IDC_MESSAGE_TEXT).place.bottom, contents.Of(IDC_SEPARATOR).place.top)
+        << "the text runs into the buttons";
+    Screenshot(dialog, "language-" + language + "-disk-space-192dpi");
+    Click(dialog, kCancelButton);
+    EXPECT_EQ(Finish().exitCode, 0x80030070u);
+
+    if (language != "de" && language != "ru") continue;  // the longest labels
+    installer = promptInstaller;
+    const fs::path usableTemp = temp;
+    temp = work / "missing" / "deeper";  // the probe cannot make it: the prompt asks
+    Start("/dontrun", On({{"LC_ALL", locale}}));
+    const std::string prompt = WaitForWindow("Quelby");
+    ASSERT_FALSE(prompt.empty());
+    const WindowContents promptContents = Describe(prompt);
+    ASSERT_TRUE(promptContents.controls.contains(IDC_TEMP_FOLDER_LABEL)) << "not the prompt";
+    EXPECT_TRUE(promptContents.workArea.Contains(promptContents.window));
+    for (const auto& [id, control] : promptContents.controls) {
+      if (control.visible) {
+        EXPECT_TRUE(promptContents.window.Contains(control.place)) << "control " << id << " sticks out";
+      }
+    }
+    EXPECT_LE(promptContents.Of(IDC_TEMP_FOLDER_LABEL).place.right, promptContents.Of(IDC_TEMP_FOLDER).place.left);
+    Screenshot(prompt, "language-" + language + "-temp-folder-192dpi");
+    Click(prompt, kCancelButton);
+    ASSERT_TRUE(WaitUntilGone(prompt));
+    const std::string error = WaitForWindow("Quelby");
+    ASSERT_FALSE(error.empty()) << Log();
     Click(error, kCancelButton);
     EXPECT_EQ(Finish().exitCode, 0x80004005u);
     temp = usableTemp;

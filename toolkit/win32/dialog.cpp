@@ -1,6 +1,7 @@
 #include "toolkit/win32/dialog.h"
 
 #include "toolkit/win32/dpi.h"
+#include "toolkit/win32/window.h"
 
 namespace varnox::toolkit {
 
@@ -61,11 +62,38 @@ void CDialog::ApplyLanguageLook() {
     if (!s_rightToLeft) continue;
     // Our templates' pictures and icons are the statics of these types; no
     // other control of theirs has those low style bits.
-    const LONG type = ::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK;
+    const LONG style = ::GetWindowLongW(child, GWL_STYLE);
+    const LONG type = style & SS_TYPEMASK;
     const LONG extended = ::GetWindowLongW(child, GWL_EXSTYLE);
     ::SetWindowLongW(child, GWL_EXSTYLE,
                      type == SS_BITMAP || type == SS_ICON ? extended & ~WS_EX_LAYOUTRTL : extended | WS_EX_RTLREADING);
+    // A static control may lay its text out left to right whatever its
+    // reading order: a sentence with a Latin word in it (a drive, a file
+    // name) then falls into pieces in the wrong order. The dialog draws
+    // these texts itself, right to left.
+    wchar_t className[8];
+    if ((type == SS_LEFT || type == SS_LEFTNOWORDWRAP) && ::GetClassNameW(child, className, 8) &&
+        lstrcmpiW(className, L"Static") == 0) {
+      ::SetWindowLongW(child, GWL_STYLE, (style & ~SS_TYPEMASK) | SS_OWNERDRAW);
+    }
   }
+}
+
+void CDialog::DrawRightToLeftText(const DRAWITEMSTRUCT& item) {
+  const HDC dc = item.hDC;
+  const auto font = reinterpret_cast<HFONT>(::SendMessageW(item.hwndItem, WM_GETFONT, 0, 0));
+  const HGDIOBJ previous = font ? ::SelectObject(dc, font) : nullptr;
+  // The colours, font and background the control's owner gives a static.
+  const auto brush = reinterpret_cast<HBRUSH>(::SendMessageW(
+      hwnd_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(item.hwndItem)));
+  RECT box = item.rcItem;
+  if (brush && brush != ::GetStockObject(NULL_BRUSH)) ::FillRect(dc, &box, brush);
+  ::SetBkMode(dc, TRANSPARENT);
+  const std::wstring text = WindowText(item.hwndItem);
+  UINT format = DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK | DT_RTLREADING;
+  if (::GetWindowLongW(item.hwndItem, GWL_STYLE) & SS_NOPREFIX) format |= DT_NOPREFIX;
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, format);
+  if (previous) ::SelectObject(dc, previous);
 }
 
 void CDialog::RescaleLanguageFont(UINT dpi) {
@@ -144,6 +172,13 @@ INT_PTR CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     if (LOWORD(wParam) == IDCANCEL) {
       OnCancel();
+      return TRUE;
+    }
+  }
+  if (message == WM_DRAWITEM && s_rightToLeft) {
+    const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    if (item->CtlType == ODT_STATIC) {
+      DrawRightToLeftText(*item);
       return TRUE;
     }
   }

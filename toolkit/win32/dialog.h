@@ -83,6 +83,9 @@ class CDialog {
   // The run's typeface and reading order on the dialog and its controls,
   // before the handler lays them out.
   void ApplyLanguageLook();
+  // A static text of a right-to-left language, drawn as the static would
+  // but in that reading order.
+  void DrawRightToLeftText(const DRAWITEMSTRUCT& item);
   // The language's font made again at |dpi| and given to every control.
   void RescaleLanguageFont(UINT dpi);
 
