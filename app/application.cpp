@@ -17,8 +17,8 @@ ResultCode CVarnoxInstallerApp::ResolveSettings(cmdline::RunSettings& settings, 
 void CVarnoxInstallerApp::InitInstance() { EndStage(RunStartupStages()); }
 
 void CVarnoxInstallerApp::ChooseTextLanguage() {
-  const std::uint16_t language =
-      report::ChooseTextLanguage(m_services.process.UserUiLanguage(), m_services.texts, m_config.Load(IDS_DEFAULT_LANGUAGE));
+  const std::uint16_t language = report::ChooseTextLanguage(m_services.process.UserUiLanguage(), m_services.texts,
+                                                            m_config.Load(IDS_DEFAULT_LANGUAGE));
   m_services.texts.Use(language);
   m_services.ui.UseLanguage(language);
 }

@@ -15,8 +15,8 @@ namespace varnox::report {
 
 inline constexpr std::uint16_t kBaseLanguage = VARNOX_BASE_LANGUAGE;
 
-// |user| exactly among |packed| (the base counts as packed); else the same
-// language of another region, the neutral one first, then the primary
+// |user| exactly when |table| has its texts (the base always counts); else
+// the same language of another region, the neutral one first, then the primary
 // region (SUBLANG_DEFAULT), then the lowest id (Simplified and Traditional
 // Chinese are different languages; Croatian, Serbian and Bosnian, which
 // share one primary id, match only exactly); else the default language
@@ -61,7 +61,6 @@ class TextsInLanguage final : public platform::IStringResources {
 
   // Chosen before the first window, and never changed while one is up.
   void Use(std::uint16_t language) { language_ = language; }
-  std::uint16_t Language() const { return language_; }
 
   std::wstring Load(std::uint32_t id) const override;
   std::wstring LoadIn(std::uint16_t language, std::uint32_t id) const override { return table_.LoadIn(language, id); }

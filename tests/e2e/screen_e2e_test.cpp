@@ -192,6 +192,10 @@ TEST_F(ScreenE2eTest, TranslatedWindowsFitTheScreenAt200Percent) {
   Pack(languages);
   const fs::path promptInstaller = work / "prompt.exe";
   fs::copy_file(installer, promptInstaller);
+  // And one whose signature does not verify: it asks first.
+  PackUnsigned(languages);
+  const fs::path questionInstaller = work / "question.exe";
+  fs::copy_file(installer, questionInstaller);
   UseDpi(192);
   for (const char* locale : {"de_DE.UTF-8", "ru_RU.UTF-8", "ja_JP.UTF-8", "ar_SA.UTF-8"}) {
     SCOPED_TRACE(locale);
@@ -209,8 +213,40 @@ TEST_F(ScreenE2eTest, TranslatedWindowsFitTheScreenAt200Percent) {
     EXPECT_LE(contents.Of(IDC_MESSAGE_TEXT).place.bottom, contents.Of(IDC_SEPARATOR).place.top)
         << "the text runs into the buttons";
     Screenshot(dialog, "language-" + language + "-disk-space-192dpi");
+    if (language == "de") {
+      ChooseLastSystemMenuItem(dialog);
+      const std::string about = WaitForWindow("Info über Quelby");
+      ASSERT_FALSE(about.empty());
+      const WindowContents aboutContents = Describe(about);
+      EXPECT_TRUE(aboutContents.workArea.Contains(aboutContents.window));
+      for (const int id : {IDC_VERSION_LINE, IDC_NOTICE_LINE, kOkButton}) {
+        EXPECT_TRUE(aboutContents.window.Contains(aboutContents.Of(id).place)) << "control " << id << " sticks out";
+      }
+      Screenshot(about, "language-de-about-192dpi");
+      Click(about, kOkButton);
+      ASSERT_TRUE(WaitUntilGone(about));
+    }
     Click(dialog, kCancelButton);
     EXPECT_EQ(Finish().exitCode, 0x80030070u);
+
+    if (language == "ru") {
+      installer = questionInstaller;
+      Start("", On({{"LC_ALL", locale}}));
+      const std::string question = WaitForWindow("Quelby");
+      ASSERT_FALSE(question.empty());
+      const WindowContents questionContents = Describe(question);
+      EXPECT_TRUE(questionContents.workArea.Contains(questionContents.window));
+      for (const int id : {IDC_TITLE, IDC_MESSAGE_TEXT, kOkButton, kCancelButton}) {
+        EXPECT_TRUE(questionContents.window.Contains(questionContents.Of(id).place)) << "control " << id << " sticks out";
+      }
+      Screenshot(question, "language-ru-signature-question-192dpi");
+      Click(question, kCancelButton);
+      ASSERT_TRUE(WaitUntilGone(question));
+      const std::string error = WaitForWindow("Quelby");
+      ASSERT_FALSE(error.empty());
+      Click(error, kCancelButton);
+      EXPECT_EQ(Finish().exitCode, 0x800B0100u);
+    }
 
     if (language != "de" && language != "ru") continue;  // the longest labels
     installer = promptInstaller;

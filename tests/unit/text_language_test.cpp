@@ -14,6 +14,7 @@
 #include "res/string_table.h"
 #include "tests/unit/fakes.h"
 #include "toolkit/string_block.h"
+#include "tools/pack/translatable_texts.h"
 
 namespace varnox::report {
 namespace {
@@ -88,8 +89,14 @@ TEST(TextLanguage, TextsComeFromTheTranslationAndSettingsNeverDo) {
   // The build settings, and every text a user can read.
   const std::vector<std::uint32_t> settings = {0,   1,   103, 138, 139, 140, 141, 142, 143, 144,
                                                145, 147, 148, 149, 150, 151, 152, 153, 154, 155, 200};
-  const std::vector<std::uint32_t> texts = {101, 102, 104, 105, 106, 108, 109, 110, 111, 112, 113, 114, 115, 116,
-                                            117, 118, 119, 135, 137, 160, 161, 162, 163, 164, 165, 166, 167, 168};
+  // The texts are those the packer takes translations of: the installer's
+  // own list of them must never drift from the packer's.
+  std::vector<std::uint32_t> texts;
+  for (const pack::TranslatableText& text : pack::TranslatableTexts()) texts.push_back(text.id);
+  ASSERT_EQ(texts.size(), 28u);
+  for (std::uint32_t id = 0; id < 256; ++id) {
+    EXPECT_EQ(IsTranslatedText(id), pack::FindTranslatableText(id) != nullptr) << id;
+  }
   const testing::FakeStrings strings = EveryEntryTwice(kGermanGermany);
   TextsInLanguage run(strings);
   run.Use(kGermanGermany);
