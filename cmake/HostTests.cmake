@@ -44,6 +44,10 @@ target_compile_definitions(unit_tests PRIVATE "VARNOX_VERSION=\"${PROJECT_VERSIO
 add_dependencies(unit_tests varnox-pack)
 gtest_discover_tests(unit_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 30)
 
+# The folders' floors: includes run from each only to those below it.
+add_test(NAME include_layers COMMAND ${CMAKE_SOURCE_DIR}/tests/structure/include-layers.sh ${CMAKE_SOURCE_DIR})
+set_tests_properties(include_layers PROPERTIES LABELS unit)
+
 # Writes the fuzzers' seed corpora (tests/fuzz/corpus); run by hand when the
 # formats change.
 add_executable(make_seeds tests/fuzz/make_seeds.cpp tests/unit/pe_fixture.cpp)

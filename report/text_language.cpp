@@ -1,5 +1,7 @@
 #include "report/text_language.h"
 
+#include "res/texts.h"
+
 namespace varnox::report {
 
 namespace {
@@ -102,14 +104,6 @@ bool IsRightToLeft(std::uint16_t language) {
   return script && script->rightToLeft;
 }
 
-bool IsTranslatedText(std::uint32_t id) {
-  // A bit for each of the ids 96-175, set for the texts: 101-102, 104-106,
-  // 108-119, 135, 137 and 160-168.
-  static constexpr std::uint8_t kTexts[] = {0x60, 0xF7, 0xFF, 0x00, 0x80, 0x02, 0x00, 0x00, 0xFF, 0x01};
-  const std::uint32_t bit = id - 96;
-  return bit < 80 && (kTexts[bit / 8] >> (bit % 8) & 1);
-}
-
 std::uint8_t ScriptCharset(std::uint16_t language) {
   if ((language & kPrimaryMask) == kChinese) return IsTraditionalChinese(language) ? kBig5 : kGb2312;
   if (language == 0x0846 || language == 0x0859) return kArabic;
@@ -128,7 +122,7 @@ void TypefaceChoice::Consider(std::wstring_view face) {
 }
 
 std::wstring TextsInLanguage::Load(std::uint32_t id) const {
-  if (language_ != kBaseLanguage && IsTranslatedText(id)) {
+  if (language_ != kBaseLanguage && res::IsTranslatableText(id)) {
     std::wstring text = table_.LoadIn(language_, id);
     if (!text.empty()) return text;
   }

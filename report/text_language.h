@@ -28,10 +28,6 @@ std::uint16_t ChooseTextLanguage(std::uint16_t user, const platform::IStringReso
 // Whether |language| is written right to left: its windows are mirrored.
 bool IsRightToLeft(std::uint16_t language);
 
-// Whether the entry |id| is a text a user reads, which a translation may
-// give, rather than a build setting, which only the base language gives.
-bool IsTranslatedText(std::uint32_t id);
-
 // The Windows character set of |language|'s script when a dialog font may
 // lack its glyphs; 0 (ANSI_CHARSET) when any has them.
 std::uint8_t ScriptCharset(std::uint16_t language);

@@ -1,4 +1,5 @@
-/* String-table ids and the texts of the shipped build.
+/* String-table ids, and the build settings' values in the shipped build
+ * (the texts a user reads are in texts.def).
  *
  * Included by the resource script and by C++ code (the unit tests use the same
  * texts), so it holds nothing but preprocessor definitions. Texts are wide
@@ -80,25 +81,6 @@
 #define IDS_MSG_PROCESSOR_MODE 135
 #define IDS_MSG_VERIFY_QUESTION 137
 
-#define TEXT_MSG_ABOUT_MENU L"&About %s..."
-#define TEXT_MSG_DISK_SPACE L"Insufficient disk space on drive '%s'. %.1f %s of free disk space is required."
-#define TEXT_MSG_INCORRECT_BUILD L"Contact Technical Support. Incorrect %s build. (Try setting the temp folder from the command line.)"
-#define TEXT_MSG_VERSION_LINE L"%s Version %d.%d.%d.%d"
-#define TEXT_MSG_ABOUT_TITLE L"About %s"
-#define TEXT_MSG_DOTNET_REQUIRED L"%s requires %s. Please download from the Microsoft Download Center and retry."
-#define TEXT_MSG_NOT_ADMIN L"You need local administrator privileges to run %s."
-#define TEXT_MSG_MSI_ENGINE L"%s requires MSI Engine 2.0. This can be downloaded from the Microsoft Download Center."
-#define TEXT_MSG_CORRUPT_FILE L"A file is corrupt. Download %s and retry."
-#define TEXT_MSG_PAYLOAD_EXIT_CODE L"%s failed with exit code 0x%08x."
-#define TEXT_MSG_FAILED_TO_RUN L"Failed to run %s error 0x%08x."
-#define TEXT_MSG_USAGE L"Command line '%s' incorrect.\nValid switches include:- \n\t extract [path] log [path] temp [path]\nExample\n\t log c:\\log.txt /IAgreeToTheEULA products All"
-#define TEXT_MSG_DOTNET_SP_REQUIRED L"%s requires %s SP %d. Please download from the Microsoft Download Center and retry."
-#define TEXT_MSG_PROCESSOR_MODE L"%s failed to switch into processor mode (%s)"
-#define TEXT_MSG_VERIFY_QUESTION L"Verification of %s failed. Do you wish to continue?"
-#define TEXT_MSG_DOTNET4_DETECTED L"(.NET 4 was detected.)"
-#define TEXT_MSG_DOTNET_PRERELEASE L".NET 4 run time has failed to run %s.\r\n(Perhaps you have a Pre-release .NET Version).\r\nPlease download from the Microsoft Download Center and retry."
-#define TEXT_MSG_UNIT_MB L"MB"
-#define TEXT_MSG_UNIT_GB L"GB"
 
 /* The windows' own texts: headings, buttons, labels. */
 #define IDS_UI_ERROR_HEADING 160
@@ -111,14 +93,5 @@
 #define IDS_UI_TEMP_FOLDER_EXAMPLE 167
 #define IDS_UI_ABOUT_NOTICE 168
 
-#define TEXT_UI_ERROR_HEADING L"Error"
-#define TEXT_UI_OK L"OK"
-#define TEXT_UI_CANCEL L"Cancel"
-#define TEXT_UI_YES L"Yes"
-#define TEXT_UI_NO L"No"
-#define TEXT_UI_TEMP_FOLDER_CAPTION L"%s"
-#define TEXT_UI_TEMP_FOLDER_LABEL L"Enter drive letter for temporary folder:"
-#define TEXT_UI_TEMP_FOLDER_EXAMPLE L"(eg. C:)"
-#define TEXT_UI_ABOUT_NOTICE L"Copyright \xA9 2026 Varnox. All rights reserved."
 
 #endif

@@ -10,7 +10,9 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 
+#include "res/string_table.h"
 #include "tests/e2e/wine_harness.h"
 
 namespace varnox::e2e {
@@ -47,6 +49,28 @@ std::map<std::string, std::string> Strings(const fs::path& executable) {
     if (equals != std::string::npos) entries[line.substr(0, equals)] = line.substr(equals + 1);
   }
   return entries;
+}
+
+// A text as vxres prints it: UTF-8, with \n, \r, \t and \\ escaped.
+std::string EscapedUtf8(const std::wstring& text) {
+  std::string out;
+  for (const wchar_t c : text) {
+    const auto unit = static_cast<std::uint32_t>(c);
+    if (c == L'\n' || c == L'\r' || c == L'\t' || c == L'\\') {
+      out += '\\';
+      out += c == L'\n' ? 'n' : c == L'\r' ? 'r' : c == L'\t' ? 't' : '\\';
+    } else if (unit < 0x80) {
+      out += static_cast<char>(unit);
+    } else if (unit < 0x800) {
+      out += static_cast<char>(0xC0 | unit >> 6);
+      out += static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | unit >> 12);
+      out += static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+  }
+  return out;
 }
 
 ProgramOutput Pack(const std::vector<std::string>& arguments) { return RunHostProgram(HostPacker(), arguments); }
@@ -117,6 +141,21 @@ TEST_P(PackedInstallerTest, LoadsUnderWineAndReadsBackExactly) {
   ASSERT_EQ(Pack({"extract", installer.string(), "-o", extracted.string()}).status, 0);
   EXPECT_EQ(ReadFile(extracted / "data" / "table.bin"), ReadFile(payload / "data" / "table.bin"));
   EXPECT_EQ(ReadFile(extracted / "info.xml"), "<info campaign=\"42\"/>");
+}
+
+// The stub's string table, as Windows reads it, holds every text of the one
+// list in its English: the resource script is made from that list too.
+TEST_P(PackedInstallerTest, TheStubHoldsEveryTextsEnglish) {
+  const auto strings = Strings(Stub());
+  const std::pair<int, std::wstring> texts[] = {
+#define VARNOX_TEXT(id, key, english, length, note) {id, L##english},
+#include "res/texts.def"
+#undef VARNOX_TEXT
+  };
+  for (const auto& [id, english] : texts) {
+    ASSERT_TRUE(strings.count(std::to_string(id))) << id;
+    EXPECT_EQ(strings.at(std::to_string(id)), EscapedUtf8(english)) << id;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stubs, PackedInstallerTest, ::testing::Values("win64", "win32"));

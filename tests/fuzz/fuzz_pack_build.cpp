@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "tools/pack/commands.h"
-#include "tools/pack/pack_error.h"
+#include "tools/pack/base/pack_error.h"
+#include "tools/pack/commands/operations.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <sstream>
 #include <string>
 
-#include "tools/pack/commands.h"
-#include "tools/pack/pack_error.h"
-#include "tools/pack/packed_installer.h"
+#include "tools/pack/base/pack_error.h"
+#include "tools/pack/commands/operations.h"
+#include "tools/pack/resources/packed_installer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::filesystem::path file =

@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "tests/fuzz/fuzz_input.h"
-#include "tools/pack/branding.h"
-#include "tools/pack/pack_error.h"
+#include "tools/pack/base/pack_error.h"
+#include "tools/pack/resources/branding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace varnox::pack;

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "tests/fuzz/fuzz_input.h"
-#include "tools/pack/commands.h"
-#include "tools/pack/pack_error.h"
-#include "tools/pack/project_file.h"
+#include "tools/pack/base/pack_error.h"
+#include "tools/pack/commands/operations.h"
+#include "tools/pack/project/project_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace varnox::pack;

@@ -14,12 +14,12 @@
 #include "payload/embedded_info.h"
 #include "tests/unit/pe_fixture.h"
 #include "tests/unit/sample_bytes.h"
-#include "tools/pack/binary_layout.h"
-#include "tools/pack/commands.h"
-#include "tools/pack/packed_installer.h"
-#include "tools/pack/payload_plan.h"
-#include "tools/pack/pe_image.h"
-#include "tools/pack/picture_encoding.h"
+#include "tools/pack/codecs/picture_encoding.h"
+#include "tools/pack/commands/operations.h"
+#include "tools/pack/pe/binary_layout.h"
+#include "tools/pack/pe/pe_image.h"
+#include "tools/pack/resources/packed_installer.h"
+#include "tools/pack/resources/payload_plan.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include "tests/unit/pe_fixture.h"
 #include "tests/unit/picture_files.h"
 #include "toolkit/picture_format.h"
-#include "tools/pack/binary_layout.h"
-#include "tools/pack/branding.h"
-#include "tools/pack/picture_encoding.h"
-#include "tools/pack/commands.h"
-#include "tools/pack/pack_error.h"
-#include "tools/pack/pe_image.h"
+#include "tools/pack/base/pack_error.h"
+#include "tools/pack/codecs/picture_encoding.h"
+#include "tools/pack/commands/operations.h"
+#include "tools/pack/pe/binary_layout.h"
+#include "tools/pack/pe/pe_image.h"
+#include "tools/pack/resources/branding.h"
 
 namespace varnox::pack {
 namespace {

@@ -16,8 +16,8 @@
 #include "tests/unit/payload_fakes.h"
 #include "tests/unit/payload_rigs.h"
 #include "tests/unit/sample_bytes.h"
-#include "tools/pack/lzma_block_encoder.h"
 #include "toolkit/crc32.h"
+#include "tools/pack/codecs/lzma_block_encoder.h"
 
 namespace varnox::payload {
 namespace {

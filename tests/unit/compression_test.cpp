@@ -13,14 +13,14 @@
 #include "tests/unit/fakes.h"
 #include "tests/unit/pe_fixture.h"
 #include "tests/unit/sample_bytes.h"
-#include "tools/pack/commands.h"
-#include "tools/pack/compression.h"
-#include "tools/pack/lzma_block_encoder.h"
-#include "tools/pack/pack_error.h"
-#include "tools/pack/packed_installer.h"
-#include "tools/pack/payload_plan.h"
-#include "tools/pack/project_file.h"
 #include "toolkit/crc32.h"
+#include "tools/pack/base/pack_error.h"
+#include "tools/pack/codecs/lzma_block_encoder.h"
+#include "tools/pack/commands/operations.h"
+#include "tools/pack/project/project_file.h"
+#include "tools/pack/resources/compression.h"
+#include "tools/pack/resources/packed_installer.h"
+#include "tools/pack/resources/payload_plan.h"
 
 namespace varnox {
 namespace {

@@ -14,7 +14,7 @@
 #include "res/string_table.h"
 #include "tests/unit/packer_run.h"
 #include "tests/unit/pe_fixture.h"
-#include "tools/pack/sha256.h"
+#include "tools/pack/codecs/sha256.h"
 
 namespace varnox::pack {
 namespace {

@@ -7,37 +7,21 @@
 #include <functional>
 #include <string>
 
-#include "res/string_table.h"
-#include "tests/unit/fakes.h"
 #include "report/about_texts.h"
 #include "report/failure_messages.h"
 #include "report/failure_report.h"
+#include "res/string_table.h"
+#include "tests/unit/fakes.h"
+#include "tests/unit/stub_texts.h"
 
 namespace varnox::report {
 namespace {
 
-// The shipped string table's message texts and download pages.
+// The shipped string table's texts and download pages.
 testing::FakeStrings ShippedStrings() {
   testing::FakeStrings strings;
+  strings.entries.insert(testing::StubTexts().begin(), testing::StubTexts().end());
   strings.entries.insert({
-      {IDS_MSG_ABOUT_MENU, TEXT_MSG_ABOUT_MENU},
-      {IDS_MSG_DISK_SPACE, TEXT_MSG_DISK_SPACE},
-      {IDS_MSG_INCORRECT_BUILD, TEXT_MSG_INCORRECT_BUILD},
-      {IDS_MSG_VERSION_LINE, TEXT_MSG_VERSION_LINE},
-      {IDS_MSG_ABOUT_TITLE, TEXT_MSG_ABOUT_TITLE},
-      {IDS_MSG_DOTNET_REQUIRED, TEXT_MSG_DOTNET_REQUIRED},
-      {IDS_MSG_NOT_ADMIN, TEXT_MSG_NOT_ADMIN},
-      {IDS_MSG_MSI_ENGINE, TEXT_MSG_MSI_ENGINE},
-      {IDS_MSG_CORRUPT_FILE, TEXT_MSG_CORRUPT_FILE},
-      {IDS_MSG_PAYLOAD_EXIT_CODE, TEXT_MSG_PAYLOAD_EXIT_CODE},
-      {IDS_MSG_FAILED_TO_RUN, TEXT_MSG_FAILED_TO_RUN},
-      {IDS_MSG_USAGE, TEXT_MSG_USAGE},
-      {IDS_MSG_DOTNET_SP_REQUIRED, TEXT_MSG_DOTNET_SP_REQUIRED},
-      {IDS_MSG_PROCESSOR_MODE, TEXT_MSG_PROCESSOR_MODE},
-      {IDS_MSG_DOTNET4_DETECTED, TEXT_MSG_DOTNET4_DETECTED},
-      {IDS_MSG_DOTNET_PRERELEASE, TEXT_MSG_DOTNET_PRERELEASE},
-      {IDS_MSG_UNIT_MB, TEXT_MSG_UNIT_MB},
-      {IDS_MSG_UNIT_GB, TEXT_MSG_UNIT_GB},
       {IDS_LINK_DOTNET_20, TEXT_LINK_DOTNET_20},
       {IDS_LINK_DOTNET_3, TEXT_LINK_DOTNET_3},
       {IDS_LINK_DOTNET_45, TEXT_LINK_DOTNET_45},

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "res/string_table.h"
+#include "tests/unit/stub_texts.h"
 
 namespace varnox::testing {
 
@@ -117,10 +118,10 @@ FakeStrings::FakeStrings()
           {IDS_REQUIRED_DISK_MB, TEXT_REQUIRED_DISK_MB},
           {IDS_ADMIN_REQUIRED, TEXT_ADMIN_REQUIRED},
           {IDS_HELP_PAGE, L"https://help.test/Installer/Help"},
-          {IDS_MSG_USAGE, TEXT_MSG_USAGE},
-          {IDS_MSG_INCORRECT_BUILD, TEXT_MSG_INCORRECT_BUILD},
-          {IDS_MSG_FAILED_TO_RUN, TEXT_MSG_FAILED_TO_RUN},
-          {IDS_UI_TEMP_FOLDER_CAPTION, TEXT_UI_TEMP_FOLDER_CAPTION},
+          {IDS_MSG_USAGE, StubText(IDS_MSG_USAGE)},
+          {IDS_MSG_INCORRECT_BUILD, StubText(IDS_MSG_INCORRECT_BUILD)},
+          {IDS_MSG_FAILED_TO_RUN, StubText(IDS_MSG_FAILED_TO_RUN)},
+          {IDS_UI_TEMP_FOLDER_CAPTION, StubText(IDS_UI_TEMP_FOLDER_CAPTION)},
       } {}
 
 std::wstring FakeStrings::Load(std::uint32_t id) const {

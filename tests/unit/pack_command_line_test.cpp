@@ -13,9 +13,9 @@
 #include "tests/unit/packer_run.h"
 #include "tests/unit/pe_fixture.h"
 #include "tests/unit/picture_files.h"
-#include "tools/pack/packed_installer.h"
-#include "tools/pack/pe_image.h"
-#include "tools/pack/resource_tree.h"
+#include "tools/pack/pe/pe_image.h"
+#include "tools/pack/pe/resource_tree.h"
+#include "tools/pack/resources/packed_installer.h"
 
 namespace varnox::pack {
 namespace {

@@ -12,19 +12,20 @@
 #include <nlohmann/json.hpp>
 
 #include "res/string_table.h"
+#include "res/texts.h"
 #include "tests/unit/packer_run.h"
 #include "tests/unit/pe_fixture.h"
-#include "tools/pack/command_line.h"
-#include "tools/pack/language_tables.h"
-#include "tools/pack/language_tags.h"
-#include "tools/pack/pack_error.h"
-#include "tools/pack/pe_image.h"
-#include "tools/pack/resource_tree.h"
-#include "tools/pack/string_table.h"
-#include "tools/pack/commands.h"
-#include "tools/pack/text.h"
-#include "tools/pack/translatable_texts.h"
-#include "tools/pack/translation.h"
+#include "tools/pack/base/pack_error.h"
+#include "tools/pack/base/text.h"
+#include "tools/pack/commands/command_line.h"
+#include "tools/pack/commands/operations.h"
+#include "tools/pack/languages/language_tables.h"
+#include "tools/pack/languages/language_tags.h"
+#include "tools/pack/languages/translatable_texts.h"
+#include "tools/pack/languages/translation.h"
+#include "tools/pack/pe/pe_image.h"
+#include "tools/pack/pe/resource_tree.h"
+#include "tools/pack/resources/string_table.h"
 
 namespace varnox::pack {
 namespace {
@@ -305,7 +306,7 @@ TEST_F(PackLanguagesTest, EachLanguageGetsTheTranslatedBlocksWithTheBaseTablesSe
 
   // The tag on the command line decides the language: the German file is de-AT.
   for (const std::uint16_t language : {std::uint16_t{0x0C07}, std::uint16_t{0x0C0C}}) {
-    for (const std::uint16_t block : TranslatedBlocks()) {
+    for (const std::uint16_t block : res::kTextBlocks) {
       const auto translated = BlockEntries(types, block, language);
       const auto base = BlockEntries(types, block, kBase);
       for (std::uint32_t id = (block - 1u) * 16; id < block * 16u; ++id) {
@@ -492,50 +493,19 @@ TEST_F(PackLanguagesTest, TheTemplatePacksAsItIsWrittenAndHoldsTheStubsEnglish) 
   EXPECT_EQ(testing::RunPackerCommand({"texts"}).status, 2);
 }
 
-// The table's English is the stub's: a translation is checked against what
-// the installer would show without it.
-TEST(TranslatableTextsTest, TheEnglishIsTheStringTablesAndEveryIdIsKnownOnce) {
-  const std::map<std::uint32_t, std::wstring> stub = {
-      {IDS_MSG_ABOUT_MENU, TEXT_MSG_ABOUT_MENU},
-      {IDS_MSG_DISK_SPACE, TEXT_MSG_DISK_SPACE},
-      {IDS_MSG_INCORRECT_BUILD, TEXT_MSG_INCORRECT_BUILD},
-      {IDS_MSG_VERSION_LINE, TEXT_MSG_VERSION_LINE},
-      {IDS_MSG_ABOUT_TITLE, TEXT_MSG_ABOUT_TITLE},
-      {IDS_MSG_DOTNET_REQUIRED, TEXT_MSG_DOTNET_REQUIRED},
-      {IDS_MSG_NOT_ADMIN, TEXT_MSG_NOT_ADMIN},
-      {IDS_MSG_MSI_ENGINE, TEXT_MSG_MSI_ENGINE},
-      {IDS_MSG_CORRUPT_FILE, TEXT_MSG_CORRUPT_FILE},
-      {IDS_MSG_PAYLOAD_EXIT_CODE, TEXT_MSG_PAYLOAD_EXIT_CODE},
-      {IDS_MSG_FAILED_TO_RUN, TEXT_MSG_FAILED_TO_RUN},
-      {IDS_MSG_USAGE, TEXT_MSG_USAGE},
-      {IDS_MSG_DOTNET_SP_REQUIRED, TEXT_MSG_DOTNET_SP_REQUIRED},
-      {IDS_MSG_DOTNET4_DETECTED, TEXT_MSG_DOTNET4_DETECTED},
-      {IDS_MSG_DOTNET_PRERELEASE, TEXT_MSG_DOTNET_PRERELEASE},
-      {IDS_MSG_UNIT_MB, TEXT_MSG_UNIT_MB},
-      {IDS_MSG_UNIT_GB, TEXT_MSG_UNIT_GB},
-      {IDS_MSG_PROCESSOR_MODE, TEXT_MSG_PROCESSOR_MODE},
-      {IDS_MSG_VERIFY_QUESTION, TEXT_MSG_VERIFY_QUESTION},
-      {IDS_UI_ERROR_HEADING, TEXT_UI_ERROR_HEADING},
-      {IDS_UI_OK, TEXT_UI_OK},
-      {IDS_UI_CANCEL, TEXT_UI_CANCEL},
-      {IDS_UI_YES, TEXT_UI_YES},
-      {IDS_UI_NO, TEXT_UI_NO},
-      {IDS_UI_TEMP_FOLDER_CAPTION, TEXT_UI_TEMP_FOLDER_CAPTION},
-      {IDS_UI_TEMP_FOLDER_LABEL, TEXT_UI_TEMP_FOLDER_LABEL},
-      {IDS_UI_TEMP_FOLDER_EXAMPLE, TEXT_UI_TEMP_FOLDER_EXAMPLE},
-      {IDS_UI_ABOUT_NOTICE, TEXT_UI_ABOUT_NOTICE},
-  };
+// Every text is known once, by its id and by its key, fits its place, and
+// lies in a block each language carries.
+TEST(TranslatableTextsTest, EveryTextIsKnownOnceAndFitsItsPlace) {
   std::set<std::uint32_t> ids;
   for (const TranslatableText& text : TranslatableTexts()) {
     EXPECT_TRUE(ids.insert(text.id).second) << text.key;
-    ASSERT_TRUE(stub.count(text.id)) << text.key;
-    EXPECT_EQ(Utf16ToWide(text.english), stub.at(text.id)) << text.key;
     EXPECT_EQ(FindTranslatableText(text.key), &text);
+    EXPECT_EQ(FindTranslatableText(text.id), &text);
     EXPECT_LE(std::u16string_view(text.english).size(), text.maxLength) << text.key;
-    const auto blocks = TranslatedBlocks();
+    const auto blocks = res::kTextBlocks;
     EXPECT_NE(std::find(blocks.begin(), blocks.end(), text.id / 16 + 1), blocks.end()) << text.key;
   }
-  EXPECT_EQ(ids.size(), stub.size());
+  EXPECT_EQ(ids.size(), std::size(res::kTextIds));
 }
 
 // What the packer ships for authors: each file passes every check as the

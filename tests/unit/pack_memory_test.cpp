@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "tests/unit/pe_fixture.h"
-#include "tools/pack/binary_layout.h"
-#include "tools/pack/resource_tree.h"
+#include "tools/pack/pe/binary_layout.h"
+#include "tools/pack/pe/resource_tree.h"
 
 namespace varnox::pack {
 namespace {

@@ -13,10 +13,10 @@
 #include "payload/block_index.h"
 #include "tests/unit/packer_run.h"
 #include "tests/unit/pe_fixture.h"
-#include "tools/pack/binary_layout.h"
-#include "tools/pack/branding.h"
-#include "tools/pack/resource_tree.h"
-#include "tools/pack/text.h"
+#include "tools/pack/base/text.h"
+#include "tools/pack/pe/binary_layout.h"
+#include "tools/pack/pe/resource_tree.h"
+#include "tools/pack/resources/branding.h"
 
 namespace varnox::pack {
 namespace {

@@ -23,15 +23,15 @@
 
 #include "tests/unit/pe_fixture.h"
 #include "tests/unit/sample_bytes.h"
-#include "tools/pack/byte_counter.h"
-#include "tools/pack/compression.h"
-#include "tools/pack/payload_plan.h"
-#include "tools/pack/pe_image.h"
-#include "tools/pack/pe_writer.h"
-#include "tools/pack/progress_meter.h"
-#include "tools/pack/progress_reporter.h"
-#include "tools/pack/resource_tree.h"
-#include "tools/pack/ticker.h"
+#include "tools/pack/pe/pe_image.h"
+#include "tools/pack/pe/pe_writer.h"
+#include "tools/pack/pe/resource_tree.h"
+#include "tools/pack/platform/ticker.h"
+#include "tools/pack/progress/byte_counter.h"
+#include "tools/pack/progress/progress_meter.h"
+#include "tools/pack/progress/progress_reporter.h"
+#include "tools/pack/resources/compression.h"
+#include "tools/pack/resources/payload_plan.h"
 
 namespace varnox::pack {
 namespace {

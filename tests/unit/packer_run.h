@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pack/command_line.h"
+#include "tools/pack/commands/command_line.h"
 
 namespace varnox::testing {
 

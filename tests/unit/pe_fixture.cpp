@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "tools/pack/binary_layout.h"
-#include "tools/pack/pe_image.h"
-#include "tools/pack/pe_writer.h"
+#include "tools/pack/pe/binary_layout.h"
+#include "tools/pack/pe/pe_image.h"
+#include "tools/pack/pe/pe_writer.h"
 
 namespace varnox::testing {
 

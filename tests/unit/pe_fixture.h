@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "tools/pack/resource_tree.h"
+#include "tools/pack/pe/resource_tree.h"
 
 namespace varnox::testing {
 

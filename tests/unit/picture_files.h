@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/pack/binary_layout.h"
+#include "tools/pack/pe/binary_layout.h"
 
 namespace varnox::testing {
 

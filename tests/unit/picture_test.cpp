@@ -12,9 +12,9 @@
 
 #include "toolkit/picture_format.h"
 #include "toolkit/picture_scaling.h"
-#include "tools/pack/binary_layout.h"
-#include "tools/pack/lzma_block_encoder.h"
-#include "tools/pack/picture_encoding.h"
+#include "tools/pack/codecs/lzma_block_encoder.h"
+#include "tools/pack/codecs/picture_encoding.h"
+#include "tools/pack/pe/binary_layout.h"
 
 namespace varnox::toolkit {
 namespace {

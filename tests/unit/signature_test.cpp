@@ -8,6 +8,7 @@
 #include "res/string_table.h"
 #include "tests/unit/check_fakes.h"
 #include "tests/unit/fakes.h"
+#include "tests/unit/stub_texts.h"
 
 namespace varnox::checks {
 namespace {
@@ -43,7 +44,7 @@ TEST(TrustDescriptionTest, EveryVerdictHasItsWords) {
 
 class SignatureGateTest : public ::testing::Test, protected testing::FakeAppPlatform {
  protected:
-  SignatureGateTest() { strings.entries[IDS_MSG_VERIFY_QUESTION] = TEXT_MSG_VERIFY_QUESTION; }
+  SignatureGateTest() { strings.entries[IDS_MSG_VERIFY_QUESTION] = testing::StubText(IDS_MSG_VERIFY_QUESTION); }
   ResultCode Gate(bool silent, bool run) {
     cmdline::RunSettings settings;
     settings.m_bSilent = silent;

@@ -4,7 +4,9 @@
 // installer without translations reading exactly as before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,9 +14,10 @@
 #include "report/failure_report.h"
 #include "report/text_language.h"
 #include "res/string_table.h"
+#include "res/texts.h"
 #include "tests/unit/fakes.h"
+#include "tests/unit/stub_texts.h"
 #include "toolkit/string_block.h"
-#include "tools/pack/translatable_texts.h"
 
 namespace varnox::report {
 namespace {
@@ -89,26 +92,22 @@ TEST(TextLanguage, TextsComeFromTheTranslationAndSettingsNeverDo) {
   // The build settings, and every text a user can read.
   const std::vector<std::uint32_t> settings = {0,   1,   103, 138, 139, 140, 141, 142, 143, 144,
                                                145, 147, 148, 149, 150, 151, 152, 153, 154, 155, 200};
-  // The texts are those the packer takes translations of: the installer's
-  // own list of them must never drift from the packer's.
-  std::vector<std::uint32_t> texts;
-  for (const pack::TranslatableText& text : pack::TranslatableTexts()) texts.push_back(text.id);
-  ASSERT_EQ(texts.size(), 28u);
+  const std::vector<std::uint32_t> texts(std::begin(res::kTextIds), std::end(res::kTextIds));
   for (std::uint32_t id = 0; id < 256; ++id) {
-    EXPECT_EQ(IsTranslatedText(id), pack::FindTranslatableText(id) != nullptr) << id;
+    EXPECT_EQ(res::IsTranslatableText(id), std::find(texts.begin(), texts.end(), id) != texts.end()) << id;
   }
   const testing::FakeStrings strings = EveryEntryTwice(kGermanGermany);
   TextsInLanguage run(strings);
   run.Use(kGermanGermany);
   for (const std::uint32_t id : settings) {
-    EXPECT_FALSE(IsTranslatedText(id)) << id;
+    EXPECT_FALSE(res::IsTranslatableText(id)) << id;
     EXPECT_EQ(run.Load(id), L"base " + std::to_wstring(id)) << id;
   }
   for (const std::uint32_t id : texts) {
-    EXPECT_TRUE(IsTranslatedText(id)) << id;
+    EXPECT_TRUE(res::IsTranslatableText(id)) << id;
     EXPECT_EQ(run.Load(id), L"translated " + std::to_wstring(id)) << id;
   }
-  for (const std::uint32_t id : strings.translatedReads) EXPECT_TRUE(IsTranslatedText(id)) << id;
+  for (const std::uint32_t id : strings.translatedReads) EXPECT_TRUE(res::IsTranslatableText(id)) << id;
 
   // A text the translation lacks is the base's.
   testing::FakeStrings partial = strings;
@@ -120,7 +119,7 @@ TEST(TextLanguage, TextsComeFromTheTranslationAndSettingsNeverDo) {
 
 TEST(TextLanguage, TheLogIsEnglishWhileTheDialogShowsTheTranslation) {
   testing::FakeAppPlatform platform;
-  platform.strings.entries[IDS_MSG_NOT_ADMIN] = TEXT_MSG_NOT_ADMIN;
+  platform.strings.entries[IDS_MSG_NOT_ADMIN] = testing::StubText(IDS_MSG_NOT_ADMIN);
   platform.strings.translations[kGermanGermany] = {
       {IDS_MSG_NOT_ADMIN, L"Sie benötigen lokale Administratorrechte, um %s auszuführen."},
       {IDS_PRODUCT_NAME, L"Übersetzt"},

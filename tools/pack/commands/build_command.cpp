@@ -1,0 +1,178 @@
+#include <memory>
+#include <ostream>
+#include <set>
+
+#include <CLI/CLI.hpp>
+
+#include "payload/block_index.h"
+#include "payload/embedded_info.h"
+#include "payload/manifest.h"
+#include "res/string_table.h"
+#include "tools/pack/base/output_file.h"
+#include "tools/pack/base/pack_error.h"
+#include "tools/pack/base/text.h"
+#include "tools/pack/commands/build_options.h"
+#include "tools/pack/commands/command_table.h"
+#include "tools/pack/commands/operations.h"
+#include "tools/pack/languages/build_languages.h"
+#include "tools/pack/languages/language_tables.h"
+#include "tools/pack/pe/pe_image.h"
+#include "tools/pack/pe/pe_writer.h"
+#include "tools/pack/pe/reading_limits.h"
+#include "tools/pack/pe/resource_tree.h"
+#include "tools/pack/progress/byte_counter.h"
+#include "tools/pack/progress/progress_display.h"
+#include "tools/pack/resources/compression.h"
+#include "tools/pack/resources/payload_plan.h"
+#include "tools/pack/resources/string_table.h"
+
+namespace varnox::pack {
+
+namespace {
+
+// A manifest names at most 65,535 files of at most a few hundred bytes each.
+constexpr std::size_t kMaxManifestBytes = 64 << 20;
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::vector<std::filesystem::path> Inputs(const BuildOptions& options, const std::optional<PayloadPlan>& plan) {
+  std::vector<std::filesystem::path> inputs{options.stub};
+  if (plan) {
+    for (const PayloadFile& file : plan->files) inputs.push_back(file.source);
+  }
+  if (options.info) inputs.push_back(*options.info);
+  if (options.rawManifest) inputs.push_back(*options.rawManifest);
+  for (const auto& [id, file] : options.rawResources) inputs.push_back(file);
+  for (const auto& [name, file] : options.namedResources) inputs.push_back(file);
+  const Branding& pictures = options.branding;
+  for (const auto& picture : {pictures.banner, pictures.banner2x, pictures.splash, pictures.splash2x, pictures.icon}) {
+    if (picture) inputs.push_back(*picture);
+  }
+  for (const LanguageSource& language : options.languages.sources) {
+    if (language.file) inputs.push_back(*language.file);
+  }
+  return inputs;
+}
+
+std::uint64_t PayloadBytes(const PayloadPlan& plan) {
+  std::uint64_t bytes = 0;
+  for (const PayloadFile& file : plan.files) bytes += file.size;
+  return bytes;
+}
+
+}  // namespace
+
+void Build(const BuildOptions& options, std::ostream* report, std::ostream* warnings, std::ostream* progress) {
+  const PeImage stub(options.stub);
+  TypeMap resources = ReadResourceTree(stub);
+  const std::uint16_t language = StringTableLanguage(resources);
+  // ... and so do its old languages.
+  RemoveLanguageTables(resources, language);
+
+  // A packed stub can be packed again: its old payload goes.
+  const ResourceKey toolkit = ResourceKey::Name(WideToUtf16(payload::kResourceType));
+  resources.erase(toolkit);
+  const ResourceKey compressedType = ResourceKey::Name(WideToUtf16(payload::kCompressedResourceType));
+  resources.erase(compressedType);
+
+  std::optional<PayloadPlan> plan;
+  if (options.payload) plan = PlanPayload(*options.payload, options.program);
+  CheckOutputPath(options.output, Inputs(options, plan));
+  // Every text and translation is checked before anything is written.
+  for (const auto& [id, text] : options.strings) SetString(resources, id, Utf8ToUtf16(text), language);
+  const LanguagePlan languages =
+      PlanLanguages(options.languages, options.strings.count(IDS_DEFAULT_LANGUAGE) != 0, resources, language);
+  if (languages.defaultSetting) {
+    SetString(resources, IDS_DEFAULT_LANGUAGE, Utf8ToUtf16(*languages.defaultSetting), language);
+  }
+  WriteLanguageTables(resources, language, languages.translations);
+
+  std::set<std::uint32_t> usedIds;
+  auto add = [&](ResourceKey name, ResourceData data) { resources[toolkit][name][language] = std::move(data); };
+
+  if (options.compress != "none" && options.compress != "lzma") {
+    throw PackError("compress: \"none\" or \"lzma\", not \"" + options.compress + "\"");
+  }
+  std::optional<CompressedPayload> compressed;
+  if (plan && options.compress == "lzma") {
+    ByteCounter coded(PayloadBytes(*plan));
+    {
+      const ProgressDisplay display(progress, "compressing", ReaderOf(coded));
+      compressed = CompressPayload(*plan, options.blockSizeMB, options.output, &coded);
+    }
+    auto addCompressed = [&](std::uint32_t id, ResourceData data) {
+      resources[compressedType][ResourceKey::Id(static_cast<std::uint16_t>(id))][language] = std::move(data);
+    };
+    addCompressed(payload::kBlockIndexResourceId, ResourceData::FromBytes(payload::WriteBlockIndex(compressed->index)));
+    for (std::size_t block = 0; block < compressed->blocks.size(); ++block) {
+      addCompressed(compressed->index.blocks[block].resourceId, compressed->blocks[block]);
+    }
+    if (report) {
+      for (const std::string& line : DescribeCompression(*compressed)) *report << line << "\n";
+    }
+  }
+  if (plan) {
+    for (const PayloadFile& file : plan->files) {
+      // A file in a block keeps an empty resource of its own.
+      const bool inBlock = compressed && !compressed->storedIds.count(file.id);
+      add(ResourceKey::Id(static_cast<std::uint16_t>(file.id)),
+          inBlock ? ResourceData::FromBytes({}) : ResourceData::FromFile(file.source, file.size));
+      usedIds.insert(file.id);
+    }
+  }
+  if (options.rawManifest) {
+    add(ResourceKey::Id(payload::kManifestResourceId),
+        ResourceData::FromBytes(ReadSmallFile(*options.rawManifest, kMaxManifestBytes)));
+  } else if (plan) {
+    add(ResourceKey::Id(payload::kManifestResourceId), ResourceData::FromBytes(Bytes(plan->manifest)));
+  }
+  for (const auto& [id, file] : options.rawResources) {
+    if (id == 0 || id > 0xFFFF) throw PackError("--raw-resource " + std::to_string(id) + ": ids run from 1 to 65535");
+    if (id == payload::kManifestResourceId || usedIds.count(id)) {
+      throw PackError("--raw-resource " + std::to_string(id) + ": that id is already used by the payload");
+    }
+    add(ResourceKey::Id(static_cast<std::uint16_t>(id)), ResourceData::FromFile(file));
+    usedIds.insert(id);
+  }
+  for (const auto& [name, file] : options.namedResources) {
+    if (name.empty() || name.size() > kMostResourceNameLength) {
+      throw PackError("--named-resource \"" + name + "\": a name has 1 to " + std::to_string(kMostResourceNameLength) +
+                      " characters");
+    }
+    if (name.front() == '#') throw PackError("--named-resource \"" + name + "\": a name cannot start with '#'");
+    add(ResourceKey::Name(Utf8ToUtf16(name)), ResourceData::FromFile(file));
+  }
+
+  const BrandingReport branding = ApplyBranding(resources, options.branding, language);
+
+  RewriteOptions rewrite;
+  rewrite.stripSignature = options.stripSignature;
+  if (options.info) {
+    rewrite.trailer = MakeInfoTrailer(ReadSmallFile(*options.info, payload::kInfoMaxBlock, options.infoGivenAs));
+  } else if (options.infoText) {
+    rewrite.trailer = MakeInfoTrailer(Bytes(*options.infoText));
+  }
+  ByteCounter written;
+  rewrite.progress = &written;
+  const ProgressDisplay display(progress, "writing", ReaderOf(written));
+  WriteWithResources(stub, resources, options.output, rewrite);
+  // Paths in them may hold anything: escaped for the terminal.
+  if (report) {
+    for (const std::string& note : branding.notes) *report << TerminalSafe(note) << "\n";
+  }
+  if (warnings) {
+    for (const std::string& warning : branding.warnings) *warnings << "warning: " << TerminalSafe(warning) << "\n";
+    for (const std::string& warning : languages.warnings) *warnings << "warning: " << TerminalSafe(warning) << "\n";
+  }
+}
+
+CommandRunner SetUpBuildCommand(CLI::App& command) {
+  auto flags = std::make_shared<BuildFlags>();
+  AddBuildOptions(command, *flags);
+  return [&command, flags](const CommandContext& context) {
+    Build(MakeBuildOptions(command, *flags, context.toolFolder), &context.out, &context.err, context.progress);
+    return 0;
+  };
+}
+
+}  // namespace varnox::pack

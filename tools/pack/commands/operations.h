@@ -1,0 +1,45 @@
+// The packer's operations, which the commands run and the tests call. Each
+// throws PackError for a bad input and leaves no output file behind when it
+// does.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/pack/settings/build_settings.h"
+
+namespace varnox::pack {
+
+// Writes the installer; what it did worth telling (the blocks it made, the
+// icon's sizes) goes to |report| when there is one, what the author should
+// know of it (a picture the installer will have to enlarge) to |warnings|,
+// and the progress of compressing and writing to |progress| (a terminal).
+void Build(const BuildOptions& options, std::ostream* report = nullptr, std::ostream* warnings = nullptr,
+           std::ostream* progress = nullptr);
+
+// Prints what a build holds; as JSON when |json|.
+void Inspect(const std::filesystem::path& executable, bool json, std::ostream& out);
+
+// Writes the payload as the bootstrapper would lay it out in its workspace;
+// with |payloadOnly|, without the information block's info.xml (a folder to
+// build the installer from again). Its progress goes to |progress| (a
+// terminal) when there is one.
+void Extract(const std::filesystem::path& executable, const std::filesystem::path& folder, bool payloadOnly = false,
+             std::ostream* progress = nullptr);
+
+// Puts an information block into a signed file without breaking its
+// signature, by growing the last entry of its certificate table.
+void Tag(const std::filesystem::path& signedFile, const std::filesystem::path& info,
+         const std::filesystem::path& output);
+
+// Nothing when |installer| was built from |stub|, otherwise the first place
+// where they differ (see stub_comparison.h). Throws PackError when either is
+// not a PE file this tool reads.
+std::optional<std::string> StubDifference(const std::filesystem::path& installer, const std::filesystem::path& stub);
+
+}  // namespace varnox::pack

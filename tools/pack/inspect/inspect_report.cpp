@@ -1,0 +1,121 @@
+#include "tools/pack/inspect/inspect_report.h"
+
+#include <algorithm>
+#include <set>
+#include <string_view>
+
+#include "res/string_table.h"
+#include "toolkit/ascii.h"
+#include "tools/pack/base/text.h"
+#include "tools/pack/languages/language_tags.h"
+#include "tools/pack/resources/branding.h"
+#include "tools/pack/resources/payload_plan.h"
+#include "tools/pack/resources/string_table.h"
+#include "tools/pack/settings/configuration_entries.h"
+
+namespace varnox::pack {
+
+namespace {
+
+// |replaced| as ReplacedPictures gives it.
+PictureOrigin OriginOf(bool present, const std::vector<std::string>& replaced, const std::string& name) {
+  if (!present) return PictureOrigin::kMissing;
+  const bool byBuild = std::find(replaced.begin(), replaced.end(), name) != replaced.end();
+  return byBuild ? PictureOrigin::kReplaced : PictureOrigin::kStub;
+}
+
+// As the bootstrapper logs it: up to the first zero byte.
+std::string BlockText(const std::vector<std::uint8_t>& block) {
+  std::string text;
+  for (std::uint8_t byte : block) {
+    if (byte == 0) break;
+    text += static_cast<char>(byte);
+  }
+  return text;
+}
+
+InspectedRecord RecordOf(const payload::CResourceFile& record, const ResourceData* resource,
+                         const payload::FileRecord* packed, bool compressed) {
+  InspectedRecord inspected;
+  inspected.record = &record;
+  inspected.resource = resource;
+  inspected.packed = packed;
+  const auto size = static_cast<std::uint64_t>(record.m_lSize);
+  const bool inBlock = packed && packed->method == payload::StorageMethod::kLzma;
+  if (!compressed) {
+    inspected.matches = resource && resource->size == size;
+    return inspected;
+  }
+  // A file in a block keeps an empty resource of its own.
+  const std::uint64_t own = packed && !inBlock ? packed->length : 0;
+  inspected.matches = resource && packed && packed->length == size && resource->size == own;
+  inspected.method = !packed ? "missing" : inBlock ? "lzma" : "stored";
+  if (inBlock) inspected.block = packed->block + 1;
+  return inspected;
+}
+
+}  // namespace
+
+InspectReport InspectInstaller(const PackedInstaller& installer, const std::filesystem::path& file) {
+  InspectReport report;
+  report.file = file;
+  report.architecture = installer.image().is64() ? "x86-64 (PE32+)" : "i386 (PE32)";
+  report.strings = installer.strings();
+  report.baseLanguage = StringTableLanguage(installer.resources());
+  report.languages = CarriedLanguages(installer.resources(), report.baseLanguage);
+  if (const auto setting = report.strings.find(IDS_DEFAULT_LANGUAGE); setting != report.strings.end()) {
+    for (const CarriedLanguage& language : report.languages) {
+      if (Utf16ToUtf8(setting->second) == LanguageIdText(language.langid)) report.defaultLanguage = language.langid;
+    }
+  }
+  for (const ConfigurationEntry& entry : ConfigurationEntries()) {
+    const auto found = report.strings.find(entry.id);
+    InspectedSetting& setting = report.configuration.emplace_back();
+    setting.id = entry.id;
+    setting.meaning = entry.meaning;
+    if (found != report.strings.end()) setting.value = Utf16ToUtf8(found->second);
+  }
+  const std::vector<std::string> replacedPictures = ReplacedPictures(installer.resources());
+
+  report.hasManifest = installer.hasManifest();
+  report.manifestSize = installer.manifestSize();
+  report.manifestValid = installer.manifestValid();
+  const auto& index = installer.blockIndex();
+  report.compressed = index || installer.blockIndexProblem();
+  report.blockIndex = index ? &*index : nullptr;
+  report.blockIndexProblem = installer.blockIndexProblem();
+  std::vector<std::wstring_view> names;
+  for (const auto& [id, record] : installer.records()) {
+    report.records.push_back(RecordOf(record, installer.ToolkitResource(id), index ? index->FindFile(id) : nullptr,
+                                      report.compressed));
+    names.push_back(record.m_strFileName);
+  }
+  const std::set<std::wstring> usedAsFolders = FilesUsedAsFolders(names);
+  for (InspectedRecord& inspected : report.records) {
+    inspected.usedAsFolder = usedAsFolders.count(toolkit::ToAsciiLower<wchar_t>(inspected.record->m_strFileName)) != 0;
+  }
+
+  for (const CatalogueEntry& entry : installer.Catalogue()) {
+    const bool listed = !entry.name.isName() && (entry.name.id == payload::kManifestResourceId ||
+                                                 installer.records().count(entry.name.id));
+    if (!listed) report.unlisted.push_back(entry);
+  }
+  report.program = installer.Program();
+  if (const auto& block = installer.infoBlock()) {
+    report.infoBlock = &*block;
+    report.infoText = BlockText(*block);
+  }
+  for (const PictureSlot& slot : kPictureSlots) {
+    std::vector<StoredPicture> scales = StoredPictures(installer.resources(), slot);
+    const bool present = scales.front().present;
+    report.pictures.push_back({&slot, std::move(scales), OriginOf(present, replacedPictures, slot.name)});
+  }
+  report.iconSizes = ApplicationIconSizes(installer.resources());
+  const auto groups = installer.resources().find(ResourceKey::Id(kTypeGroupIcon));
+  const bool icon = groups != installer.resources().end() && groups->second.count(ResourceKey::Id(IDI_APPLICATION_ICON));
+  report.iconOrigin = OriginOf(icon, replacedPictures, "icon");
+  report.certificateTableSize = installer.certificateTableSize();
+  return report;
+}
+
+}  // namespace varnox::pack

@@ -1,0 +1,97 @@
+// What inspect finds in an installer, read once and printed as text or as
+// JSON: everything that may be refused is read before anything is printed,
+// and both printers tell the same findings.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "payload/block_index.h"
+#include "payload/manifest.h"
+#include "tools/pack/languages/language_tables.h"
+#include "tools/pack/pe/resource_tree.h"
+#include "tools/pack/resources/branding.h"
+#include "tools/pack/resources/packed_installer.h"
+
+namespace varnox::pack {
+
+// One record of the payload manifest and what the installer would make of
+// it.
+struct InspectedRecord {
+  const payload::CResourceFile* record = nullptr;
+  const ResourceData* resource = nullptr;       // null: no such resource
+  const payload::FileRecord* packed = nullptr;  // a compressed build's entry for it
+  bool usedAsFolder = false;                    // another file's path goes through this name
+  // The resource holds the file as the manifest (and the block index) say.
+  bool matches = false;
+  // Of a compressed build: "lzma", "stored", or "missing" from the index.
+  const char* method = "none";
+  std::optional<std::uint32_t> block;  // the LZMA block holding it, counted from 1
+
+  // Why the installer would refuse the name, if it would: made when asked,
+  // as a manifest of long names may refuse every one of them.
+  std::optional<std::wstring> NameProblem() const { return payload::PayloadNameProblem(record->m_strFileName); }
+};
+
+// A configuration entry of the string table, set or not.
+struct InspectedSetting {
+  std::uint32_t id = 0;
+  std::optional<std::string> value;  // UTF-8
+  const char* meaning = "";
+};
+
+enum class PictureOrigin { kStub, kReplaced, kMissing };
+
+// A picture at each scale it may be stored at, as the installer finds it.
+struct InspectedPicture {
+  const PictureSlot* slot;  // its name ("banner", as a project file names it) and ids
+  std::vector<StoredPicture> scales;
+  PictureOrigin origin;  // kMissing: no 100 % picture
+};
+
+// Points into the installer it was read from, which must outlive it.
+struct InspectReport {
+  std::filesystem::path file;
+  const char* architecture = "";  // "i386 (PE32)" or "x86-64 (PE32+)"
+  std::map<std::uint32_t, std::u16string> strings;  // the whole string table
+  std::vector<InspectedSetting> configuration;      // every entry the bootstrapper reads, in id order
+  std::uint16_t baseLanguage = 0;                   // the stub's own table's, in which the settings are read
+  std::vector<CarriedLanguage> languages;           // packed besides it, in LANGID order
+  std::optional<std::uint16_t> defaultLanguage;     // setting 155, when it names one of |languages|
+
+  bool hasManifest = false;
+  std::uint64_t manifestSize = 0;
+  bool manifestValid = true;
+  std::vector<InspectedRecord> records;
+
+  // A block index, read or damaged: the records carry a method.
+  bool compressed = false;
+  const payload::BlockIndex* blockIndex = nullptr;  // null: none, or damaged
+  const wchar_t* blockIndexProblem = nullptr;       // why a damaged one was refused
+
+  const payload::CResourceFile* program = nullptr;  // the record whose file the installer runs
+  std::vector<CatalogueEntry> unlisted;             // TOOLKIT resources the manifest does not name
+  const std::vector<std::uint8_t>* infoBlock = nullptr;
+  std::string infoText;  // the block as the bootstrapper logs it: up to its first zero byte
+  std::vector<InspectedPicture> pictures;
+  std::vector<int> iconSizes;  // of the application icon's images, in pixels
+  PictureOrigin iconOrigin = PictureOrigin::kMissing;
+  std::uint32_t certificateTableSize = 0;  // 0: none
+};
+
+// Throws PackError for what the installer holds that this tool refuses.
+InspectReport InspectInstaller(const PackedInstaller& installer, const std::filesystem::path& file);
+
+// The report for a terminal: every text of the installer escaped.
+void PrintInspectText(const InspectReport& report, std::ostream& out);
+
+// The report as a project file (build --config reads it) with the findings
+// under "inspected".
+void PrintInspectJson(const InspectReport& report, std::ostream& out);
+
+}  // namespace varnox::pack

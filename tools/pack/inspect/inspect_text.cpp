@@ -1,0 +1,154 @@
+#include <string>
+
+#include "tools/pack/base/text.h"
+#include "tools/pack/inspect/inspect_report.h"
+#include "tools/pack/languages/language_tags.h"
+#include "tools/pack/languages/translatable_texts.h"
+#include "tools/pack/settings/configuration_entries.h"
+
+namespace varnox::pack {
+
+namespace {
+
+std::string Name(const InspectedRecord& inspected) { return TerminalSafe(WideToUtf8(inspected.record->m_strFileName)); }
+
+void PrintStrings(const InspectReport& report, std::ostream& out) {
+  out << "\nBuild configuration:\n";
+  for (const InspectedSetting& setting : report.configuration) {
+    out << "  " << setting.id << "\t" << (setting.value ? "\"" + TerminalSafe(*setting.value) + "\"" : "(missing)")
+        << "\t" << setting.meaning << "\n";
+  }
+  out << "\nOther string-table entries:\n";
+  for (const auto& [id, text] : report.strings) {
+    const std::string meaning = MeaningOf(id);
+    if (meaning == "message text" || meaning == "not read by the bootstrapper") {
+      out << "  " << id << "\t\"" << TerminalSafe(Utf16ToUtf8(text)) << "\"\t" << meaning << "\n";
+    }
+  }
+}
+
+void PrintLanguages(const InspectReport& report, std::ostream& out) {
+  out << "\nLanguages:\n";
+  out << "  " << TagOfLanguage(report.baseLanguage).value_or("?") << "\t" << LanguageIdText(report.baseLanguage)
+      << "\tthe stub's own" << (report.defaultLanguage ? "" : ", the default") << "\n";
+  const std::size_t all = TranslatableTexts().size();
+  for (const CarriedLanguage& language : report.languages) {
+    out << "  " << language.tag.value_or("?") << "\t" << LanguageIdText(language.langid) << "\t";
+    if (language.texts.size() == all) {
+      out << "every text";
+    } else {
+      out << language.texts.size() << " of " << all << " texts (the others: the stub's own)";
+    }
+    if (!language.tag) out << ", NOT a language this tool packs";
+    if (report.defaultLanguage == language.langid) out << ", the default";
+    out << "\n";
+  }
+}
+
+void PrintManifest(const InspectReport& report, std::ostream& out) {
+  if (!report.hasManifest) {
+    out << "\nPayload manifest: none (resource TOOLKIT 101 is missing)\n";
+    return;
+  }
+  out << "\nPayload manifest: " << report.manifestSize << " bytes, " << report.records.size() << " records"
+      << (report.manifestValid ? "" : " (INVALID: it ends after a file name)") << "\n";
+  for (const InspectedRecord& inspected : report.records) {
+    out << "  " << inspected.record->m_dwID << "\t" << inspected.record->m_lSize << " bytes\t";
+    if (const auto problem = inspected.NameProblem()) {
+      out << "NAME REFUSED by the installer: " << TerminalSafe(WideToUtf8(*problem));
+    } else if (inspected.usedAsFolder) {
+      out << "ALSO A FOLDER of another file: Windows cannot make both";
+    } else if (!inspected.resource) {
+      out << "no such resource";
+    } else if (inspected.matches) {
+      out << "ok";
+    } else {
+      out << "SIZE DIFFERS: the resource has " << inspected.resource->size << " bytes";
+    }
+    out << "\t" << Name(inspected) << "\n";
+  }
+}
+
+void PrintCompression(const InspectReport& report, std::ostream& out) {
+  if (report.blockIndexProblem) {
+    out << "\nCompression: DAMAGED block index: " << WideToUtf8(report.blockIndexProblem) << "\n";
+    return;
+  }
+  if (!report.blockIndex) {
+    out << "\nCompression: none (every file stored as it is)\n";
+    return;
+  }
+  out << "\nCompression: LZMA, blocks of about " << report.blockIndex->blockSizeMB << " MB\n";
+  for (std::size_t block = 0; block < report.blockIndex->blocks.size(); ++block) {
+    const payload::BlockRecord& record = report.blockIndex->blocks[block];
+    out << "  block " << block + 1 << "\t" << record.storedBytes << " bytes stored\t" << record.decodedBytes
+        << " bytes decoded\tdictionary " << record.dictionaryBytes << " bytes\n";
+  }
+  out << "  id\tmethod\tstored\treal\tblock\tname\n";
+  auto orDash = [](bool known, std::uint64_t value) { return known ? std::to_string(value) : std::string("-"); };
+  for (const InspectedRecord& inspected : report.records) {
+    out << "  " << inspected.record->m_dwID << "\t" << inspected.method << "\t"
+        << orDash(inspected.resource, inspected.resource ? inspected.resource->size : 0) << "\t"
+        << orDash(inspected.packed, inspected.packed ? inspected.packed->length : 0) << "\t"
+        << orDash(inspected.block.has_value(), inspected.block.value_or(0)) << "\t" << Name(inspected) << "\n";
+  }
+}
+
+const char* OriginText(PictureOrigin origin) {
+  switch (origin) {
+    case PictureOrigin::kStub:
+      return "the stub's own";
+    case PictureOrigin::kReplaced:
+      return "replaced by the build";
+    case PictureOrigin::kMissing:
+      break;
+  }
+  return "MISSING";
+}
+
+}  // namespace
+
+void PrintInspectText(const InspectReport& report, std::ostream& out) {
+  out << TerminalSafe(report.file.string()) << ": " << report.architecture << "\n";
+  PrintStrings(report, out);
+  PrintLanguages(report, out);
+  PrintManifest(report, out);
+  PrintCompression(report, out);
+  out << "\nProgram the installer runs: "
+      << (report.program ? TerminalSafe(WideToUtf8(report.program->m_strFileName)) + " (resource " +
+                               std::to_string(report.program->m_dwID) + ")"
+                         : "none")
+      << "\n";
+  out << "\nResources the manifest does not name:" << (report.unlisted.empty() ? " none" : "") << "\n";
+  for (const CatalogueEntry& entry : report.unlisted) {
+    out << "  TOOLKIT " << TerminalSafe(entry.name.ToString()) << "\t" << entry.data->size << " bytes\n";
+  }
+  out << "\nPictures:\n";
+  for (const InspectedPicture& picture : report.pictures) {
+    for (const StoredPicture& scale : picture.scales) {
+      out << "  " << picture.slot->name << " " << scale.percent << " % (picture " << scale.id << ")\t";
+      if (!scale.present) {
+        // Only a 200 % picture may be missing: the installer scales the 100 % one.
+        out << (scale.percent == 100 ? "MISSING" : "none: the installer scales the 100 % picture") << "\n";
+      } else if (!scale.header) {
+        out << "DAMAGED: not a picture the installer decodes; it shows none\n";
+      } else {
+        out << scale.header->width << " x " << scale.header->height << "\t" << OriginText(picture.origin) << "\n";
+      }
+    }
+  }
+  std::string sizes;
+  for (int size : report.iconSizes) sizes += (sizes.empty() ? "" : ", ") + std::to_string(size);
+  out << "  icon (icon group " << IDI_APPLICATION_ICON << ")\t" << (sizes.empty() ? "no images" : sizes + " pixels")
+      << "\t" << OriginText(report.iconOrigin) << "\n";
+  out << "\nInformation block: ";
+  if (report.infoBlock) {
+    out << report.infoBlock->size() << " bytes: \"" << TerminalSafe(report.infoText) << "\"\n";
+  } else {
+    out << "none\n";
+  }
+  out << "Certificate table: "
+      << (report.certificateTableSize ? std::to_string(report.certificateTableSize) + " bytes" : "none") << "\n";
+}
+
+}  // namespace varnox::pack

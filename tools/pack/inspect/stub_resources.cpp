@@ -1,0 +1,201 @@
+#include "tools/pack/inspect/stub_resources.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "payload/block_index.h"
+#include "payload/manifest.h"
+#include "res/texts.h"
+#include "tools/pack/base/text.h"
+#include "tools/pack/languages/language_tags.h"
+#include "tools/pack/languages/translatable_texts.h"
+#include "tools/pack/resources/branding.h"
+#include "tools/pack/resources/string_table.h"
+
+namespace varnox::pack {
+
+namespace {
+
+// How much of a resource type a build writes.
+enum class Reach {
+  kEveryName,              // every name, in every language
+  kOneName,                // |name| only, in every language
+  kStringTableLanguage,    // every name, in the stub's string-table language only
+  kPackedLanguages,        // the blocks of translatable texts, in every language a build packs but the stub's
+  kApplicationIconImages,  // the images the application icon's group names
+};
+
+struct WrittenByBuild {
+  ResourceKey type;
+  Reach reach;
+  std::optional<ResourceKey> name;  // for kOneName
+};
+
+ResourceKey Named(const wchar_t* name) { return ResourceKey::Name(WideToUtf16(name)); }
+ResourceKey Named(const char16_t* name) { return ResourceKey::Name(name); }
+
+// Everything a build may write into a stub's resources (build_command.cpp,
+// branding.cpp, string_table.cpp, language_tables.cpp). Every other resource is the stub's own,
+// which no build changes, adds or removes: the manifest (the rights the
+// installer asks for, the DLLs it loads), the dialogs, the version.
+const std::vector<WrittenByBuild>& WrittenByBuilds() {
+  static const std::vector<WrittenByBuild> table = {
+      // The payload: its files, their manifest (101), --raw-resource and
+      // --named-resource. A packed stub's old payload goes.
+      {Named(payload::kResourceType), Reach::kEveryName, std::nullopt},
+      // A compressed payload's block index and blocks.
+      {Named(payload::kCompressedResourceType), Reach::kEveryName, std::nullopt},
+      // Which pictures were replaced, for inspect.
+      {Named(kBrandingRecordType), Reach::kOneName, Named(kBrandingRecordName)},
+      // Settings and message texts: --set and the project file write any
+      // entry (a block emptied goes), in the stub's string-table language.
+      {ResourceKey::Id(kTypeString), Reach::kStringTableLanguage, std::nullopt},
+      // --language: each packed language's copy of the blocks that hold
+      // translatable texts.
+      {ResourceKey::Id(kTypeString), Reach::kPackedLanguages, std::nullopt},
+      // --banner and --splash: the picture at 100 % and 200 %, in one
+      // language instead of the stub's, or at 100 % alone.
+      {PictureType(), Reach::kOneName, ResourceKey::Id(IDP_BANNER_100)},
+      {PictureType(), Reach::kOneName, ResourceKey::Id(IDP_BANNER_200)},
+      {PictureType(), Reach::kOneName, ResourceKey::Id(IDP_SPLASH_100)},
+      {PictureType(), Reach::kOneName, ResourceKey::Id(IDP_SPLASH_200)},
+      // --icon: the group, and its images in place of the stub's, at the
+      // lowest ids no other icon has.
+      {ResourceKey::Id(kTypeGroupIcon), Reach::kOneName, ResourceKey::Id(IDI_APPLICATION_ICON)},
+      {ResourceKey::Id(kTypeIcon), Reach::kApplicationIconImages, std::nullopt},
+  };
+  return table;
+}
+
+// What decides, for the two trees, which resources a build wrote.
+class BuildWrites {
+ public:
+  BuildWrites(const TypeMap& installer, const TypeMap& stub)
+      : stringLanguage_(StringTableLanguage(stub)),
+        stubImages_(Images(stub)),
+        installerImages_(Images(installer)),
+        stubIcons_(stub.count(ResourceKey::Id(kTypeIcon)) ? &stub.at(ResourceKey::Id(kTypeIcon)) : nullptr) {}
+
+  bool Covers(const ResourceKey& type, const ResourceKey& name, std::uint16_t language) const {
+    for (const WrittenByBuild& written : WrittenByBuilds()) {
+      if (!(written.type == type)) continue;
+      switch (written.reach) {
+        case Reach::kEveryName:
+          return true;
+        case Reach::kOneName:
+          if (name == *written.name) return true;
+          break;
+        case Reach::kStringTableLanguage:
+          if (language == stringLanguage_) return true;
+          break;
+        case Reach::kPackedLanguages:
+          if (IsTranslatedBlock(name) && language != stringLanguage_ && TagOfLanguage(language)) return true;
+          break;
+        case Reach::kApplicationIconImages:
+          if (!name.isName() && IsApplicationIconImage(name.id)) return true;
+          break;
+      }
+    }
+    return false;
+  }
+
+ private:
+  static bool IsTranslatedBlock(const ResourceKey& name) {
+    const auto blocks = res::kTextBlocks;
+    return !name.isName() && std::find(blocks.begin(), blocks.end(), name.id) != blocks.end();
+  }
+
+  static std::set<std::uint16_t> Images(const TypeMap& tree) {
+    const std::vector<std::uint16_t> images = ApplicationIconImages(tree);
+    return {images.begin(), images.end()};
+  }
+
+  // One of the stub's images the build may have replaced, or one of the
+  // installer's at an id the stub's other icons leave free.
+  bool IsApplicationIconImage(std::uint16_t id) const {
+    if (stubImages_.count(id)) return true;
+    const bool stubHasIt = stubIcons_ && stubIcons_->count(ResourceKey::Id(id));
+    return installerImages_.count(id) && !stubHasIt;
+  }
+
+  std::uint16_t stringLanguage_;
+  std::set<std::uint16_t> stubImages_;
+  std::set<std::uint16_t> installerImages_;
+  const NameMap* stubIcons_;
+};
+
+std::string TypeName(const ResourceKey& type) {
+  static const std::map<std::uint16_t, const char*> kStandard = {
+      {1, "CURSOR"},        {2, "BITMAP"},   {3, "ICON"},       {4, "MENU"},       {5, "DIALOG"},
+      {6, "STRING"},        {7, "FONTDIR"},  {8, "FONT"},       {9, "ACCELERATOR"}, {10, "RCDATA"},
+      {11, "MESSAGETABLE"}, {12, "GROUP_CURSOR"}, {14, "GROUP_ICON"}, {16, "VERSION"}, {17, "DLGINCLUDE"},
+      {19, "PLUGPLAY"},     {20, "VXD"},     {21, "ANICURSOR"}, {22, "ANIICON"},   {23, "HTML"},
+      {24, "MANIFEST"},
+  };
+  if (type.isName()) return "\"" + TerminalSafe(Utf16ToUtf8(*type.name)) + "\"";
+  const auto standard = kStandard.find(type.id);
+  return standard != kStandard.end() ? standard->second : std::to_string(type.id);
+}
+
+std::string ResourceName(const ResourceKey& type, const ResourceKey& name, std::uint16_t language) {
+  const std::string id = name.isName() ? "\"" + TerminalSafe(Utf16ToUtf8(*name.name)) + "\"" : std::to_string(name.id);
+  return "resource " + TypeName(type) + " " + id + " (language " + std::to_string(language) + ")";
+}
+
+const ResourceData* Find(const TypeMap& tree, const ResourceKey& type, const ResourceKey& name,
+                         std::uint16_t language) {
+  const auto names = tree.find(type);
+  if (names == tree.end()) return nullptr;
+  const auto languages = names->second.find(name);
+  if (languages == names->second.end()) return nullptr;
+  const auto data = languages->second.find(language);
+  return data == languages->second.end() ? nullptr : &data->second;
+}
+
+bool SameBytes(const ResourceData& a, const ResourceData& b) {
+  if (a.size != b.size) return false;
+  std::vector<std::uint8_t> ours(64 << 10);
+  std::vector<std::uint8_t> theirs(ours.size());
+  for (std::uint64_t done = 0; done < a.size;) {
+    const std::size_t read = a.ReadAt(done, ours);
+    const auto end = ours.begin() + static_cast<std::ptrdiff_t>(read);
+    if (b.ReadAt(done, theirs) != read || !std::equal(ours.begin(), end, theirs.begin())) return false;
+    done += read;
+  }
+  return true;
+}
+
+using Leaf = std::tuple<ResourceKey, ResourceKey, std::uint16_t>;
+
+void AddLeaves(const TypeMap& tree, std::set<Leaf>& leaves) {
+  for (const auto& [type, names] : tree) {
+    for (const auto& [name, languages] : names) {
+      for (const auto& [language, data] : languages) leaves.insert({type, name, language});
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> UnwrittenResourceDifference(const TypeMap& installer, const TypeMap& stub) {
+  const BuildWrites written(installer, stub);
+  std::set<Leaf> leaves;
+  AddLeaves(stub, leaves);
+  AddLeaves(installer, leaves);
+  for (const auto& [type, name, language] : leaves) {
+    if (written.Covers(type, name, language)) continue;
+    const ResourceData* ours = Find(installer, type, name, language);
+    const ResourceData* theirs = Find(stub, type, name, language);
+    const std::string what = ResourceName(type, name, language);
+    if (!ours) return what + ", which the installer lacks";
+    if (!theirs) return what + ", which the stub does not carry";
+    if (ours->codePage != theirs->codePage) return what + ", its code page";
+    if (!SameBytes(*ours, *theirs)) return what;
+  }
+  return std::nullopt;
+}
+
+}  // namespace varnox::pack

@@ -1,0 +1,32 @@
+// A long step's progress on the terminal while the step runs: a reporter
+// redrawn a few times a second from a ticker's thread, so that the work
+// itself only adds to its counter and never waits on the terminal. Without
+// a terminal it is nothing at all: no thread, no output.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "tools/pack/platform/ticker.h"
+#include "tools/pack/progress/progress_reporter.h"
+
+namespace varnox::pack {
+
+class ProgressDisplay {
+ public:
+  // |terminal|: where to draw, null when standard error is no terminal.
+  ProgressDisplay(std::ostream* terminal, std::string label, ProgressReader read);
+  // Stops the redrawing and ends the line, the step done or failed, so
+  // that whatever is printed next starts on a line of its own.
+  ~ProgressDisplay();
+  ProgressDisplay(const ProgressDisplay&) = delete;
+  ProgressDisplay& operator=(const ProgressDisplay&) = delete;
+
+ private:
+  // Declared in this order: the ticker stops before the reporter goes.
+  std::optional<ProgressReporter> reporter_;
+  std::optional<Ticker> ticker_;
+};
+
+}  // namespace varnox::pack

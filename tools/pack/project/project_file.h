@@ -1,0 +1,62 @@
+// The project file: every build setting of an installer in one JSON file
+// that lives in the author's repository, and the same settings read back
+// from a built installer (inspect --json), so that one turns into the other.
+//
+//   {
+//     "payload": "payload",          folder, relative to the project file
+//     "program": "Setup.exe",        relative to the payload folder
+//     "productName": "Quelby",
+//     "programType": "x86",          x86, x64, x32Only or Any
+//     "diskMB": 100,
+//     "adminRequired": true,
+//     "dotnet": {"4.7.2-full": 0},   row: minimum service pack (-1: not acceptable)
+//     "dotnetLinks": {"4.7.2": "https://..."},
+//     "helpUrl": "https://...",
+//     "compress": "lzma",            none (default) or lzma: solid LZMA blocks
+//     "blockSizeMB": 64,             with lzma: MB of files a block holds
+//     "pictures": {"banner": "banner.bmp", "banner2x": "banner@2x.bmp",   at 100 % and 200 %
+//                  "splash": "splash.bmp", "splash2x": "splash@2x.bmp", "icon": "app.ico"},
+//     "strings": {"101": "&About %s..."},   any other string-table entry
+//     "languages": {"de": "texts/de.json",  translations, by the tag each is packed as:
+//                   "fr": {"language": "fr", "texts": {...}}},   a file, or the translation itself
+//     "defaultLanguage": "de",      shown when none is the user's
+//     "fillMissingTexts": true,     a text a translation lacks: the default language's
+//     "info": "info.xml"             information block from a file, or
+//     "infoText": "<info/>"          the block itself
+//   }
+//
+// Unknown keys and values of the wrong type are refused, naming the key.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/pack/languages/language_tables.h"
+#include "tools/pack/resources/packed_installer.h"
+#include "tools/pack/settings/build_settings.h"
+
+namespace varnox::pack {
+
+// Applies the project file's settings to |options|; paths in it are taken
+// relative to the file's folder. Throws PackError naming the file and key.
+void ApplyProjectFile(const std::filesystem::path& file, BuildOptions& options);
+
+// The build settings a packed installer carries, under the project file's
+// names. "payload" is "payload": extract the payload beside the file under
+// that name to build the installer again.
+nlohmann::ordered_json ProjectSettingsOf(const PackedInstaller& installer);
+
+// The same from what was read of an installer: its string table, the record
+// of the program it runs, its block index and its information block (each
+// null when it has none), and the languages it carries besides the stub's.
+nlohmann::ordered_json ProjectSettingsOf(const std::map<std::uint32_t, std::u16string>& stringTable,
+                                         const payload::CResourceFile* program, const payload::BlockIndex* blockIndex,
+                                         const std::vector<std::uint8_t>* infoBlock,
+                                         const std::vector<CarriedLanguage>& languages = {});
+
+}  // namespace varnox::pack

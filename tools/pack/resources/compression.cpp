@@ -1,0 +1,283 @@
+#include "tools/pack/resources/compression.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "toolkit/ascii.h"
+#include "toolkit/crc32.h"
+#include "tools/pack/base/pack_error.h"
+#include "tools/pack/base/text.h"
+#include "tools/pack/codecs/lzma_block_encoder.h"
+#include "tools/pack/platform/worker_pool.h"
+#include "tools/pack/progress/byte_counter.h"
+
+namespace varnox::pack {
+
+namespace {
+
+// The smallest level whose ratio on real binaries is near the largest's.
+constexpr int kLevel = 9;
+// Half of what the installer accepts: larger dictionaries gained nothing on
+// real binaries, and each decoding thread allocates half as much.
+constexpr std::uint32_t kDictionaryBytes = 32u << 20;
+static_assert(kDictionaryBytes <= payload::kMaxDictionaryBytes);
+// A file is tried on a few pieces of itself, coded fast: one that keeps
+// nearly all of its size there is stored as it is.
+constexpr std::size_t kSampleBytes = 64 << 10;
+constexpr double kShrinksBelow = 0.97;
+// How much of a stored file is read at once for its CRC-32.
+constexpr std::size_t kReadChunk = 1 << 20;
+
+// A file shorter than when the build listed it.
+PackError Changed(const PayloadFile& file) {
+  return PackError(file.source.string() + ": cannot be read (changed since the build began?)");
+}
+
+std::vector<std::uint8_t> ReadRange(std::ifstream& in, std::uint64_t offset, std::size_t count,
+                                    const PayloadFile& file) {
+  std::vector<std::uint8_t> bytes(count);
+  in.seekg(static_cast<std::streamoff>(offset));
+  if (count && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count))) throw Changed(file);
+  return bytes;
+}
+
+std::ifstream Open(const PayloadFile& file) {
+  std::ifstream in(file.source, std::ios::binary);
+  if (!in) throw PackError(file.source.string() + ": cannot be opened");
+  return in;
+}
+
+// A stored file's CRC-32, read a piece at a time.
+std::uint32_t Crc32OfFile(const PayloadFile& file, ByteCounter& progress) {
+  std::ifstream in = Open(file);
+  std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, file.size)));
+  toolkit::Crc32 crc;
+  for (std::uint64_t remaining = file.size; remaining > 0;) {
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, chunk.size()));
+    if (!in.read(chunk.data(), static_cast<std::streamsize>(count))) throw Changed(file);
+    crc.Update(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(chunk.data()), count));
+    remaining -= count;
+    progress.Add(count);
+  }
+  return crc.Value();
+}
+
+// A block's files one after another, as its coder asks for them: straight
+// from each file into the coder's window, each file's record made as it is
+// opened and its CRC-32 taken on the way.
+class BlockFiles {
+ public:
+  BlockFiles(const std::vector<const PayloadFile*>& files, std::uint32_t block) : files_(files), block_(block) {}
+
+  std::size_t Read(std::span<std::uint8_t> into) {
+    std::size_t filled = 0;
+    while (filled < into.size() && OpenNextWhenRead()) {
+      const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(into.size() - filled, remaining_));
+      if (!in_.read(reinterpret_cast<char*>(into.data() + filled), static_cast<std::streamsize>(count))) {
+        throw Changed(*files_[next_ - 1]);
+      }
+      crc_.Update(into.subspan(filled, count));
+      filled += count;
+      remaining_ -= count;
+      offset_ += count;
+      if (remaining_ == 0) records_.back().crc32 = crc_.Value();
+    }
+    return filled;
+  }
+
+  // The records of the files, in the block's order; whole once Read has
+  // given 0.
+  const std::vector<payload::FileRecord>& records() const { return records_; }
+
+ private:
+  // Opens the next file once the open one has been read; false after the
+  // last.
+  bool OpenNextWhenRead() {
+    while (remaining_ == 0) {
+      if (next_ == files_.size()) return false;
+      const PayloadFile& file = *files_[next_++];
+      in_ = Open(file);
+      crc_ = {};
+      remaining_ = file.size;
+      records_.push_back({file.id, payload::StorageMethod::kLzma, block_, crc_.Value(), offset_, file.size});
+    }
+    return true;
+  }
+
+  const std::vector<const PayloadFile*>& files_;
+  std::uint32_t block_;
+  std::size_t next_ = 0;  // the file to open next
+  std::ifstream in_;
+  std::uint64_t remaining_ = 0;  // bytes of the open file still to read
+  toolkit::Crc32 crc_;
+  std::uint64_t offset_ = 0;  // in the block's bytes
+  std::vector<payload::FileRecord> records_;
+};
+
+bool Shrinks(const PayloadFile& file) {
+  if (file.size == 0) return false;
+  std::ifstream in = Open(file);
+  std::vector<std::uint8_t> sample;
+  const std::uint64_t piece = std::min<std::uint64_t>(kSampleBytes, file.size);
+  for (const std::uint64_t at : {std::uint64_t{0}, (file.size - piece) / 2, file.size - piece}) {
+    const std::vector<std::uint8_t> bytes = ReadRange(in, at, static_cast<std::size_t>(piece), file);
+    sample.insert(sample.end(), bytes.begin(), bytes.end());
+    if (file.size <= kSampleBytes) break;
+  }
+  const EncodedBlock coded = EncodeLzmaBlock(sample, 1, kSampleBytes);
+  return static_cast<double>(coded.stream.size()) < kShrinksBelow * static_cast<double>(sample.size());
+}
+
+// A file's name in lower case, split before its extension (which keeps its
+// dot; empty when the last element has none).
+std::pair<std::string, std::string> NameAndExtension(const PayloadFile& file) {
+  const std::string name = toolkit::ToAsciiLower<char>(WideToUtf8(file.name));
+  const auto dot = name.find_last_of('.');
+  if (dot == std::string::npos || name.find('\\', dot) != std::string::npos) return {name, {}};
+  return {name.substr(0, dot), name.substr(dot)};
+}
+
+// Extension first, then the name: alike files sit together in a block.
+bool AlikeFirst(const PayloadFile* a, const PayloadFile* b) {
+  const auto [nameA, extA] = NameAndExtension(*a);
+  const auto [nameB, extB] = NameAndExtension(*b);
+  return extA != extB ? extA < extB : nameA + extA < nameB + extB;
+}
+
+// The family of a file: its name without the extension and without the
+// digits and separators at its end. d3dx9_24.dll ... d3dx9_43.dll are one
+// family; its files share most of their bytes.
+std::string Family(const PayloadFile& file) {
+  std::string name = NameAndExtension(file).first;
+  while (!name.empty() && std::string_view("0123456789_-. ").find(name.back()) != std::string_view::npos) {
+    name.pop_back();
+  }
+  return name;
+}
+
+}  // namespace
+
+std::vector<std::size_t> BlockStarts(const std::vector<const PayloadFile*>& files, std::uint64_t blockBytes) {
+  std::vector<std::uint64_t> before(files.size() + 1);  // bytes of the files before each
+  for (std::size_t i = 0; i < files.size(); ++i) before[i + 1] = before[i] + files[i]->size;
+  const std::uint64_t total = before.back();
+  const std::uint64_t count = std::max<std::uint64_t>(1, (total + blockBytes - 1) / blockBytes);
+  const std::uint64_t slack = blockBytes / 8;
+  std::vector<std::size_t> starts;
+  if (!files.empty()) starts.push_back(0);
+  for (std::uint64_t cut = 1; cut < count && !starts.empty(); ++cut) {
+    const std::uint64_t target = total / count * cut + total % count * cut / count;
+    const auto distance = [&](std::size_t i) { return before[i] > target ? before[i] - target : target - before[i]; };
+    std::size_t nearest = 0;
+    std::size_t nearestFamilyEnd = 0;
+    for (std::size_t i = starts.back() + 1; i < files.size(); ++i) {
+      if (nearest == 0 || distance(i) < distance(nearest)) nearest = i;
+      if (distance(i) <= slack && Family(*files[i - 1]) != Family(*files[i]) &&
+          (nearestFamilyEnd == 0 || distance(i) < distance(nearestFamilyEnd))) {
+        nearestFamilyEnd = i;
+      }
+      if (before[i] > target + slack) break;
+    }
+    const std::size_t start = nearestFamilyEnd ? nearestFamilyEnd : nearest;
+    if (start != 0) starts.push_back(start);
+  }
+  return starts;
+}
+
+namespace {
+
+std::string Megabytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1 << 20));
+  return text;
+}
+
+}  // namespace
+
+CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSizeMB,
+                                  const std::filesystem::path& output, ByteCounter* progress) {
+  if (blockSizeMB < kMinBlockSizeMB || blockSizeMB > kMaxBlockSizeMB) {
+    throw PackError("--block-size: from " + std::to_string(kMinBlockSizeMB) + " to " + std::to_string(kMaxBlockSizeMB) +
+                    " MB");
+  }
+  const std::uint64_t blockBytes = std::uint64_t{blockSizeMB} << 20;
+  CompressedPayload result;
+  result.index.blockSizeMB = blockSizeMB;
+  ByteCounter uncounted;
+  ByteCounter& counter = progress ? *progress : uncounted;
+
+  std::vector<const PayloadFile*> packed;
+  std::vector<char> shrinks(plan.files.size());
+  RunAll(plan.files.size(), [&](std::size_t i, std::size_t) { shrinks[i] = Shrinks(plan.files[i]); });
+  for (std::size_t i = 0; i < plan.files.size(); ++i) {
+    const PayloadFile& file = plan.files[i];
+    if (shrinks[i]) {
+      packed.push_back(&file);
+      continue;
+    }
+    result.storedIds.insert(file.id);
+    result.index.files.push_back(
+        {file.id, payload::StorageMethod::kStored, 0, Crc32OfFile(file, counter), 0, file.size});
+  }
+  std::sort(packed.begin(), packed.end(), AlikeFirst);
+
+  std::vector<std::vector<const PayloadFile*>> blockFiles;
+  const std::vector<std::size_t> starts = BlockStarts(packed, blockBytes);
+  for (std::size_t i = 0; i < packed.size(); ++i) {
+    if (blockFiles.size() < starts.size() && i == starts[blockFiles.size()]) blockFiles.emplace_back();
+    blockFiles.back().push_back(packed[i]);
+  }
+
+  result.blocks.resize(blockFiles.size());
+  result.index.blocks.resize(blockFiles.size());
+  result.scratch.resize(WorkerCount(blockFiles.size()));
+  std::vector<std::vector<payload::FileRecord>> records(blockFiles.size());
+  RunAll(blockFiles.size(), [&](std::size_t block, std::size_t worker) {
+    std::unique_ptr<ScratchFile>& scratch = result.scratch[worker];
+    if (!scratch) scratch = std::make_unique<ScratchFile>(output, "the coded blocks");
+    std::uint64_t decodedBytes = 0;
+    for (const PayloadFile* file : blockFiles[block]) decodedBytes += file->size;
+    BlockFiles files(blockFiles[block], static_cast<std::uint32_t>(block));
+    const std::uint64_t start = scratch->size();
+    const std::uint32_t dictionary = EncodeLzmaStream(
+        decodedBytes, [&files](std::span<std::uint8_t> into) { return files.Read(into); }, *scratch, kLevel,
+        kDictionaryBytes, &counter);
+    scratch->Flush();
+    const std::uint64_t storedBytes = scratch->size() - start;
+    result.index.blocks[block] = {static_cast<std::uint32_t>(payload::kFirstBlockResourceId + block), dictionary, storedBytes, decodedBytes};
+    result.blocks[block] =
+        ResourceData::InFile(std::make_shared<const std::filesystem::path>(scratch->path()), start, storedBytes);
+    records[block] = files.records();
+  });
+  for (const auto& blockRecords : records) {
+    result.index.files.insert(result.index.files.end(), blockRecords.begin(), blockRecords.end());
+  }
+  std::sort(result.index.files.begin(), result.index.files.end(),
+            [](const payload::FileRecord& a, const payload::FileRecord& b) { return a.id < b.id; });
+  return result;
+}
+
+std::vector<std::string> DescribeCompression(const CompressedPayload& payload) {
+  std::vector<std::string> lines;
+  std::uint32_t largest = 0;
+  for (std::size_t block = 0; block < payload.index.blocks.size(); ++block) {
+    const payload::BlockRecord& record = payload.index.blocks[block];
+    std::size_t files = 0;
+    for (const payload::FileRecord& file : payload.index.files) {
+      files += file.method == payload::StorageMethod::kLzma && file.block == block ? 1 : 0;
+    }
+    lines.push_back("block " + std::to_string(block + 1) + ": " + std::to_string(files) + " files, " +
+                    Megabytes(record.decodedBytes) + " into " + Megabytes(record.storedBytes) + ", dictionary " +
+                    Megabytes(record.dictionaryBytes));
+    largest = std::max(largest, record.dictionaryBytes);
+  }
+  lines.push_back(std::to_string(payload.storedIds.size()) + " files stored as they are (they do not shrink)");
+  lines.push_back("largest dictionary: " + Megabytes(largest) + " (what one decoding thread allocates)");
+  return lines;
+}
+
+}  // namespace varnox::pack

@@ -1,0 +1,27 @@
+// A built installer's payload manifest, read as the installer reads it,
+// within what an installer can hold (reading_limits.h): a manifest of more
+// records than there are resource ids, or of fields longer than any path,
+// is refused before it is parsed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "payload/manifest.h"
+#include "tools/pack/pe/resource_tree.h"
+
+namespace varnox::pack {
+
+struct InstallerManifest {
+  std::uint64_t size = 0;  // bytes
+  bool valid = true;       // false when it ends after a file name
+  payload::ManifestMap records;
+};
+
+// Reads resource TOOLKIT 101 of the installer |file|. Throws PackError,
+// naming the file, the resource and the limit, for a manifest longer than
+// kMostManifestBytes, of more than kMostManifestRecords records, or with a
+// field longer than kMostManifestFieldLength.
+InstallerManifest ReadInstallerManifest(const ResourceData& data, const std::string& file);
+
+}  // namespace varnox::pack
