@@ -72,6 +72,14 @@ void OutputFile::Commit() {
   committed_ = true;
 }
 
+void WriteWholeFile(const std::filesystem::path& output, std::string_view bytes,
+                    const std::vector<std::filesystem::path>& inputs) {
+  CheckOutputPath(output, inputs);
+  OutputFile file(output);
+  file.stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  file.Commit();
+}
+
 ScratchFile::ScratchFile(const std::filesystem::path& beside, const std::string& purpose) {
   const auto refused = [&] {
     return PackError(beside.string() + ": cannot be written (no temporary file for " + purpose + " could be made beside it)");

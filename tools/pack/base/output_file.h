@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/pack/base/byte_sink.h"
@@ -30,6 +31,11 @@ std::filesystem::path CreateTemporaryBeside(const std::filesystem::path& destina
                                             const std::function<std::string()>& nextSuffix,
                                             const std::function<bool(const std::filesystem::path&)>& reserved,
                                             ExclusiveFile& held, std::filesystem::path& openAs);
+
+// Writes |bytes| as the whole of |output| through an OutputFile, after
+// CheckOutputPath against |inputs|: a failed write leaves no file behind.
+void WriteWholeFile(const std::filesystem::path& output, std::string_view bytes,
+                    const std::vector<std::filesystem::path>& inputs);
 
 class OutputFile {
  public:

@@ -1,10 +1,10 @@
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
+#include "tools/pack/base/output_file.h"
 #include "tools/pack/base/pack_error.h"
 #include "tools/pack/base/text.h"
 #include "tools/pack/commands/command_table.h"
@@ -47,9 +47,7 @@ CommandRunner SetUpManifestCommand(CLI::App& command) {
     if (flags->output.empty()) {
       context.out << text.str();
     } else {
-      std::ofstream file(PathFromUtf8(flags->output), std::ios::binary);
-      file << text.str();
-      if (!file) throw PackError(flags->output + ": cannot be written");
+      WriteWholeFile(PathFromUtf8(flags->output), text.str(), {PathFromUtf8(flags->installer)});
     }
     return 0;
   };

@@ -1,4 +1,3 @@
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -30,11 +29,7 @@ CommandRunner SetUpTextsCommand(CLI::App& command) {
       context.out << text;
       return 0;
     }
-    const std::filesystem::path output = PathFromUtf8(flags->output);
-    CheckOutputPath(output, {});
-    std::ofstream file(output, std::ios::binary);
-    file << text;
-    if (!file) throw PackError(TerminalSafe(flags->output) + ": cannot be written");
+    WriteWholeFile(PathFromUtf8(flags->output), text, {});
     return 0;
   };
 }
