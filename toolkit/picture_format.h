@@ -22,10 +22,9 @@
 // LZMA rather than PNG through the Windows Imaging Component: the installer
 // carries the LZMA decoder for its payload already, so a picture costs a few
 // hundred bytes of code and no COM, and it decodes the same way under Wine
-// and every Windows. Measured on our art: PNG's Sub and Up predictors made
-// the coded rows 10 to 35 % larger than the rows as they are, and so did
-// coding the three colours apart; a palette made them 30 to 40 % smaller,
-// so a picture of at most 256 colours is stored with one.
+// and every Windows. Rows are coded as they are (row predictors and
+// colours coded apart make our art larger, a palette makes it smaller), so
+// a picture of at most 256 colours is stored with a palette.
 #pragma once
 
 #include <array>

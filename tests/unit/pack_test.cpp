@@ -514,6 +514,24 @@ TEST_F(PackTest, BadInputsEndWithAClearErrorAndNoOutputFile) {
   }
 }
 
+// Build and inspect share one limit: the packer never writes a manifest it
+// cannot read back.
+TEST_F(PackTest, TheLargestManifestBuildTakesIsOneInspectReads) {
+  std::string manifest = "102*setup.exe*7";
+  manifest.resize(kMostManifestBytes, '*');
+  BuildOptions options = RawManifestBuild(manifest, {});
+  Build(options);
+  std::ostringstream text;
+  EXPECT_NO_THROW(Inspect(dir / "out.exe", false, text));
+  EXPECT_NE(text.str().find("102\t7 bytes\tok\tsetup.exe"), std::string::npos) << text.str().substr(0, 2000);
+
+  fs::remove(dir / "out.exe");
+  MakeFile(dir / "manifest.txt", manifest + "*");
+  ExpectRefusal([&] { Build(options); }, "--raw-manifest: " + (dir / "manifest.txt").string() + ": larger than " +
+                                             std::to_string(kMostManifestBytes) + " bytes");
+  EXPECT_FALSE(fs::exists(dir / "out.exe"));
+}
+
 // "a" and "a\\b" in one manifest: one of them can never be written.
 TEST_F(PackTest, AFileThatIsAlsoAFolderIsFlaggedAndNothingIsExtracted) {
   BuildOptions options = RawManifestBuild("102*setup.exe*7*103*a*1*104*A\\b.txt*1", {103, 104});

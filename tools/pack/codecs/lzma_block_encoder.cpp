@@ -9,10 +9,7 @@
 #include <type_traits>
 
 #include "tools/pack/base/pack_error.h"
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
+#include "tools/pack/platform/coder_memory.h"
 
 // The reference coder's C interface; its folder is on this file's include
 // path only.
@@ -22,22 +19,8 @@ namespace varnox::pack {
 
 namespace {
 
-// The match finder's tables (many times the dictionary; the README gives
-// the sizes) are read at random: on 2 MB pages the processor misses far
-// fewer address translations.
-void* Allocate(void*, size_t size) {
-#ifdef __linux__
-  constexpr size_t kHugePage = size_t{2} << 20;
-  if (size >= kHugePage && size <= SIZE_MAX - kHugePage) {
-    const size_t rounded = (size + kHugePage - 1) & ~(kHugePage - 1);
-    void* address = std::aligned_alloc(kHugePage, rounded);
-    if (address) madvise(address, rounded, MADV_HUGEPAGE);  // only advice: refused, it is ordinary memory
-    return address;
-  }
-#endif
-  return std::malloc(size);
-}
-void Release(void*, void* address) { std::free(address); }
+void* Allocate(void*, size_t size) { return AllocateCoderMemory(size); }
+void Release(void*, void* address) { ReleaseCoderMemory(address); }
 ISzAlloc g_allocator = {&Allocate, &Release};
 
 // The smallest the decoder takes.

@@ -8,6 +8,7 @@
 #include "payload/embedded_info.h"
 #include "payload/manifest.h"
 #include "res/string_table.h"
+#include "tools/pack/base/small_file.h"
 #include "tools/pack/base/output_file.h"
 #include "tools/pack/base/pack_error.h"
 #include "tools/pack/base/text.h"
@@ -29,9 +30,6 @@
 namespace varnox::pack {
 
 namespace {
-
-// A manifest names at most 65,535 files of at most a few hundred bytes each.
-constexpr std::size_t kMaxManifestBytes = 64 << 20;
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -66,14 +64,14 @@ void Build(const BuildOptions& options, std::ostream* report, std::ostream* warn
   const PeImage stub(options.stub);
   TypeMap resources = ReadResourceTree(stub);
   const std::uint16_t language = StringTableLanguage(resources);
-  // ... and so do its old languages.
-  RemoveLanguageTables(resources, language);
 
-  // A packed stub can be packed again: its old payload goes.
+  // A packed stub can be packed again: its old payload goes, and so do its
+  // old languages.
   const ResourceKey toolkit = ResourceKey::Name(WideToUtf16(payload::kResourceType));
   resources.erase(toolkit);
   const ResourceKey compressedType = ResourceKey::Name(WideToUtf16(payload::kCompressedResourceType));
   resources.erase(compressedType);
+  RemoveLanguageTables(resources, language);
 
   std::optional<PayloadPlan> plan;
   if (options.payload) plan = PlanPayload(*options.payload, options.program);
@@ -122,7 +120,7 @@ void Build(const BuildOptions& options, std::ostream* report, std::ostream* warn
   }
   if (options.rawManifest) {
     add(ResourceKey::Id(payload::kManifestResourceId),
-        ResourceData::FromBytes(ReadSmallFile(*options.rawManifest, kMaxManifestBytes)));
+        ResourceData::FromBytes(ReadSmallFile(*options.rawManifest, kMostManifestBytes, "--raw-manifest")));
   } else if (plan) {
     add(ResourceKey::Id(payload::kManifestResourceId), ResourceData::FromBytes(Bytes(plan->manifest)));
   }

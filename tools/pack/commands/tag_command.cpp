@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "payload/embedded_info.h"
+#include "tools/pack/base/small_file.h"
 #include "tools/pack/base/output_file.h"
 #include "tools/pack/base/pack_error.h"
 #include "tools/pack/base/text.h"

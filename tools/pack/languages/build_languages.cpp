@@ -4,6 +4,7 @@
 
 #include "res/string_table.h"
 #include "res/texts.h"
+#include "tools/pack/base/small_file.h"
 #include "tools/pack/base/pack_error.h"
 #include "tools/pack/base/text.h"
 #include "tools/pack/languages/language_tables.h"

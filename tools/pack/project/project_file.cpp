@@ -7,6 +7,7 @@
 #include <set>
 
 #include "res/string_table.h"
+#include "tools/pack/base/small_file.h"
 #include "tools/pack/base/pack_error.h"
 #include "tools/pack/base/text.h"
 #include "tools/pack/languages/language_tags.h"

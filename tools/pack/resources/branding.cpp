@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "tools/pack/base/small_file.h"
 #include "tools/pack/base/pack_error.h"
 #include "tools/pack/codecs/picture_encoding.h"
 #include "tools/pack/pe/binary_layout.h"

@@ -44,12 +44,4 @@ std::set<std::wstring> FilesUsedAsFolders(std::span<const std::wstring_view> nam
 // longer than 4,106 bytes, or holding the marker itself.
 std::vector<std::uint8_t> MakeInfoTrailer(const std::vector<std::uint8_t>& block, std::size_t padding = 0);
 
-// The whole of a small file; throws PackError, naming the file, when it is
-// larger than |limit| bytes or cannot be read.
-std::vector<std::uint8_t> ReadSmallFile(const std::filesystem::path& path, std::size_t limit);
-// The same, its refusals led by how the file was given ("--info", or
-// "project.json: pictures.banner").
-std::vector<std::uint8_t> ReadSmallFile(const std::filesystem::path& path, std::size_t limit,
-                                        const std::string& givenAs);
-
 }  // namespace varnox::pack
