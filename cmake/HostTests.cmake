@@ -33,6 +33,7 @@ add_executable(unit_tests
   tests/unit/picture_test.cpp
   tests/unit/processor_mode_test.cpp
   tests/unit/run_settings_test.cpp
+  tests/unit/string_block_test.cpp
   tests/unit/string_map_test.cpp
   tests/unit/text_language_test.cpp
   tests/unit/worker_test.cpp

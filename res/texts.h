@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "res/string_table.h"
+#include "toolkit/string_block.h"
 
 namespace varnox::res {
 
@@ -23,8 +24,7 @@ inline constexpr std::uint16_t kTextIds[] = {
 #undef VARNOX_TEXT
 };
 
-// A string table keeps sixteen entries a block, block id / 16 + 1.
-constexpr std::uint16_t StringBlockOf(std::uint32_t id) { return static_cast<std::uint16_t>(id / 16 + 1); }
+using toolkit::StringBlockOf;
 
 namespace detail {
 

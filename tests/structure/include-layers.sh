@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "${1:-$(dirname "$0")/../..}"
 
-installer=(app ui report launch checks payload cmdline log platform toolkit res)
+installer=(app ui report launch checks payload cmdline log platform res toolkit)
 packer=(main commands inspect project settings languages resources pe codecs progress base platform)
 packer_may_use=(payload platform toolkit res)
 

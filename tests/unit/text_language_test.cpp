@@ -17,7 +17,6 @@
 #include "res/texts.h"
 #include "tests/unit/fakes.h"
 #include "tests/unit/stub_texts.h"
-#include "toolkit/string_block.h"
 
 namespace varnox::report {
 namespace {
@@ -212,36 +211,6 @@ TEST(TextLanguage, TypefaceIsOneTheSystemHasForTheScript) {
   const std::vector<std::wstring> withTahoma = {L"Noto Sans Arabic", L"Tahoma"};
   EXPECT_EQ(ChooseTypeface(178, withTahoma), L"");  // the templates' face has the glyphs
   EXPECT_EQ(ChooseTypeface(128, {}), L"");  // nothing better: as the templates say
-}
-
-// A string-table block as the resource holds it: |entries| from the
-// block's first id on, the rest empty.
-std::vector<std::uint16_t> Block(const std::vector<std::wstring>& entries) {
-  std::vector<std::uint16_t> units;
-  auto unit = [&units](unsigned value) { units.push_back(static_cast<std::uint16_t>(value)); };
-  for (std::size_t index = 0; index < 16; ++index) {
-    const std::wstring text = index < entries.size() ? entries[index] : L"";
-    unit(static_cast<unsigned>(text.size()));
-    for (const wchar_t c : text) unit(static_cast<unsigned>(c));
-  }
-  return units;
-}
-
-TEST(StringBlock, EntriesByIdAndNothingPastTheEnd) {
-  EXPECT_EQ(toolkit::StringBlockOf(0), 1u);
-  EXPECT_EQ(toolkit::StringBlockOf(101), 7u);
-  EXPECT_EQ(toolkit::StringBlockOf(160), 11u);
-  const std::vector<std::uint16_t> block = Block({L"", L"ab", L"", L"Ärger \x65E5"});
-  EXPECT_EQ(toolkit::StringBlockEntry(block, 97), L"ab");
-  EXPECT_EQ(toolkit::StringBlockEntry(block, 99), L"Ärger \x65E5");
-  EXPECT_EQ(toolkit::StringBlockEntry(block, 96), L"");
-  EXPECT_EQ(toolkit::StringBlockEntry(block, 111), L"");
-  // Cut short: before the entry, at its count, inside its text.
-  for (const std::size_t size : {std::size_t{1}, std::size_t{4}, std::size_t{5}, std::size_t{9}}) {
-    const std::vector<std::uint16_t> cut(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(size));
-    EXPECT_EQ(toolkit::StringBlockEntry(cut, 99), L"") << size;
-  }
-  EXPECT_EQ(toolkit::StringBlockEntry({}, 97), L"");
 }
 
 }  // namespace

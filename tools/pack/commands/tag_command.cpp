@@ -47,12 +47,13 @@ void Tag(const std::filesystem::path& signedFile, const std::filesystem::path& i
   }
 
   const std::vector<std::uint8_t> block = ReadSmallFile(info, payload::kInfoMaxBlock);
-  const std::size_t tailSize = 4 + block.size() + 6;
+  const std::size_t tailSize = sizeof payload::kInfoMarker + block.size() + payload::kInfoFinalBytes;
   const std::size_t padding = AlignUp(tailSize, 8) - tailSize;  // keeps the table 8-byte aligned
   const std::vector<std::uint8_t> trailer = MakeInfoTrailer(block, padding);
   const std::uint32_t newTableSize = security.size + static_cast<std::uint32_t>(trailer.size());
   if (image.fileSize() + trailer.size() < payload::kInfoMinFileSize) {
-    throw PackError(name + ": too small; the installer looks for a block only in files of at least 4117 bytes");
+    throw PackError(name + ": too small; the installer looks for a block only in files of at least " +
+                    std::to_string(payload::kInfoMinFileSize) + " bytes");
   }
 
   OutputFile out(output);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "res/texts.h"
+#include "toolkit/string_block.h"
 #include "tools/pack/base/pack_error.h"
 #include "tools/pack/pe/binary_layout.h"
 #include "tools/pack/pe/reading_limits.h"
@@ -10,19 +11,16 @@
 namespace varnox::pack {
 
 namespace {
-constexpr std::uint16_t kUsEnglish = 0x409;
+constexpr std::uint16_t kBaseLanguage = VARNOX_BASE_LANGUAGE;
 }
 
 StringBlock DecodeStringBlock(const std::vector<std::uint8_t>& bytes) {
+  std::vector<std::uint16_t> units(bytes.size() / 2);
+  for (std::size_t i = 0; i < units.size(); ++i) units[i] = ReadU16(&bytes[2 * i]);
   StringBlock block;
-  std::size_t pos = 0;
-  for (auto& text : block) {
-    if (pos + 2 > bytes.size()) break;
-    const std::uint16_t length = ReadU16(&bytes[pos]);
-    pos += 2;
-    for (std::uint16_t i = 0; i < length && pos + 2 <= bytes.size(); ++i, pos += 2) {
-      text += static_cast<char16_t>(ReadU16(&bytes[pos]));
-    }
+  for (std::uint32_t index = 0; index < block.size(); ++index) {
+    const std::span<const std::uint16_t> text = toolkit::StringBlockUnits(units, index);
+    block[index].assign(text.begin(), text.end());
   }
   return block;
 }
@@ -38,7 +36,7 @@ std::vector<std::uint8_t> EncodeStringBlock(const StringBlock& block) {
 
 std::uint16_t StringTableLanguage(const TypeMap& types) {
   const auto table = types.find(ResourceKey::Id(kTypeString));
-  if (table == types.end()) return kUsEnglish;
+  if (table == types.end()) return kBaseLanguage;
   // A packed language has only the blocks of translatable texts: the first
   // other block is in the stub's own language.
   const auto translated = res::kTextBlocks;
@@ -49,7 +47,7 @@ std::uint16_t StringTableLanguage(const TypeMap& types) {
   for (const auto& [name, languages] : table->second) {
     if (!languages.empty()) return languages.begin()->first;
   }
-  return kUsEnglish;
+  return kBaseLanguage;
 }
 
 std::map<std::uint32_t, std::u16string> ReadStringTable(const TypeMap& types, const std::string& file) {

@@ -14,6 +14,8 @@ namespace varnox::pack {
 
 using StringBlock = std::array<std::u16string, 16>;
 
+// Read as the installer reads it (toolkit/string_block.h): an entry the
+// block ends inside is empty.
 StringBlock DecodeStringBlock(const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> EncodeStringBlock(const StringBlock& block);
 
@@ -24,7 +26,7 @@ std::map<std::uint32_t, std::u16string> ReadStringTable(const TypeMap& types, co
 
 // The language the tree's string table is written in: the first one found
 // in a block other than those each packed language has a copy of, or else
-// the first one found; US English when it has none.
+// the first one found; the base language when it has none.
 std::uint16_t StringTableLanguage(const TypeMap& types);
 
 // Sets entry |id| in |language|; an empty text removes it. Throws PackError
