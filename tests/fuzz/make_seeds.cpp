@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
     options.stub = scratch / "stub32";
     options.output = scratch / "compressed.exe";
     options.payload = scratch / "payload";
-    options.compress = "lzma";
+    options.compress = pack::Compression::kLzma;
     pack::Build(options);
     Write(corpus / "pe_reader" / "compressed", testing::FileBytes(scratch / "compressed.exe"));
     const pack::PackedInstaller installer(scratch / "compressed.exe");

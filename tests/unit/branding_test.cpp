@@ -172,10 +172,10 @@ class BrandingTest : public ::testing::Test {
 };
 
 TEST_F(BrandingTest, PicturesReplaceTheStubsAndInspectSaysSo) {
-  options.branding.banner = Picture("banner.bmp", Bmp(634, 78));
-  options.branding.banner2x = Picture("banner2x.bmp", Bmp(1268, 156));
-  options.branding.splash = Picture("splash.bmp", Bmp(425, 208, 24, /*topDown=*/true));
-  options.branding.icon = Picture("icon.ico", Ico(kGoodIcon));
+  options.branding.banner = GivenFile{Picture("banner.bmp", Bmp(634, 78)), "--banner"};
+  options.branding.banner2x = GivenFile{Picture("banner2x.bmp", Bmp(1268, 156)), "--banner-2x"};
+  options.branding.splash = GivenFile{Picture("splash.bmp", Bmp(425, 208, 24, /*topDown=*/true)), "--splash"};
+  options.branding.icon = GivenFile{Picture("icon.ico", Ico(kGoodIcon)), "--icon"};
   std::ostringstream report;
   std::ostringstream warnings;
   Build(options, &report, &warnings);
@@ -241,7 +241,7 @@ TEST_F(BrandingTest, PicturesReplaceTheStubsAndInspectSaysSo) {
   options.stub = dir / "first.exe";
   fs::rename(dir / "out.exe", options.stub);
   options.branding = {};
-  options.branding.splash = Picture("splash2.bmp", Bmp(425, 208));
+  options.branding.splash = GivenFile{Picture("splash2.bmp", Bmp(425, 208)), "--splash"};
   Build(options);
   EXPECT_NE(Inspected().find("banner 200 % (picture 230)\t1268 x 156\treplaced by the build"), std::string::npos)
       << Inspected();
@@ -249,8 +249,8 @@ TEST_F(BrandingTest, PicturesReplaceTheStubsAndInspectSaysSo) {
 }
 
 TEST_F(BrandingTest, BothScalesGivenReplaceBothWithoutAWarning) {
-  options.branding.splash = Picture("splash.bmp", Bmp(425, 208));
-  options.branding.splash2x = Picture("splash2x.bmp", Bmp(850, 416, 24, /*topDown=*/true));
+  options.branding.splash = GivenFile{Picture("splash.bmp", Bmp(425, 208)), "--splash"};
+  options.branding.splash2x = GivenFile{Picture("splash2x.bmp", Bmp(850, 416, 24, /*topDown=*/true)), "--splash-2x"};
   std::ostringstream warnings;
   Build(options, nullptr, &warnings);
   EXPECT_EQ(warnings.str(), "");
@@ -306,7 +306,7 @@ TEST_F(BrandingTest, APictureThatDoesNotDecodeIsShownAsDamaged) {
 TEST_F(BrandingTest, AnIconOfEverySizeWithAPngImageIsTakenWhole) {
   const std::vector<IconImageShape> every = {{16, 32}, {20, 32}, {24, 32}, {32, 32}, {40, 32},
                                              {48, 32}, {64, 32}, {256, 32, /*png=*/true}};
-  options.branding.icon = Picture("every.ico", Ico(every));
+  options.branding.icon = GivenFile{Picture("every.ico", Ico(every)), "--icon"};
   std::ostringstream report;
   Build(options, &report);
   EXPECT_NE(report.str().find(": images of 16, 20, 24, 32, 40, 48, 64, 256 pixels\n"), std::string::npos)
@@ -328,10 +328,10 @@ TEST_F(BrandingTest, AnIconOfEverySizeWithAPngImageIsTakenWhole) {
 // verify-stub passes what --banner, --splash and --icon write, and the
 // settings; the stub's other icons and bitmaps stay its own.
 TEST_F(BrandingTest, AnInstallerWithTheAuthorsPicturesIsStillBuiltFromItsStubButNoOtherPictureMayChange) {
-  options.branding.banner = Picture("banner.bmp", Bmp(634, 78));
-  options.branding.splash = Picture("splash.bmp", Bmp(425, 208));
-  options.branding.splash2x = Picture("splash2x.bmp", Bmp(850, 416));
-  options.branding.icon = Picture("icon.ico", Ico(kGoodIcon));
+  options.branding.banner = GivenFile{Picture("banner.bmp", Bmp(634, 78)), "--banner"};
+  options.branding.splash = GivenFile{Picture("splash.bmp", Bmp(425, 208)), "--splash"};
+  options.branding.splash2x = GivenFile{Picture("splash2x.bmp", Bmp(850, 416)), "--splash-2x"};
+  options.branding.icon = GivenFile{Picture("icon.ico", Ico(kGoodIcon)), "--icon"};
   options.strings = {{1, "Quelby"}};
   Build(options);
   ASSERT_EQ(StubDifference(options.output, options.stub), std::nullopt);
@@ -419,11 +419,11 @@ TEST_F(BrandingTest, PicturesTheWindowsAreNotLaidOutForAreRefusedByName) {
   };
   for (const Case& c : cases) {
     options.branding = {};
-    if (c.banner) options.branding.banner = Picture("banner.bmp", *c.banner);
-    if (c.banner2x) options.branding.banner2x = Picture("banner2x.bmp", *c.banner2x);
-    if (c.splash) options.branding.splash = Picture("splash.bmp", *c.splash);
-    if (c.splash2x) options.branding.splash2x = Picture("splash2x.bmp", *c.splash2x);
-    if (c.icon) options.branding.icon = Picture("icon.ico", *c.icon);
+    if (c.banner) options.branding.banner = GivenFile{Picture("banner.bmp", *c.banner), "--banner"};
+    if (c.banner2x) options.branding.banner2x = GivenFile{Picture("banner2x.bmp", *c.banner2x), "--banner-2x"};
+    if (c.splash) options.branding.splash = GivenFile{Picture("splash.bmp", *c.splash), "--splash"};
+    if (c.splash2x) options.branding.splash2x = GivenFile{Picture("splash2x.bmp", *c.splash2x), "--splash-2x"};
+    if (c.icon) options.branding.icon = GivenFile{Picture("icon.ico", *c.icon), "--icon"};
     try {
       Build(options);
       ADD_FAILURE() << c.name << ": accepted";

@@ -207,7 +207,7 @@ class PackCompressionTest : public ::testing::Test {
     options.stub = dir / "stub.exe";
     options.output = dir / "out.exe";
     options.payload = dir / "payload";
-    options.compress = "lzma";
+    options.compress = pack::Compression::kLzma;
     options.blockSizeMB = 1;
   }
 
@@ -309,7 +309,7 @@ TEST_F(PackCompressionTest, TheCodedBlocksWaitBesideTheOutputUntilItIsWrittenOrT
 }
 
 TEST_F(PackCompressionTest, WithoutCompressionTheBuildHasNoBlocks) {
-  options.compress = "none";
+  options.compress = pack::Compression::kNone;
   pack::Build(options);
   const pack::PackedInstaller installer(dir / "out.exe");
   EXPECT_FALSE(installer.blockIndex());

@@ -102,6 +102,63 @@ TEST_F(PackCommandLineTest, AProjectFileBuildsFromItsOwnFolderAndFlagsOverrideIt
   EXPECT_EQ(std::string(installer.infoBlock()->begin(), installer.infoBlock()->end()), "<info/>");
 }
 
+// Every string-table setting, given by its flag or by its project-file key:
+// both take exactly the same values, and write the same entry.
+TEST_F(PackCommandLineTest, FlagsAndProjectFileKeysAcceptAndRefuseTheSameValues) {
+  struct Case {
+    std::vector<std::string> flag;  // the flag and its value
+    const char* json;               // the same in a project file
+    std::uint32_t id;
+    const char16_t* entry;  // null: refused by both
+  } cases[] = {
+      {{"--product-name", "Quelby Pro"}, R"({"productName": "Quelby Pro"})", IDS_PRODUCT_NAME, u"Quelby Pro"},
+      {{"--product-name", ""}, R"({"productName": ""})", IDS_PRODUCT_NAME, nullptr},
+      {{"--program-type", "x64"}, R"({"programType": "x64"})", IDS_PROGRAM_TYPE, u"x64"},
+      {{"--program-type", "arm"}, R"({"programType": "arm"})", IDS_PROGRAM_TYPE, nullptr},
+      {{"--disk-mb", "250"}, R"({"diskMB": 250})", IDS_REQUIRED_DISK_MB, u"250"},
+      {{"--disk-mb", "0"}, R"({"diskMB": 0})", IDS_REQUIRED_DISK_MB, u"0"},
+      {{"--disk-mb", "-5"}, R"({"diskMB": -5})", IDS_REQUIRED_DISK_MB, nullptr},
+      {{"--disk-mb", "2147483648"}, R"({"diskMB": 2147483648})", IDS_REQUIRED_DISK_MB, nullptr},
+      {{"--disk-mb", "lots"}, R"({"diskMB": "lots"})", IDS_REQUIRED_DISK_MB, nullptr},
+      {{"--admin-required", "no"}, R"({"adminRequired": false})", IDS_ADMIN_REQUIRED, u"0"},
+      {{"--admin-required", "yes"}, R"({"adminRequired": true})", IDS_ADMIN_REQUIRED, u"1"},
+      {{"--admin-required", "maybe"}, R"({"adminRequired": "maybe"})", IDS_ADMIN_REQUIRED, nullptr},
+      {{"--dotnet", "4.0-full=-1"}, R"({"dotnet": {"4.0-full": -1}})", IDS_DOTNET_40_FULL, u"-1"},
+      {{"--dotnet", "4.0-full=1001"}, R"({"dotnet": {"4.0-full": 1001}})", IDS_DOTNET_40_FULL, nullptr},
+      {{"--dotnet", "9.9=0"}, R"({"dotnet": {"9.9": 0}})", IDS_DOTNET_40_FULL, nullptr},
+      {{"--dotnet-link", "4.5=https://get.test/45"}, R"({"dotnetLinks": {"4.5": "https://get.test/45"}})",
+       IDS_LINK_DOTNET_45, u"https://get.test/45"},
+      {{"--dotnet-link", "5=https://get.test/5"}, R"({"dotnetLinks": {"5": "https://get.test/5"}})",
+       IDS_LINK_DOTNET_45, nullptr},
+      {{"--help-url", "https://help.test/"}, R"({"helpUrl": "https://help.test/"})", IDS_HELP_PAGE,
+       u"https://help.test/"},
+  };
+  const fs::path output = dir / "out.exe";
+  const std::vector<std::string> build = {"build", "--stub", stub.string(), "-o", output.string(), "--payload",
+                                          (dir / "project" / "payload").string()};
+  for (const Case& c : cases) {
+    const std::string name = c.flag[0] + " " + c.flag[1];
+    Write(dir / "settings.json", c.json);
+    std::vector<std::string> byFlag = build;
+    byFlag.insert(byFlag.end(), c.flag.begin(), c.flag.end());
+    std::vector<std::string> byKey = build;
+    byKey.insert(byKey.end(), {"--config", (dir / "settings.json").string()});
+    for (const auto& args : {byFlag, byKey}) {
+      fs::remove(output);
+      const Outcome outcome = Pack(args);
+      if (!c.entry) {
+        EXPECT_NE(outcome.status, 0) << name << ": accepted by " << args.back();
+        EXPECT_FALSE(fs::exists(output)) << name;
+        continue;
+      }
+      ASSERT_EQ(outcome.status, 0) << name << ": " << outcome.err;
+      const auto strings = Strings(output);
+      ASSERT_TRUE(strings.count(c.id)) << name;
+      EXPECT_EQ(strings.at(c.id), c.entry) << name;
+    }
+  }
+}
+
 TEST_F(PackCommandLineTest, ProjectFilesWithUnknownKeysOrWrongTypesAreRefusedByKey) {
   struct Case {
     const char* json;

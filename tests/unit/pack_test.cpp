@@ -505,7 +505,7 @@ TEST_F(PackTest, BadInputsEndWithAClearErrorAndNoOutputFile) {
     options.stub = c.stub;
     options.output = dir / "out.exe";
     options.payload = c.payload;
-    options.info = c.info;
+    if (c.info) options.info = GivenFile{*c.info, "--info"};
     ExpectRefusal([&] { Build(options); }, c.reason, c.name);
     for (const auto& entry : fs::directory_iterator(dir)) {
       EXPECT_EQ(entry.path().filename().string().rfind("out.exe", 0), std::string::npos)
@@ -844,7 +844,7 @@ TEST_F(PackTest, ExtractWritesAsTheInstallerDoesAndLeavesNoPartialFiles) {
   MakeFile(dir / "payload" / "info.xml", "the payload's own");
   MakeFile(dir / "payload" / "data" / "d.bin", std::string(5000, 'd'));  // big enough to carry a block
   MakeFile(dir / "block.xml", "<block/>");
-  options.info = dir / "block.xml";
+  options.info = GivenFile{dir / "block.xml", "--info"};
   Build(options);
   Extract(dir / "out.exe", dir / "extracted");
   // The information block is written first, so the payload's file wins.
@@ -881,7 +881,7 @@ TEST_F(PackTest, ExtractWritesEveryPayloadFileAndNothingElseWhateverTheNames) {
       }
       expected["setup.exe"] = "program";
       BuildOptions options = PlainBuild();
-      options.compress = compressed ? "lzma" : "none";
+      options.compress = compressed ? Compression::kLzma : Compression::kNone;
       Build(options);
       // What someone left where the program's temporary file would go: a
       // file of their own, and a link to somewhere else.
@@ -935,7 +935,7 @@ TEST_F(PackTest, ExtractRefusalsShowNoControlCharacterFromTheInstaller) {
       MakeFile(dir / "payload" / "setup.exe", "program");
       MakeFile(dir / "payload" / "data.txt", std::string(4000, 'd'));
       options.payload = dir / "payload";
-      options.compress = "lzma";
+      options.compress = Compression::kLzma;
     }
     Build(options);
     // The installer's own name may hold them too.
@@ -1002,7 +1002,7 @@ TEST_F(PackTest, AnInformationBlockIsReadNoFurtherThanTheLargestOneThatCanBeFoun
   BuildOptions options = PlainBuild();
   MakeFile(dir / "large.xml", "");
   fs::resize_file(dir / "large.xml", 1u << 30);  // sparse: only what is read costs
-  options.info = dir / "large.xml";
+  options.info = GivenFile{dir / "large.xml", "--info"};
   ExpectRefusal([&] { Build(options); }, "larger than 4106 bytes");
 }
 
@@ -1011,10 +1011,10 @@ TEST_F(PackTest, AnInformationBlockIsReadNoFurtherThanTheLargestOneThatCanBeFoun
 TEST_F(PackTest, PicturesAndInformationBlocksAreRegularFilesOnly) {
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   const std::vector<std::pair<const char*, std::function<void(BuildOptions&)>>> cases = {
-      {"an information block from a FIFO", [&](BuildOptions& o) { o.info = dir / "fifo"; }},
-      {"a banner from a FIFO", [&](BuildOptions& o) { o.branding.banner = dir / "fifo"; }},
-      {"an icon from a device", [&](BuildOptions& o) { o.branding.icon = "/dev/zero"; }},
-      {"an information block that is a folder", [&](BuildOptions& o) { o.info = dir; }},
+      {"an information block from a FIFO", [&](BuildOptions& o) { o.info = GivenFile{dir / "fifo", "--info"}; }},
+      {"a banner from a FIFO", [&](BuildOptions& o) { o.branding.banner = GivenFile{dir / "fifo", "--banner"}; }},
+      {"an icon from a device", [&](BuildOptions& o) { o.branding.icon = GivenFile{"/dev/zero", "--icon"}; }},
+      {"an information block that is a folder", [&](BuildOptions& o) { o.info = GivenFile{dir, "--info"}; }},
   };
   for (const auto& [what, change] : cases) {
     BuildOptions options = PlainBuild();
@@ -1145,7 +1145,7 @@ TEST_F(PackTest, AnInstallerKeepsTheStubsRelocationsAndEveryResourceABuildDoesNo
     options.payload = dir / "payload";
     options.strings = {{1, "Quelby"}, {40, "A message"}};
     options.rawResources = {{200, dir / "table.bin"}};
-    options.compress = "lzma";
+    options.compress = Compression::kLzma;
     options.infoText = "<info/>";
     Build(options);
     ASSERT_EQ(StubDifference(options.output, options.stub), std::nullopt);

@@ -38,13 +38,13 @@ std::vector<std::filesystem::path> Inputs(const BuildOptions& options, const std
   if (plan) {
     for (const PayloadFile& file : plan->files) inputs.push_back(file.source);
   }
-  if (options.info) inputs.push_back(*options.info);
+  if (options.info) inputs.push_back(options.info->path);
   if (options.rawManifest) inputs.push_back(*options.rawManifest);
   for (const auto& [id, file] : options.rawResources) inputs.push_back(file);
   for (const auto& [name, file] : options.namedResources) inputs.push_back(file);
   const Branding& pictures = options.branding;
   for (const auto& picture : {pictures.banner, pictures.banner2x, pictures.splash, pictures.splash2x, pictures.icon}) {
-    if (picture) inputs.push_back(*picture);
+    if (picture) inputs.push_back(picture->path);
   }
   for (const LanguageSource& language : options.languages.sources) {
     if (language.file) inputs.push_back(*language.file);
@@ -88,11 +88,8 @@ void Build(const BuildOptions& options, std::ostream* report, std::ostream* warn
   std::set<std::uint32_t> usedIds;
   auto add = [&](ResourceKey name, ResourceData data) { resources[toolkit][name][language] = std::move(data); };
 
-  if (options.compress != "none" && options.compress != "lzma") {
-    throw PackError("compress: \"none\" or \"lzma\", not \"" + options.compress + "\"");
-  }
   std::optional<CompressedPayload> compressed;
-  if (plan && options.compress == "lzma") {
+  if (plan && options.compress == Compression::kLzma) {
     ByteCounter coded(PayloadBytes(*plan));
     {
       const ProgressDisplay display(progress, "compressing", ReaderOf(coded));
@@ -146,7 +143,7 @@ void Build(const BuildOptions& options, std::ostream* report, std::ostream* warn
   RewriteOptions rewrite;
   rewrite.stripSignature = options.stripSignature;
   if (options.info) {
-    rewrite.trailer = MakeInfoTrailer(ReadSmallFile(*options.info, payload::kInfoMaxBlock, options.infoGivenAs));
+    rewrite.trailer = MakeInfoTrailer(ReadSmallFile(options.info->path, payload::kInfoMaxBlock, options.info->givenAs));
   } else if (options.infoText) {
     rewrite.trailer = MakeInfoTrailer(Bytes(*options.infoText));
   }

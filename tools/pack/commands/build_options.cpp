@@ -13,6 +13,8 @@
 #include "tools/pack/languages/language_tags.h"
 #include "tools/pack/project/project_file.h"
 #include "tools/pack/settings/configuration_entries.h"
+#include "tools/pack/settings/picture_settings.h"
+#include "tools/pack/settings/string_settings.h"
 
 namespace varnox::pack {
 
@@ -39,6 +41,19 @@ std::int64_t Integer(const std::string& option, const std::string& text, std::in
   return value;
 }
 
+std::vector<std::string> CompressionNameList() {
+  std::vector<std::string> names;
+  for (const CompressionName& known : kCompressionNames) names.push_back(known.name);
+  return names;
+}
+
+// The entry the flag's |text| gives |setting|; a refusal is a usage error.
+std::string SettingEntry(const StringSetting& setting, const std::string& flag, const std::string& text) {
+  auto entry = EntryOf(setting, ValueOfFlagText(setting, text));
+  if (const auto* refusal = std::get_if<SettingRefusal>(&entry)) throw UsageError(flag + ": " + refusal->why);
+  return std::get<std::string>(std::move(entry));
+}
+
 // An option that may be given any number of times, one value each time.
 CLI::Option* Repeated(CLI::App& command, const std::string& name, std::vector<std::string>& values,
                       const std::string& help) {
@@ -58,39 +73,28 @@ void AddBuildOptions(CLI::App& build, BuildFlags& flags) {
   build.add_option("--program", flags.program, "the program the installer runs, relative to the payload folder");
   build.add_option("--info", flags.info, "information block to append (a file)");
   build.add_option("--compress", flags.compress, "none (default: files stored as they are) or lzma (solid LZMA blocks)")
-      ->check(CLI::IsMember({"none", "lzma"}));
+      ->check(CLI::IsMember(CompressionNameList()));
   build.add_option("--block-size", flags.blockSize,
                    "with --compress lzma: MB of files a block holds (default " + std::to_string(kDefaultBlockSizeMB) + ")")
       ->type_name("MB");
   auto* settings = "build settings (written into the string table)";
-  build.add_option("--product-name", flags.productName, "product display name")->group(settings);
-  build.add_option("--program-type", flags.programType, "processor mode of the payload")
-      ->check(CLI::IsMember(std::vector<std::string>(ProgramTypes().begin(), ProgramTypes().end())))
-      ->group(settings);
-  build.add_option("--disk-mb", flags.diskMb, "free disk space required, MB")->group(settings);
-  build.add_option("--admin-required", flags.adminRequired, "whether administrator rights are needed")
-      ->check(CLI::IsMember({"yes", "no"}))
-      ->group(settings);
-  Repeated(build, "--dotnet", flags.dotnet,
-           "ROW=SP: minimum service pack of a .NET row (-1: not acceptable); rows: " + NameList(DotNetRows(), ", "))
-      ->group(settings);
-  build.add_option("--help-url", flags.helpUrl, "the help page")->group(settings);
-  Repeated(build, "--dotnet-link", flags.dotnetLinks, "VERSION=URL: download page; VERSION is " + NameList(DotNetLinks()))
-      ->group(settings);
+  for (const StringSetting& setting : StringSettings()) {
+    CLI::Option* option = setting.family()
+                              ? Repeated(build, setting.flag, flags.settingFamilies[setting.flag], setting.help)
+                              : build.add_option(setting.flag, flags.settings[setting.flag], setting.help);
+    // Named choices are listed in the help, as the parser checks them.
+    if (setting.form == SettingForm::kProgramType) {
+      option->check(CLI::IsMember(std::vector<std::string>(ProgramTypes().begin(), ProgramTypes().end())));
+    } else if (setting.form == SettingForm::kYesNo) {
+      option->check(CLI::IsMember({"yes", "no"}));
+    }
+    option->group(settings);
+  }
   Repeated(build, "--set", flags.sets, "ID=TEXT: any string-table entry (message texts too)")->group(settings);
   auto* pictures = "pictures (the windows are laid out for these sizes; anything else is refused)";
-  build.add_option("--banner", flags.banner, "the message dialog's banner at 100 %: 634 x 78, 24 bits per pixel (.bmp)")
-      ->group(pictures);
-  build.add_option("--banner-2x", flags.banner2x, "the banner at 200 %: 1268 x 156 (without it, --banner is enlarged)")
-      ->group(pictures);
-  build.add_option("--splash", flags.splash, "the splash screen at 100 %: 425 x 208, 24 bits per pixel (.bmp)")
-      ->group(pictures);
-  build.add_option("--splash-2x", flags.splash2x, "the splash screen at 200 %: 850 x 416 (without it, --splash is enlarged)")
-      ->group(pictures);
-  build.add_option("--icon", flags.icon,
-                   "the application icon (.ico): images of 16, 20, 24, 32, 40, 48, 64 or 256 pixels, 16 and 32 among "
-                   "them, at 4, 8 or 32 bits or PNG")
-      ->group(pictures);
+  for (const PictureSetting& picture : PictureSettings()) {
+    build.add_option(picture.flag, flags.pictures[picture.flag], picture.help)->group(pictures);
+  }
   auto* languages = "languages (the installer shows the one of the user's Windows display language)";
   Repeated(build, "--language", flags.languages,
            "TAG=FILE: pack the translation FILE as language TAG (de, pt-BR); TAG alone: the shipped translation")
@@ -123,57 +127,35 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, co
   if (given("--payload")) options.payload = PathFromUtf8(flags.payload);
   if (given("--program")) options.program = flags.program;
   if (given("--info")) {
-    options.info = PathFromUtf8(flags.info);
-    options.infoGivenAs = "--info";
+    options.info = GivenFile{PathFromUtf8(flags.info), "--info"};
     options.infoText.reset();
   }
-  if (given("--product-name")) options.strings[IDS_PRODUCT_NAME] = flags.productName;
-  if (given("--program-type")) options.strings[IDS_PROGRAM_TYPE] = flags.programType;
-  if (given("--disk-mb")) {
-    options.strings[IDS_REQUIRED_DISK_MB] =
-        std::to_string(Integer("--disk-mb", flags.diskMb, 0, std::numeric_limits<std::int32_t>::max()));
-  }
-  if (given("--admin-required")) options.strings[IDS_ADMIN_REQUIRED] = flags.adminRequired == "yes" ? "1" : "0";
-  for (const std::string& value : flags.dotnet) {
-    const auto [row, level] = SplitPair("--dotnet", value);
-    const auto id = DotNetRowId(row);
-    if (!id) throw UsageError("--dotnet: unknown row \"" + row + "\"; rows are " + NameList(DotNetRows(), ", "));
-    options.strings[*id] = std::to_string(Integer("--dotnet", level, -1, 1000));
-  }
-  if (given("--help-url")) options.strings[IDS_HELP_PAGE] = flags.helpUrl;
-  for (const std::string& value : flags.dotnetLinks) {
-    const auto [version, address] = SplitPair("--dotnet-link", value);
-    const auto id = DotNetLinkId(version);
-    if (!id) throw UsageError("--dotnet-link: unknown version \"" + version + "\"; use " + NameList(DotNetLinks()));
-    options.strings[*id] = address;
+  for (const StringSetting& setting : StringSettings()) {
+    if (!given(setting.flag)) continue;
+    if (!setting.family()) {
+      options.strings[setting.id] = SettingEntry(setting, setting.flag, flags.settings.at(setting.flag));
+      continue;
+    }
+    for (const std::string& value : flags.settingFamilies.at(setting.flag)) {
+      const auto [name, text] = SplitPair(setting.flag, value);
+      const auto id = MemberId(setting, name);
+      if (!id) {
+        throw UsageError(std::string(setting.flag) + ": unknown " + setting.memberWord + " \"" + name + "\"; " +
+                         setting.memberWord + "s are " + MemberNames(setting, ", "));
+      }
+      options.strings[*id] = SettingEntry(setting, setting.flag, text);
+    }
   }
   for (const std::string& value : flags.sets) {
     const auto [id, text] = SplitPair("--set", value);
     options.strings[static_cast<std::uint32_t>(Integer("--set", id, 0, 65535))] = text;
   }
   // A flag overrides the project file, and its messages name the flag.
-  if (given("--banner")) {
-    options.branding.banner = PathFromUtf8(flags.banner);
-    options.branding.bannerGivenAs = "--banner";
-  }
-  if (given("--banner-2x")) {
-    options.branding.banner2x = PathFromUtf8(flags.banner2x);
-    options.branding.banner2xGivenAs = "--banner-2x";
-  }
-  if (given("--splash-2x")) {
-    options.branding.splash2x = PathFromUtf8(flags.splash2x);
-    options.branding.splash2xGivenAs = "--splash-2x";
-  }
-  if (given("--splash")) {
-    options.branding.splash = PathFromUtf8(flags.splash);
-    options.branding.splashGivenAs = "--splash";
-  }
-  if (given("--icon")) {
-    options.branding.icon = PathFromUtf8(flags.icon);
-    options.branding.iconGivenAs = "--icon";
+  for (const PictureSetting& picture : PictureSettings()) {
+    if (given(picture.flag)) options.branding.*picture.file = GivenFile{PathFromUtf8(flags.pictures.at(picture.flag)), picture.flag};
   }
   if (flags.stripSignature) options.stripSignature = true;
-  if (given("--compress")) options.compress = flags.compress;
+  if (given("--compress")) options.compress = *CompressionNamed(flags.compress);  // the parser checked the name
   if (given("--block-size")) {
     options.blockSizeMB = static_cast<std::uint32_t>(Integer("--block-size", flags.blockSize, kMinBlockSizeMB, kMaxBlockSizeMB));
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,13 @@ namespace varnox::pack {
 // The build subcommand's options as given; applied over a project file.
 struct BuildFlags {
   std::string arch = "x86";
-  std::string config, stub, output, payload, program, info, productName, programType, diskMb, adminRequired, helpUrl;
-  std::string rawManifest, banner, splash, icon, compress, blockSize;
-  std::string banner2x, splash2x;
-  std::vector<std::string> dotnet, dotnetLinks, sets, rawResources, namedResources;
+  std::string config, stub, output, payload, program, info;
+  std::string rawManifest, compress, blockSize;
+  // The string-table settings' values and the pictures' files, by flag.
+  std::map<std::string, std::string> settings;
+  std::map<std::string, std::vector<std::string>> settingFamilies;
+  std::map<std::string, std::string> pictures;
+  std::vector<std::string> sets, rawResources, namedResources;
   std::vector<std::string> languages;
   std::string defaultLanguage;
   bool stripSignature = false;

@@ -15,6 +15,8 @@
 #include "tools/pack/resources/payload_plan.h"
 #include "tools/pack/resources/string_table.h"
 #include "tools/pack/settings/configuration_entries.h"
+#include "tools/pack/settings/picture_settings.h"
+#include "tools/pack/settings/string_settings.h"
 
 namespace varnox::pack {
 
@@ -121,69 +123,64 @@ class ProjectReader {
     options_.strings[id] = std::move(text);
   }
 
+  // A string-table setting, or each member of a family of them.
+  void StringSettingOf(const StringSetting& setting, const Json& value) {
+    const std::string key = setting.key;
+    if (!setting.family()) {
+      Set(setting.id, Entry(setting, value, key), key);
+      return;
+    }
+    for (const auto& [name, member] : Object(value, key).items()) {
+      const std::string path = key + "." + name;
+      const auto id = MemberId(setting, name);
+      if (!id) {
+        Fail(path, std::string("unknown ") + setting.memberWord + "; " + setting.memberWord + "s are " +
+                       MemberNames(setting, ", "));
+      }
+      Set(*id, Entry(setting, member, path), path);
+    }
+  }
+
+  std::string Entry(const StringSetting& setting, const Json& value, const std::string& key) const {
+    SettingValue read;
+    if (value.is_string()) {
+      read = Text(value, key);
+    } else if (value.is_boolean()) {
+      read = value.get<bool>();
+    } else if (value.is_number_integer()) {
+      // Beyond every setting's range either way.
+      read = value.is_number_unsigned() && value.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max()
+                 ? std::numeric_limits<std::int64_t>::max()
+                 : value.get<std::int64_t>();
+    }
+    auto entry = EntryOf(setting, read);
+    if (const auto* refusal = std::get_if<SettingRefusal>(&entry)) Fail(key, refusal->why);
+    return std::get<std::string>(std::move(entry));
+  }
+
   void Setting(const std::string& key, const Json& value) {
     if (key == "payload") {
       options_.payload = Path(value, key);
     } else if (key == "program") {
       options_.program = Text(value, key);
-    } else if (key == "productName") {
-      std::string name = Text(value, key);
-      // An empty entry is no entry: the stub's own name would be shown.
-      if (name.empty()) Fail(key, "empty; give the name the installer shows");
-      Set(IDS_PRODUCT_NAME, std::move(name), key);
-    } else if (key == "programType") {
-      const std::string type = Text(value, key);
-      if (!IsProgramType(type)) Fail(key, "expected " + NameList(ProgramTypes()) + ", not \"" + type + "\"");
-      Set(IDS_PROGRAM_TYPE, type, key);
-    } else if (key == "diskMB") {
-      Set(IDS_REQUIRED_DISK_MB, std::to_string(Number(value, key, 0, std::numeric_limits<std::int32_t>::max())), key);
-    } else if (key == "adminRequired") {
-      if (!value.is_boolean()) Fail(key, "expected true or false");
-      Set(IDS_ADMIN_REQUIRED, value.get<bool>() ? "1" : "0", key);
-    } else if (key == "dotnet") {
-      for (const auto& [row, level] : Object(value, key).items()) {
-        const std::string path = key + "." + row;
-        const auto id = DotNetRowId(row);
-        if (!id) Fail(path, "unknown row; rows are " + NameList(DotNetRows(), ", "));
-        Set(*id, std::to_string(Number(level, path, -1, 1000)), path);
-      }
-    } else if (key == "dotnetLinks") {
-      for (const auto& [version, address] : Object(value, key).items()) {
-        const std::string path = key + "." + version;
-        const auto id = DotNetLinkId(version);
-        if (!id) Fail(path, "unknown release; releases are " + NameList(DotNetLinks(), " and "));
-        Set(*id, Text(address, path), path);
-      }
-    } else if (key == "helpUrl") {
-      Set(IDS_HELP_PAGE, Text(value, key), key);
+    } else if (const StringSetting* setting = StringSettingOfKey(key)) {
+      StringSettingOf(*setting, value);
     } else if (key == "compress") {
       const std::string method = Text(value, key);
-      if (method != "none" && method != "lzma") Fail(key, "expected none or lzma, not \"" + method + "\"");
-      options_.compress = method;
+      const auto named = CompressionNamed(method);
+      if (!named) Fail(key, "expected none or lzma, not \"" + method + "\"");
+      options_.compress = *named;
     } else if (key == "blockSizeMB") {
       options_.blockSizeMB = static_cast<std::uint32_t>(Number(value, key, kMinBlockSizeMB, kMaxBlockSizeMB));
     } else if (key == "pictures") {
-      for (const auto& [picture, file] : Object(value, key).items()) {
-        const std::string path = key + "." + picture;
-        const std::string givenAs = file_.string() + ": " + path;
-        if (picture == "banner") {
-          options_.branding.banner = Path(file, path);
-          options_.branding.bannerGivenAs = givenAs;
-        } else if (picture == "banner2x") {
-          options_.branding.banner2x = Path(file, path);
-          options_.branding.banner2xGivenAs = givenAs;
-        } else if (picture == "splash") {
-          options_.branding.splash = Path(file, path);
-          options_.branding.splashGivenAs = givenAs;
-        } else if (picture == "splash2x") {
-          options_.branding.splash2x = Path(file, path);
-          options_.branding.splash2xGivenAs = givenAs;
-        } else if (picture == "icon") {
-          options_.branding.icon = Path(file, path);
-          options_.branding.iconGivenAs = givenAs;
-        } else {
-          Fail(path, "unknown picture; pictures are banner, banner2x, splash, splash2x and icon");
+      for (const auto& [name, file] : Object(value, key).items()) {
+        const std::string path = key + "." + name;
+        const PictureSetting* picture = nullptr;
+        for (const PictureSetting& known : PictureSettings()) {
+          if (name == known.key) picture = &known;
         }
+        if (!picture) Fail(path, "unknown picture; pictures are banner, banner2x, splash, splash2x and icon");
+        options_.branding.*picture->file = GivenFile{Path(file, path), file_.string() + ": " + path};
       }
     } else if (key == "strings") {
       for (const auto& [idText, text] : Object(value, key).items()) {
@@ -218,8 +215,7 @@ class ProjectReader {
       if (!value.is_boolean()) Fail(key, "expected true or false");
       options_.languages.fillMissingTexts = value.get<bool>();
     } else if (key == "info") {
-      options_.info = Path(value, key);
-      options_.infoGivenAs = file_.string() + ": " + key;
+      options_.info = GivenFile{Path(value, key), file_.string() + ": " + key};
     } else if (key == "infoText") {
       options_.infoText = Text(value, key);
     } else if (key == "inspected") {
@@ -235,17 +231,11 @@ class ProjectReader {
   std::map<std::uint32_t, std::string> setBy_;
 };
 
-// |text| as the whole number it spells exactly ("007" and "+1" do not).
-std::optional<std::int64_t> CanonicalNumber(const std::string& text, std::int64_t low, std::int64_t high) {
-  std::size_t used = 0;
-  long long value = 0;
-  try {
-    value = std::stoll(text, &used, 10);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  if (used != text.size() || std::to_string(value) != text || value < low || value > high) return std::nullopt;
-  return value;
+nlohmann::ordered_json JsonOf(const SettingValue& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return *text;
+  if (const auto* number = std::get_if<std::int64_t>(&value)) return *number;
+  if (const auto* truth = std::get_if<bool>(&value)) return *truth;
+  return nullptr;
 }
 
 }  // namespace
@@ -278,36 +268,20 @@ nlohmann::ordered_json ProjectSettingsOf(const std::map<std::uint32_t, std::u16s
     if (value) entries.erase(found);
     return value;
   };
-  auto anyText = [](const std::string& text) { return std::optional<std::string>(text); };
 
   nlohmann::ordered_json settings;
   settings["payload"] = "payload";
   if (program) settings["program"] = WideToUtf8(program->m_strFileName);
-  if (auto name = take(IDS_PRODUCT_NAME, anyText)) settings["productName"] = *name;
-  if (auto type = take(IDS_PROGRAM_TYPE, [](const std::string& text) {
-        return IsProgramType(text) ? std::optional<std::string>(text) : std::nullopt;
-      })) {
-    settings["programType"] = *type;
-  }
-  if (auto disk = take(IDS_REQUIRED_DISK_MB, [](const std::string& text) {
-        return CanonicalNumber(text, 0, std::numeric_limits<std::int32_t>::max());
-      })) {
-    settings["diskMB"] = *disk;
-  }
-  if (auto admin = take(IDS_ADMIN_REQUIRED, [](const std::string& text) {
-        return text == "0" || text == "1" ? std::optional<bool>(text == "1") : std::nullopt;
-      })) {
-    settings["adminRequired"] = *admin;
-  }
-  for (const res::DotNetRow& row : DotNetRows()) {
-    if (auto level = take(row.id, [](const std::string& text) { return CanonicalNumber(text, -1, 1000); })) {
-      settings["dotnet"][row.name] = *level;
+  for (const StringSetting& setting : StringSettings()) {
+    auto shown = [&setting](const std::string& text) { return ProjectValueOf(setting, text); };
+    if (!setting.family()) {
+      if (auto value = take(setting.id, shown)) settings[setting.key] = JsonOf(*value);
+      continue;
+    }
+    for (const SettingMember& member : setting.members) {
+      if (auto value = take(member.id, shown)) settings[setting.key][member.name] = JsonOf(*value);
     }
   }
-  for (const res::DotNetLink& release : DotNetLinks()) {
-    if (auto address = take(release.id, anyText)) settings["dotnetLinks"][release.name] = *address;
-  }
-  if (auto help = take(IDS_HELP_PAGE, anyText)) settings["helpUrl"] = *help;
   // The default language by its tag, when it is one the installer carries.
   if (auto tag = take(IDS_DEFAULT_LANGUAGE, [&languages](const std::string& text) -> std::optional<std::string> {
         for (const CarriedLanguage& language : languages) {

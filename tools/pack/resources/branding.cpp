@@ -253,23 +253,22 @@ struct AuthorsPicture {
   std::optional<std::vector<std::uint8_t>> twice;  // at 200 %
 };
 
-std::optional<AuthorsPicture> ReadAuthorsPicture(const PictureSlot& slot, const std::optional<std::filesystem::path>& normal,
-                                                 const std::string& normalGivenAs,
-                                                 const std::optional<std::filesystem::path>& twice,
-                                                 const std::string& twiceGivenAs, BrandingReport& report) {
+std::optional<AuthorsPicture> ReadAuthorsPicture(const PictureSlot& slot, const std::optional<GivenFile>& normal,
+                                                 const std::optional<GivenFile>& twice, BrandingReport& report) {
   if (!normal && !twice) return std::nullopt;
   if (!normal) {
-    throw PackError(twiceGivenAs + " " + twice->string() + ": a 200 % " + slot.name + " needs its 100 % " + slot.name +
-                    " (" + Size(slot.width, slot.height) + ") as well");
+    throw PackError(twice->givenAs + " " + twice->path.string() + ": a 200 % " + slot.name + " needs its 100 % " +
+                    slot.name + " (" + Size(slot.width, slot.height) + ") as well");
   }
   AuthorsPicture picture{&slot, {}, std::nullopt};
-  picture.normal = EncodePicture(slot.width, slot.height, ReadBitmapPixels(*normal, slot.width, slot.height, normalGivenAs));
+  picture.normal =
+      EncodePicture(slot.width, slot.height, ReadBitmapPixels(normal->path, slot.width, slot.height, normal->givenAs));
   if (twice) {
     const int width = 2 * slot.width;
     const int height = 2 * slot.height;
-    picture.twice = EncodePicture(width, height, ReadBitmapPixels(*twice, width, height, twiceGivenAs));
+    picture.twice = EncodePicture(width, height, ReadBitmapPixels(twice->path, width, height, twice->givenAs));
   } else {
-    report.warnings.push_back(normalGivenAs + " " + normal->string() + ": no 200 % " + slot.name +
+    report.warnings.push_back(normal->givenAs + " " + normal->path.string() + ": no 200 % " + slot.name +
                               " beside it, so the installer enlarges this one on screens above 100 % (give one of " +
                               Size(2 * slot.width, 2 * slot.height) + " pixels)");
   }
@@ -294,24 +293,22 @@ BrandingReport ApplyBranding(TypeMap& resources, const Branding& branding, std::
   // Everything is read and checked before anything changes.
   std::vector<AuthorsPicture> pictures;
   const auto& [bannerSlot, splashSlot] = kPictureSlots;
-  if (auto banner = ReadAuthorsPicture(bannerSlot, branding.banner, branding.bannerGivenAs, branding.banner2x,
-                                       branding.banner2xGivenAs, report)) {
+  if (auto banner = ReadAuthorsPicture(bannerSlot, branding.banner, branding.banner2x, report)) {
     pictures.push_back(std::move(*banner));
   }
-  if (auto splash = ReadAuthorsPicture(splashSlot, branding.splash, branding.splashGivenAs, branding.splash2x,
-                                       branding.splash2xGivenAs, report)) {
+  if (auto splash = ReadAuthorsPicture(splashSlot, branding.splash, branding.splash2x, report)) {
     pictures.push_back(std::move(*splash));
   }
   std::optional<IconImages> icon;
   if (branding.icon) {
-    icon = ReadIconFile(*branding.icon, branding.iconGivenAs);
+    icon = ReadIconFile(branding.icon->path, branding.icon->givenAs);
     std::set<int> found;
     for (const IconImages::Image& image : icon->images) found.insert(image.size);
     std::vector<int> missing;
     for (int size : kIconSizes) {
       if (!found.count(size)) missing.push_back(size);
     }
-    report.notes.push_back(branding.iconGivenAs + " " + branding.icon->string() + ": images of " +
+    report.notes.push_back(branding.icon->givenAs + " " + branding.icon->path.string() + ": images of " +
                            SizeList({found.begin(), found.end()}) + " pixels" +
                            (missing.empty() ? std::string()
                                             : " (Windows draws " + SizeList(missing) + " from one of these)"));

@@ -15,6 +15,7 @@
 
 #include "res/resource.h"  // the pictures' ids and sizes, IDI_APPLICATION_ICON
 #include "toolkit/picture_format.h"
+#include "tools/pack/base/given_file.h"
 #include "tools/pack/pe/resource_tree.h"
 
 namespace varnox::pack {
@@ -49,18 +50,11 @@ inline constexpr PictureSlot kPictureSlots[] = {
 inline constexpr int kIconSizes[] = {16, 20, 24, 32, 40, 48, 64, 256};
 
 struct Branding {
-  std::optional<std::filesystem::path> banner;    // 634 x 78, 24 bits per pixel
-  std::optional<std::filesystem::path> banner2x;  // the same at 200 %: 1268 x 156
-  std::optional<std::filesystem::path> splash;    // 425 x 208, 24 bits per pixel
-  std::optional<std::filesystem::path> splash2x;  // 850 x 416
-  std::optional<std::filesystem::path> icon;      // any of kIconSizes, 16 and 32 among them
-  // How each was given, for the messages about it: a flag, or a project
-  // file's key ("project.json: pictures.banner").
-  std::string bannerGivenAs = "--banner";
-  std::string banner2xGivenAs = "--banner-2x";
-  std::string splashGivenAs = "--splash";
-  std::string splash2xGivenAs = "--splash-2x";
-  std::string iconGivenAs = "--icon";
+  std::optional<GivenFile> banner;    // 634 x 78, 24 bits per pixel
+  std::optional<GivenFile> banner2x;  // the same at 200 %: 1268 x 156
+  std::optional<GivenFile> splash;    // 425 x 208, 24 bits per pixel
+  std::optional<GivenFile> splash2x;  // 850 x 416
+  std::optional<GivenFile> icon;      // any of kIconSizes, 16 and 32 among them
 };
 
 // The pixels of a .bmp file of exactly |width| x |height| pixels at 24 bits

@@ -198,6 +198,13 @@ std::string Megabytes(std::uint64_t bytes) {
 
 }  // namespace
 
+std::optional<Compression> CompressionNamed(std::string_view name) {
+  for (const CompressionName& known : kCompressionNames) {
+    if (name == known.name) return known.method;
+  }
+  return std::nullopt;
+}
+
 CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSizeMB,
                                   const std::filesystem::path& output, ByteCounter* progress) {
   if (blockSizeMB < kMinBlockSizeMB || blockSizeMB > kMaxBlockSizeMB) {

@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "payload/block_index.h"
@@ -24,6 +26,18 @@
 #include "tools/pack/resources/payload_plan.h"
 
 namespace varnox::pack {
+
+// How a build stores its payload: each file as it is, or in solid LZMA
+// blocks.
+enum class Compression { kNone, kLzma };
+
+struct CompressionName {
+  Compression method;
+  const char* name;  // as --compress and the project file's "compress" give it
+};
+inline constexpr CompressionName kCompressionNames[] = {{Compression::kNone, "none"}, {Compression::kLzma, "lzma"}};
+
+std::optional<Compression> CompressionNamed(std::string_view name);
 
 // What --block-size and the project file's "blockSizeMB" take, in MB.
 inline constexpr std::uint32_t kMinBlockSizeMB = 1;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "tools/pack/base/given_file.h"
 #include "tools/pack/languages/build_languages.h"
 #include "tools/pack/resources/branding.h"
 #include "tools/pack/resources/compression.h"
@@ -20,15 +21,14 @@ struct BuildOptions {
   std::optional<std::filesystem::path> payload;
   std::optional<std::string> program;
   std::map<std::uint32_t, std::string> strings;  // string-table entries to set (UTF-8)
-  std::optional<std::filesystem::path> info;
-  std::string infoGivenAs = "--info";  // or the project file's key, for messages
+  std::optional<GivenFile> info;
   std::optional<std::string> infoText;  // the information block itself, instead of |info|
   std::map<std::uint32_t, std::filesystem::path> rawResources;
   std::optional<std::filesystem::path> rawManifest;
   std::map<std::string, std::filesystem::path> namedResources;
   Branding branding;
   bool stripSignature = false;
-  std::string compress = "none";  // or "lzma": solid LZMA blocks
+  Compression compress = Compression::kNone;
   std::uint32_t blockSizeMB = kDefaultBlockSizeMB;
   LanguageChoice languages;
 };

@@ -1,0 +1,171 @@
+#include "tools/pack/settings/string_settings.h"
+
+#include <limits>
+#include <vector>
+
+#include "res/dotnet_releases.h"
+#include "res/string_table.h"
+#include "tools/pack/settings/configuration_entries.h"
+
+namespace varnox::pack {
+
+namespace {
+
+constexpr std::int64_t kMostMegabytes = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kMostServicePack = 1000;
+
+std::span<const SettingMember> DotNetRowMembers() {
+  static const std::vector<SettingMember> members = [] {
+    std::vector<SettingMember> rows;
+    for (const res::DotNetRow& row : DotNetRows()) rows.push_back({row.name, row.id});
+    return rows;
+  }();
+  return members;
+}
+
+std::span<const SettingMember> DotNetLinkMembers() {
+  static const std::vector<SettingMember> members = [] {
+    std::vector<SettingMember> links;
+    for (const res::DotNetLink& link : DotNetLinks()) links.push_back({link.name, link.id});
+    return links;
+  }();
+  return members;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> RangeOf(SettingForm form) {
+  if (form == SettingForm::kMegabytes) return std::pair{std::int64_t{0}, kMostMegabytes};
+  if (form == SettingForm::kServicePack) return std::pair{std::int64_t{-1}, kMostServicePack};
+  return std::nullopt;
+}
+
+std::string Quoted(const SettingValue& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return ", not \"" + *text + "\"";
+  return {};
+}
+
+// |text| as the whole number it spells exactly ("007" and "+1" do not).
+std::optional<std::int64_t> CanonicalNumber(const std::string& text) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  std::size_t used = 0;
+  long long value = 0;
+  try {
+    value = std::stoll(text, &used, 10);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (used != text.size() || std::to_string(value) != text) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::span<const StringSetting> StringSettings() {
+  // In the project file's order, which inspect --json and the help follow.
+  static const std::vector<StringSetting> settings = {
+      {"--product-name", "productName", "product display name", SettingForm::kName, IDS_PRODUCT_NAME, {}},
+      {"--program-type", "programType", "processor mode of the payload", SettingForm::kProgramType,
+       IDS_PROGRAM_TYPE, {}},
+      {"--disk-mb", "diskMB", "free disk space required, MB", SettingForm::kMegabytes, IDS_REQUIRED_DISK_MB, {}},
+      {"--admin-required", "adminRequired", "whether administrator rights are needed", SettingForm::kYesNo,
+       IDS_ADMIN_REQUIRED, {}},
+      {"--dotnet", "dotnet",
+       "ROW=SP: minimum service pack of a .NET row (-1: not acceptable); rows: " + NameList(DotNetRows(), ", "),
+       SettingForm::kServicePack, 0, DotNetRowMembers(), "row"},
+      {"--dotnet-link", "dotnetLinks", "VERSION=URL: download page; VERSION is " + NameList(DotNetLinks()),
+       SettingForm::kText, 0, DotNetLinkMembers(), "release"},
+      {"--help-url", "helpUrl", "the help page", SettingForm::kText, IDS_HELP_PAGE, {}},
+  };
+  return settings;
+}
+
+const StringSetting* StringSettingOfKey(std::string_view key) {
+  for (const StringSetting& setting : StringSettings()) {
+    if (key == setting.key) return &setting;
+  }
+  return nullptr;
+}
+
+std::optional<std::uint32_t> MemberId(const StringSetting& setting, std::string_view name) {
+  for (const SettingMember& member : setting.members) {
+    if (name == member.name) return member.id;
+  }
+  return std::nullopt;
+}
+
+std::string MemberNames(const StringSetting& setting, std::string_view lastSeparator) {
+  std::vector<const char*> names;
+  for (const SettingMember& member : setting.members) names.push_back(member.name);
+  return NameList(names, lastSeparator);
+}
+
+std::variant<std::string, SettingRefusal> EntryOf(const StringSetting& setting, const SettingValue& value) {
+  const auto* text = std::get_if<std::string>(&value);
+  switch (setting.form) {
+    case SettingForm::kText:
+      if (!text) return SettingRefusal{"expected a string"};
+      return *text;
+    case SettingForm::kName:
+      if (!text) return SettingRefusal{"expected a string"};
+      if (text->empty()) return SettingRefusal{"empty; give the name the installer shows"};
+      return *text;
+    case SettingForm::kProgramType:
+      if (!text || !IsProgramType(*text)) {
+        return SettingRefusal{"expected " + NameList(ProgramTypes()) + Quoted(value)};
+      }
+      return *text;
+    case SettingForm::kYesNo:
+      if (const bool* truth = std::get_if<bool>(&value)) return std::string(*truth ? "1" : "0");
+      return SettingRefusal{"expected true or false" + Quoted(value)};
+    case SettingForm::kMegabytes:
+    case SettingForm::kServicePack: {
+      const auto [low, high] = *RangeOf(setting.form);
+      const std::int64_t* number = std::get_if<std::int64_t>(&value);
+      if (!number) return SettingRefusal{"expected a whole number" + Quoted(value)};
+      if (*number < low || *number > high) {
+        return SettingRefusal{"expected a number from " + std::to_string(low) + " to " + std::to_string(high)};
+      }
+      return std::to_string(*number);
+    }
+  }
+  return SettingRefusal{"not a setting"};
+}
+
+SettingValue ValueOfFlagText(const StringSetting& setting, const std::string& text) {
+  switch (setting.form) {
+    case SettingForm::kYesNo:
+      if (text == "yes" || text == "no") return text == "yes";
+      return text;
+    case SettingForm::kMegabytes:
+    case SettingForm::kServicePack:
+      if (const auto number = CanonicalNumber(text)) return *number;
+      return text;
+    default:
+      return text;
+  }
+}
+
+std::optional<SettingValue> ProjectValueOf(const StringSetting& setting, const std::string& entry) {
+  switch (setting.form) {
+    case SettingForm::kText:
+      return entry;
+    case SettingForm::kName:
+      if (entry.empty()) return std::nullopt;
+      return entry;
+    case SettingForm::kProgramType:
+      if (!IsProgramType(entry)) return std::nullopt;
+      return entry;
+    case SettingForm::kYesNo:
+      if (entry != "0" && entry != "1") return std::nullopt;
+      return entry == "1";
+    case SettingForm::kMegabytes:
+    case SettingForm::kServicePack: {
+      const auto number = CanonicalNumber(entry);
+      const auto [low, high] = *RangeOf(setting.form);
+      if (!number || *number < low || *number > high) return std::nullopt;
+      return *number;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace varnox::pack
