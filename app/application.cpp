@@ -62,10 +62,7 @@ ResultCode CVarnoxInstallerApp::StartWorkerAndWait() {
   const platform::SystemStatus started = m_services.threading.StartWorker([this] { InstallerThreadProc(); });
   if (!started) return ResultFromWin32(started.error());
 
-  const payload::ExtractionProgress& progress = m_worker.m_progress;
-  std::unique_ptr<platform::ISplashScreen> splash = m_services.ui.CreateSplashScreen([&progress] {
-    return platform::ProgressReading{progress.Done(), progress.Total(), progress.Finished()};
-  });
+  std::unique_ptr<platform::ISplashScreen> splash = m_services.ui.CreateSplashScreen(m_worker.m_progress);
   if (splash && !m_settings.m_bSilent && m_worker.m_nModalCount.load() == 0) splash->Show();
 
   WaitWithMessagePump(m_services.threading, *m_worker.m_hPayloadShown, *m_hWorkerDone, m_worker.m_nModalCount, splash);

@@ -44,9 +44,8 @@ ResultCode InstallerWork::Run(cmdline::RunSettings& settings, WorkerContext& con
   toolkit::RetryBudget inUseWait(kInUseWaitMilliseconds);
   services_.extractor.ExtractEmbeddedInfo(services_.process.ModulePath());
   std::wstring program;
-  services_.extractor.ReportProgressTo(context.m_progress);
-  ResultCode result =
-      services_.extractor.EnumerateResources(services_.resources.Module(), context.m_listResources, program);
+  ResultCode result = services_.extractor.EnumerateResources(services_.resources.Module(), context.m_listResources,
+                                                             program, context.m_progress);
   if (result == kOk) context.m_progress.Finish();
 
   if (settings.m_bRun && result == kOk) {

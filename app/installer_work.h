@@ -15,7 +15,7 @@
 #include "log/diagnostic_log.h"
 #include "payload/catalogue.h"
 #include "payload/extraction.h"
-#include "payload/extraction_progress.h"
+#include "toolkit/progress_counter.h"
 #include "payload/workspace.h"
 #include "platform/process_environment.h"
 #include "platform/process_launcher.h"
@@ -34,7 +34,7 @@ struct WorkerContext {
   std::unique_ptr<platform::IEvent> m_hPayloadShown;
   // How much of the payload is written; the GUI thread shows it on the
   // splash.
-  payload::ExtractionProgress m_progress;
+  toolkit::ProgressCounter m_progress;
   // The payload catalogue; its records live until the process ends.
   payload::ResourceList m_listResources;
 };

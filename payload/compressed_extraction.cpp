@@ -78,7 +78,7 @@ class ModuleBlock final : public IBlockSource {
 class BlockTask {
  public:
   BlockTask(const BlockRecord& block, std::vector<BlockFileTarget*> files, const BlockOpener& open,
-            ExtractionProgress* progress)
+            toolkit::ProgressCounter* progress)
       : block_(block), files_(std::move(files)), open_(open), progress_(progress) {}
 
   void Run() {
@@ -176,7 +176,7 @@ class BlockTask {
   const BlockRecord& block_;
   std::vector<BlockFileTarget*> files_;
   const BlockOpener& open_;
-  ExtractionProgress* progress_;
+  toolkit::ProgressCounter* progress_;
   std::uint64_t decoded_ = 0;
 };
 
@@ -194,7 +194,7 @@ void SortById(std::vector<BlockFileTarget>& targets) {
 }
 
 void DecodeBlocks(const BlockIndex& index, std::vector<BlockFileTarget>& targets, const BlockOpener& open,
-                  const TaskRunner& run, ExtractionProgress* progress) {
+                  const TaskRunner& run, toolkit::ProgressCounter* progress) {
   // Each task changes only its own block's targets.
   std::vector<std::vector<BlockFileTarget*>> perBlock(index.blocks.size());
   for (BlockFileTarget& target : targets) {
@@ -217,7 +217,7 @@ void DecodeBlocks(const BlockIndex& index, std::vector<BlockFileTarget>& targets
 
 void DecodeBlocks(const BlockIndex& index, std::vector<BlockFileTarget>& targets,
                   const platform::IResourceSource& resources, platform::ModuleHandle module,
-                  platform::IThreading& threading, ExtractionProgress* progress) {
+                  platform::IThreading& threading, toolkit::ProgressCounter* progress) {
   const BlockOpener open = [&](const BlockRecord& block) -> std::unique_ptr<IBlockSource> {
     const platform::ResourceBytes found = resources.Load(module, block.resourceId, kCompressedResourceType);
     if (found.step != platform::ResourceStep::kOk) return nullptr;

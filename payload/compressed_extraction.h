@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "payload/block_index.h"
-#include "payload/extraction_progress.h"
+#include "toolkit/progress_counter.h"
 #include "platform/file_system.h"
 #include "platform/resource_source.h"
 #include "platform/threading.h"
@@ -69,13 +69,13 @@ using TaskRunner = std::function<void(std::span<const std::function<void()>> tas
 // tasks running at once, never by the number of blocks.
 // Each byte written to a file is added to |progress| when there is one.
 void DecodeBlocks(const BlockIndex& index, std::vector<BlockFileTarget>& targets, const BlockOpener& open,
-                  const TaskRunner& run, ExtractionProgress* progress = nullptr);
+                  const TaskRunner& run, toolkit::ProgressCounter* progress = nullptr);
 
 // The installer's: blocks read from |module|'s resources, through its file
 // where they lie there, as many at once as the machine has processors.
 void DecodeBlocks(const BlockIndex& index, std::vector<BlockFileTarget>& targets,
                   const platform::IResourceSource& resources, platform::ModuleHandle module,
-                  platform::IThreading& threading, ExtractionProgress* progress = nullptr);
+                  platform::IThreading& threading, toolkit::ProgressCounter* progress = nullptr);
 
 // The bytes of a small resource, read through the module's own file where it
 // lies there (what was verified), else from the image. Nothing when the

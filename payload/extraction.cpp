@@ -39,7 +39,7 @@ bool LoadedOrLogged(const platform::ResourceBytes& found, const ResourceStepLine
 }  // namespace
 
 ResultCode PayloadExtractor::EnumerateResources(platform::ModuleHandle module, ResourceList& catalogue,
-                                                std::wstring& programPath) {
+                                                std::wstring& programPath, toolkit::ProgressCounter& progress) {
   const platform::SystemResult<std::vector<std::uint32_t>> ids = resources_.EnumerateNames(module, kResourceType);
   if (!ids) {
     log_.LogText(L"Enumerate Resources has failed\n");
@@ -57,7 +57,7 @@ ResultCode PayloadExtractor::EnumerateResources(platform::ModuleHandle module, R
   log_.LogText(L"Enumerate Resources OK \n");
   const ResultCode named = WorkOutFileNames(catalogue, programPath);
   if (named != kOk) return named;
-  return ExtractResources(catalogue);
+  return ExtractResources(catalogue, progress);
 }
 
 ResultCode PayloadExtractor::ExtractSelf(const CResource& resource, std::wstring& text) {
@@ -117,25 +117,23 @@ ResultCode PayloadExtractor::WorkOutFileNames(ResourceList& catalogue, std::wstr
   return kOk;
 }
 
-ResultCode PayloadExtractor::ExtractResources(const ResourceList& catalogue) {
-  if (progress_) {
-    std::uint64_t total = 0;
-    for (const auto& resource : catalogue) {
-      if (!resource->m_strFileName.empty() && resource->m_lSize > 0) total += static_cast<std::uint64_t>(resource->m_lSize);
-    }
-    progress_->Begin(total);
+ResultCode PayloadExtractor::ExtractResources(const ResourceList& catalogue, toolkit::ProgressCounter& progress) {
+  std::uint64_t total = 0;
+  for (const auto& resource : catalogue) {
+    if (!resource->m_strFileName.empty() && resource->m_lSize > 0) total += static_cast<std::uint64_t>(resource->m_lSize);
   }
+  progress.Begin(total);
   std::optional<BlockIndex> index;
   if (!catalogue.empty()) {
     const ResultCode loaded = LoadBlockIndex(catalogue.front()->m_hModule, index);
     if (loaded != kOk) return loaded;
   }
-  if (index) DecodeBlockFiles(catalogue, *index);
+  if (index) DecodeBlockFiles(catalogue, *index, progress);
   ResultCode result = kOk;
   auto resource = catalogue.begin();
   for (; resource != catalogue.end() && result == kOk; ++resource) {
     if ((*resource)->m_strFileName.empty()) continue;
-    result = index ? ExtractIndexedFile(**resource, *index) : ExtractFile(**resource);
+    result = index ? ExtractIndexedFile(**resource, *index, progress) : ExtractFile(**resource, progress);
     log_.LogPrintf(L"Extract File %s %x\n", (*resource)->m_strFileName, result);
     // The code of a failed write follows the line that says which file.
     if (writeError_) log_.LogSystemError(*writeError_);
@@ -165,7 +163,8 @@ ResultCode PayloadExtractor::LoadBlockIndex(platform::ModuleHandle module, std::
   return kCorruptFile;
 }
 
-void PayloadExtractor::DecodeBlockFiles(const ResourceList& catalogue, const BlockIndex& index) {
+void PayloadExtractor::DecodeBlockFiles(const ResourceList& catalogue, const BlockIndex& index,
+                                        toolkit::ProgressCounter& progress) {
   for (const auto& resource : catalogue) {
     const FileRecord* record = index.FindFile(resource->m_dwID);
     if (resource->m_strFileName.empty() || !record || record->method != StorageMethod::kLzma) continue;
@@ -182,7 +181,7 @@ void PayloadExtractor::DecodeBlockFiles(const ResourceList& catalogue, const Blo
     target.path = *targetPath;
   }
   SortById(blockFiles_);
-  DecodeBlocks(index, blockFiles_, resources_, catalogue.front()->m_hModule, threading_, progress_);
+  DecodeBlocks(index, blockFiles_, resources_, catalogue.front()->m_hModule, threading_, &progress);
   // What did not come out whole is not left behind half-written.
   for (BlockFileTarget& target : blockFiles_) {
     if (!target.path.empty() && target.outcome != BlockFileTarget::Outcome::kWritten) {
@@ -192,7 +191,8 @@ void PayloadExtractor::DecodeBlockFiles(const ResourceList& catalogue, const Blo
   }
 }
 
-ResultCode PayloadExtractor::ExtractIndexedFile(const CResource& resource, const BlockIndex& index) {
+ResultCode PayloadExtractor::ExtractIndexedFile(const CResource& resource, const BlockIndex& index,
+                                                toolkit::ProgressCounter& progress) {
   const std::wstring target = workspace_.GetTargetPath(resource).value_or(resource.m_strFileName);
   const FileRecord* record = index.FindFile(resource.m_dwID);
   const BlockFileTarget* decoded = FindTarget(blockFiles_, resource.m_dwID);
@@ -203,7 +203,7 @@ ResultCode PayloadExtractor::ExtractIndexedFile(const CResource& resource, const
     log_.LogPrintf(L"%s Write file has failed\n", target);
     return kCorruptFile;
   }
-  if (record->method == StorageMethod::kStored) return ExtractFile(resource, record->crc32);
+  if (record->method == StorageMethod::kStored) return ExtractFile(resource, progress, record->crc32);
   // Every file in a block was given a target before decoding.
   if (!decoded) {
     log_.LogPrintf(L"%s Write file has failed\n", target);
@@ -226,7 +226,8 @@ ResultCode PayloadExtractor::ExtractIndexedFile(const CResource& resource, const
   return kCorruptFile;
 }
 
-ResultCode PayloadExtractor::ExtractFile(const CResource& resource, std::optional<std::uint32_t> expectedCrc) {
+ResultCode PayloadExtractor::ExtractFile(const CResource& resource, toolkit::ProgressCounter& progress,
+                                         std::optional<std::uint32_t> expectedCrc) {
   const platform::ResourceBytes found = resources_.Load(resource.m_hModule, resource.m_dwID, resource.m_strType);
   if (!LoadedOrLogged(found, kFileStepLines, log_)) return kFail;
   const std::optional<std::wstring> target = workspace_.GetTargetPath(resource);
@@ -251,7 +252,7 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource, std::optiona
   toolkit::Crc32 crc;
   toolkit::Crc32* const summing = expectedCrc ? &crc : nullptr;
   if (found.fileOffset) {
-    if (!CopyFromModuleFile(*found.fileOffset, found.bytes.size(), **file, *target, summing)) return kFail;
+    if (!CopyFromModuleFile(*found.fileOffset, found.bytes.size(), **file, *target, summing, progress)) return kFail;
   } else {
     if (summing) summing->Update(found.bytes);
     const platform::SystemStatus written =
@@ -260,7 +261,7 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource, std::optiona
       writeError_ = written.error();
       return kFail;
     }
-    if (progress_) progress_->Add(found.bytes.size());
+    progress.Add(found.bytes.size());
   }
   const std::size_t written = found.bytes.size();
   if (expectedCrc && crc.Value() != *expectedCrc) {
@@ -279,7 +280,8 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource, std::optiona
 }
 
 bool PayloadExtractor::CopyFromModuleFile(std::uint64_t offset, std::size_t size, platform::IOutputFile& file,
-                                          const std::wstring& target, toolkit::Crc32* crc) {
+                                          const std::wstring& target, toolkit::Crc32* crc,
+                                          toolkit::ProgressCounter& progress) {
   // A megabyte at a time: large enough that the calls cost nothing, small
   // enough to stay in the cache. One buffer serves every file.
   constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
@@ -302,7 +304,7 @@ bool PayloadExtractor::CopyFromModuleFile(std::uint64_t offset, std::size_t size
       writeError_ = written.error();
       return false;
     }
-    if (progress_) progress_->Add(*read);
+    progress.Add(*read);
     copied += *read;
   }
   return true;

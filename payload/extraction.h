@@ -11,7 +11,7 @@
 #include "payload/block_index.h"
 #include "payload/catalogue.h"
 #include "payload/compressed_extraction.h"
-#include "payload/extraction_progress.h"
+#include "toolkit/progress_counter.h"
 #include "payload/workspace.h"
 #include "platform/resource_source.h"
 #include "platform/result_codes.h"
@@ -32,13 +32,11 @@ class PayloadExtractor {
   // The whole extraction, not only the enumeration its name tells of:
   // catalogues the module's TOOLKIT resources into |catalogue|, names them
   // from the manifest, picks the program (|programPath|, unchanged when none
-  // qualifies) and writes every named resource into the workspace. kOk,
-  // kFail or kCorruptFile.
-  ResultCode EnumerateResources(platform::ModuleHandle module, ResourceList& catalogue, std::wstring& programPath);
-
-  // From now on every byte written into the workspace is counted in
-  // |progress|, against the manifest's sizes of the files to write.
-  void ReportProgressTo(ExtractionProgress& progress) { progress_ = &progress; }
+  // qualifies) and writes every named resource into the workspace, each
+  // byte written counted in |progress| against the manifest's sizes of the
+  // files to write. kOk, kFail or kCorruptFile.
+  ResultCode EnumerateResources(platform::ModuleHandle module, ResourceList& catalogue, std::wstring& programPath,
+                                toolkit::ProgressCounter& progress);
 
   // Reads the manifest, names the catalogued records and picks the program.
   // A manifest that names a file outside the workspace, or ends after a file
@@ -48,10 +46,11 @@ class PayloadExtractor {
   // failure. A compressed build's blocks are decoded first, all at once;
   // after a failure, the decoded files the walk did not reach are removed
   // again, so that what is on disk is what the log lists.
-  ResultCode ExtractResources(const ResourceList& catalogue);
+  ResultCode ExtractResources(const ResourceList& catalogue, toolkit::ProgressCounter& progress);
   // Writes one resource stored as it is; with |expectedCrc|, a file whose
   // bytes do not match it is removed again as corrupt.
-  ResultCode ExtractFile(const CResource& resource, std::optional<std::uint32_t> expectedCrc = std::nullopt);
+  ResultCode ExtractFile(const CResource& resource, toolkit::ProgressCounter& progress,
+                         std::optional<std::uint32_t> expectedCrc = std::nullopt);
 
   // Writes the information block carried at the end of |modulePath| into the
   // workspace as "info.xml", if there is one. What goes wrong is logged and
@@ -65,16 +64,16 @@ class PayloadExtractor {
   ResultCode LoadBlockIndex(platform::ModuleHandle module, std::optional<BlockIndex>& index);
   // Opens the files that lie in blocks and decodes the blocks into them; a
   // file that did not come out whole is removed again.
-  void DecodeBlockFiles(const ResourceList& catalogue, const BlockIndex& index);
+  void DecodeBlockFiles(const ResourceList& catalogue, const BlockIndex& index, toolkit::ProgressCounter& progress);
   // One named file of a compressed build: its outcome logged as a stored
   // file's would be.
-  ResultCode ExtractIndexedFile(const CResource& resource, const BlockIndex& index);
+  ResultCode ExtractIndexedFile(const CResource& resource, const BlockIndex& index, toolkit::ProgressCounter& progress);
 
   // Copies |size| bytes of the module's file from |offset| on into |file|
   // (at |target|), summing them into |crc| when there is one; false, with
   // the cause logged, when not all arrived.
   bool CopyFromModuleFile(std::uint64_t offset, std::size_t size, platform::IOutputFile& file,
-                          const std::wstring& target, toolkit::Crc32* crc);
+                          const std::wstring& target, toolkit::Crc32* crc, toolkit::ProgressCounter& progress);
 
   const platform::IResourceSource& resources_;
   platform::IWorkspaceServices& files_;
@@ -89,7 +88,6 @@ class PayloadExtractor {
   // The system's code of the file write that failed, logged after the line
   // that names the file.
   std::optional<std::uint32_t> writeError_;
-  ExtractionProgress* progress_ = nullptr;
 };
 
 }  // namespace varnox::payload

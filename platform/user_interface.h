@@ -7,16 +7,9 @@
 #include <optional>
 #include <string>
 
-namespace varnox::platform {
+#include "toolkit/progress_counter.h"
 
-// What the splash screen's bar shows: |done| of |total| bytes; once
-// |finished|, the bar stands full while the program starts.
-struct ProgressReading {
-  std::uint64_t done = 0;
-  std::uint64_t total = 0;
-  bool finished = false;
-};
-using ProgressReader = std::function<ProgressReading()>;
+namespace varnox::platform {
 
 // The modeless splash screen, hidden when made; its window goes with the
 // object.
@@ -37,9 +30,11 @@ class IUserInterface {
   // a font that has its script.
   virtual void UseLanguage(std::uint16_t language) = 0;
   // Null when the window cannot be made (for example without a display).
-  // The splash reads its bar's progress with |readProgress|, on the calling
-  // (GUI) thread, a few times a second; the worker never waits for it.
-  virtual std::unique_ptr<ISplashScreen> CreateSplashScreen(ProgressReader readProgress) = 0;
+  // The splash's bar shows the payload's bytes written in |progress|, read
+  // on the calling (GUI) thread a few times a second, so the worker never
+  // waits for it; once they are all written, it stands full while the
+  // program starts. |progress| outlives the splash screen.
+  virtual std::unique_ptr<ISplashScreen> CreateSplashScreen(const toolkit::ProgressCounter& progress) = 0;
   // Asks, modally, for another place for the temporary folder, starting
   // from |current|; the text entered, or nothing when the user cancels.
   virtual std::optional<std::wstring> PromptForTempFolder(const std::wstring& caption,

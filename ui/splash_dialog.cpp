@@ -21,7 +21,7 @@ constexpr int kStripHeight = 24;
 constexpr int kBarHeight = 10;
 constexpr int kBarInset = 16;
 
-int BarPosition(const platform::ProgressReading& reading) {
+int BarPosition(const toolkit::ProgressReading& reading) {
   // Every file is written: the program is starting, which has no count of
   // its own. A full bar says work goes on; a partial one would look stuck.
   if (reading.finished) return kBarRange;
@@ -32,10 +32,10 @@ int BarPosition(const platform::ProgressReading& reading) {
 
 }  // namespace
 
-SplashDlg::SplashDlg(platform::ProgressReader readProgress)
+SplashDlg::SplashDlg(const toolkit::ProgressCounter& progress)
     : CDialog(IDD_SPLASH),
       m_hIcon(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPLICATION_ICON))),
-      readProgress_(std::move(readProgress)) {}
+      m_progress(progress) {}
 
 // The window outlives this object's members: the picture control lets go of
 // the picture before it is deleted.
@@ -66,8 +66,7 @@ INT_PTR SplashDlg::OnMessage(UINT message, WPARAM wParam, LPARAM) {
 void SplashDlg::OnDpiChanged(UINT dpi) { Layout(dpi); }
 
 void SplashDlg::ShowProgress() {
-  if (!readProgress_) return;
-  const int position = BarPosition(readProgress_());
+  const int position = BarPosition(m_progress.Read());
   if (position == shownPosition_) return;
   shownPosition_ = position;
   ::SendDlgItemMessageW(hwnd(), IDC_SPLASH_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(position), 0);

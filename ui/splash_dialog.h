@@ -12,7 +12,7 @@ namespace varnox::ui {
 
 class SplashDlg final : public toolkit::CDialog {
  public:
-  explicit SplashDlg(platform::ProgressReader readProgress);
+  explicit SplashDlg(const toolkit::ProgressCounter& progress);
   ~SplashDlg() override;
 
  protected:
@@ -27,7 +27,7 @@ class SplashDlg final : public toolkit::CDialog {
   void ShowProgress();
 
   HICON m_hIcon;  // shared resource icon: never destroyed
-  platform::ProgressReader readProgress_;
+  const toolkit::ProgressCounter& m_progress;
   int shownPosition_ = -1;
   toolkit::UniqueBitmap m_picture;  // shown by the picture control, which does not own it
 };

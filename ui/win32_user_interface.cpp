@@ -15,7 +15,7 @@ constexpr INT_PTR kSplashEndedResult = 5;
 
 class SplashScreen final : public platform::ISplashScreen {
  public:
-  explicit SplashScreen(platform::ProgressReader readProgress) : dialog_(std::move(readProgress)) {}
+  explicit SplashScreen(const toolkit::ProgressCounter& progress) : dialog_(progress) {}
   bool Create() { return dialog_.Create(); }
   void Show() override { ::ShowWindow(dialog_.hwnd(), SW_SHOW); }
   void Hide() override { ::ShowWindow(dialog_.hwnd(), SW_HIDE); }
@@ -53,8 +53,8 @@ void Win32UserInterface::UseLanguage(std::uint16_t language) {
 }
 
 std::unique_ptr<platform::ISplashScreen> Win32UserInterface::CreateSplashScreen(
-    platform::ProgressReader readProgress) {
-  auto splash = std::make_unique<SplashScreen>(std::move(readProgress));
+    const toolkit::ProgressCounter& progress) {
+  auto splash = std::make_unique<SplashScreen>(progress);
   if (!splash->Create()) return nullptr;
   return splash;
 }

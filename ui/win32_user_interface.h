@@ -13,7 +13,7 @@ class Win32UserInterface final : public platform::IUserInterface {
       : strings_(strings), shell_(shell) {}
 
   void UseLanguage(std::uint16_t language) override;
-  std::unique_ptr<platform::ISplashScreen> CreateSplashScreen(platform::ProgressReader readProgress) override;
+  std::unique_ptr<platform::ISplashScreen> CreateSplashScreen(const toolkit::ProgressCounter& progress) override;
   std::optional<std::wstring> PromptForTempFolder(const std::wstring& caption, const std::wstring& current) override;
   bool AskYesNo(const std::wstring& question, const std::wstring& details) override;
   void ShowError(const std::wstring& text, const std::wstring& link) override;

@@ -178,8 +178,7 @@ TEST_F(CompressedExtractionTest, AFileThatCannotBeCreatedOrWrittenFailsWithTheSy
 template <typename Rig>
 void ExpectCountedAsWritten(std::uint64_t total) {
   Rig rig;
-  ExtractionProgress progress;
-  rig.extractor.ReportProgressTo(progress);
+  const toolkit::ProgressCounter& progress = rig.progress;
   std::size_t writes = 0;
   rig.disk.beforeWrite = [&] {
     ++writes;

@@ -75,7 +75,7 @@ TEST_F(ExtractionTest, ANameTooLongForThisWorkspaceRefusesTheManifest) {
   ASSERT_EQ(deep.ProbeTempFolder(deepTemp), kOk);
   PayloadExtractor deepExtractor{resources, disk, codec, threading, deep, log};
   resources.toolkit = {{101, "102*" + std::string(100, 'n') + "*3"}, {102, "AAA"}};
-  EXPECT_EQ(deepExtractor.EnumerateResources(resources.Module(), catalogue, program), kFail);
+  EXPECT_EQ(deepExtractor.EnumerateResources(resources.Module(), catalogue, program, progress), kFail);
   EXPECT_NE(Log().find(L"File name too long for the workspace in manifest record 102"), std::wstring::npos);
   EXPECT_TRUE(disk.files.empty());
 }

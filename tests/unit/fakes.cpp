@@ -212,7 +212,7 @@ platform::WakeReason FakeThreading::WaitForEventsOrInput(platform::IEvent& first
   return a.signalled ? platform::WakeReason::kFirstEvent : platform::WakeReason::kSecondEvent;
 }
 
-std::unique_ptr<platform::ISplashScreen> FakeUserInterface::CreateSplashScreen(platform::ProgressReader) {
+std::unique_ptr<platform::ISplashScreen> FakeUserInterface::CreateSplashScreen(const toolkit::ProgressCounter&) {
   if (failToCreate) return nullptr;
   return std::make_unique<FakeSplash>(calls);
 }

@@ -188,7 +188,7 @@ class FakeUserInterface final : public platform::IUserInterface {
  public:
   void UseLanguage(std::uint16_t chosen) override { languages.push_back(chosen); }
   std::vector<std::uint16_t> languages;  // every UseLanguage, in order
-  std::unique_ptr<platform::ISplashScreen> CreateSplashScreen(platform::ProgressReader readProgress) override;
+  std::unique_ptr<platform::ISplashScreen> CreateSplashScreen(const toolkit::ProgressCounter& progress) override;
   std::optional<std::wstring> PromptForTempFolder(const std::wstring& caption, const std::wstring& current) override {
     prompts.push_back(caption + L"|" + current);
     if (duringPrompt) duringPrompt();

@@ -27,7 +27,7 @@
 #include "tools/pack/pe/pe_writer.h"
 #include "tools/pack/pe/resource_tree.h"
 #include "tools/pack/platform/ticker.h"
-#include "tools/pack/progress/byte_counter.h"
+#include "toolkit/progress_counter.h"
 #include "tools/pack/progress/progress_meter.h"
 #include "tools/pack/progress/progress_reporter.h"
 #include "tools/pack/resources/compression.h"
@@ -95,13 +95,13 @@ class ProgressReporterTest : public ::testing::Test {
  protected:
   void At(std::chrono::milliseconds time, std::uint64_t done) {
     now = std::chrono::steady_clock::time_point(time);
-    count.done = done;
+    counter.Add(done - counter.Done());
   }
 
   std::ostringstream terminal;
   std::chrono::steady_clock::time_point now{};
-  ProgressCount count{0, 100 * kMB};
-  ProgressReporter reporter{terminal, "compressing", [this] { return count; }, [this] { return now; }};
+  toolkit::ProgressCounter counter{100 * kMB};
+  ProgressReporter reporter{terminal, "compressing", counter, [this] { return now; }};
 };
 
 TEST_F(ProgressReporterTest, DrawsInPlaceFromTheFirstSecondAtMostFourTimesASecondAndEndsWithANewline) {
@@ -138,7 +138,7 @@ TEST_F(ProgressReporterTest, DrawsInPlaceFromTheFirstSecondAtMostFourTimesASecon
 TEST_F(ProgressReporterTest, AStepThatEndsWithinASecondOrWhoseSizeIsNotKnownShowsNothing) {
   At(900ms, 50 * kMB);
   reporter.Redraw();
-  count.total = 0;
+  counter.Begin(0);
   At(5000ms, 50 * kMB);
   reporter.Redraw();
   reporter.Finish();
@@ -157,7 +157,7 @@ TEST_F(ProgressReporterTest, AFailedStepEndsItsLineAsItStood) {
 // Stored files are read far faster than the rest is compressed: the time
 // left follows the last seconds, not the average since the start.
 TEST_F(ProgressReporterTest, RateAndTimeLeftFollowTheLastFiveSeconds) {
-  count.total = 300 * kMB;
+  counter.Begin(300 * kMB);
   for (int quarter = 1; quarter <= 48; ++quarter) {
     const auto time = quarter * 250ms;
     // 100 MB a second for two seconds, then 1 MB a second.
@@ -191,7 +191,7 @@ TEST(ProgressCountTest, CompressingCountsEveryPayloadByteOnceAndWritingEveryByte
   std::ofstream(dir / "payload" / "a.dll", std::ios::binary) << testing::Compressible(1500 * kKB, 1);
   std::ofstream(dir / "payload" / "data.cab", std::ios::binary) << testing::Random(300 * kKB);
   const PayloadPlan plan = PlanPayload(dir / "payload", std::nullopt);
-  ByteCounter coded;
+  toolkit::ProgressCounter coded;
   const CompressedPayload compressed = CompressPayload(plan, 1, dir / "out.exe", &coded);
   EXPECT_EQ(compressed.storedIds.size(), 1u);
   EXPECT_EQ(compressed.index.blocks.size(), 2u);
@@ -201,7 +201,7 @@ TEST(ProgressCountTest, CompressingCountsEveryPayloadByteOnceAndWritingEveryByte
   const PeImage stub(dir / "stub.exe");
   TypeMap resources = ReadResourceTree(stub);
   resources[ResourceKey::Name(u"TOOLKITZ")][ResourceKey::Id(2)][0x409] = compressed.blocks[0];
-  ByteCounter written;
+  toolkit::ProgressCounter written;
   RewriteOptions rewrite;
   rewrite.progress = &written;
   WriteWithResources(stub, resources, dir / "out.exe", rewrite);

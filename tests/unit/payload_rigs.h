@@ -37,13 +37,14 @@ struct ExtractionRig : PayloadRig {
     workspace.ProbeTempFolder(L"C:\\Temp");
     resources.toolkit = {{101, "102*a.dll*3*103*b.exe*4*104*sub\\c.txt*0"}, {102, "AAA"}, {103, "BBBB"}, {104, ""}};
   }
-  ResultCode Extract() { return extractor.EnumerateResources(resources.Module(), catalogue, program); }
+  ResultCode Extract() { return extractor.EnumerateResources(resources.Module(), catalogue, program, progress); }
 
   testing::FakeResources resources;
   testing::FakeThreading threading;
   PayloadExtractor extractor{resources, disk, codec, threading, workspace, log};
   ResourceList catalogue;
   std::wstring program;
+  toolkit::ProgressCounter progress;  // the splash screen's count
 };
 
 }  // namespace varnox::payload

@@ -73,7 +73,7 @@ size_t WriteFrom(void* stream, const void* bytes, size_t size) {
 // The coder's report of how far it has come, every 128 KB or so of input.
 struct ProgressStream {
   ICompressProgress base;
-  ByteCounter* counter;
+  toolkit::ProgressCounter* counter;
   std::uint64_t reported;
 };
 static_assert(std::is_standard_layout_v<ProgressStream>);
@@ -102,7 +102,7 @@ class VectorSink final : public ByteSink {
 }  // namespace
 
 std::uint32_t EncodeLzmaStream(std::uint64_t size, const BlockReader& read, ByteSink& out, int level,
-                               std::uint32_t maxDictionaryBytes, ByteCounter* progress) {
+                               std::uint32_t maxDictionaryBytes, toolkit::ProgressCounter* progress) {
   CLzmaEncProps properties;
   LzmaEncProps_Init(&properties);
   properties.level = level;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tools/pack/base/byte_sink.h"
-#include "tools/pack/progress/byte_counter.h"
+#include "toolkit/progress_counter.h"
 
 namespace varnox::pack {
 
@@ -30,7 +30,7 @@ using BlockReader = std::function<std::size_t(std::span<std::uint8_t> into)>;
 // reads a whole dictionary ahead). Throws PackError when the coder fails
 // (memory), or what |read| or |out| threw.
 std::uint32_t EncodeLzmaStream(std::uint64_t size, const BlockReader& read, ByteSink& out, int level,
-                               std::uint32_t maxDictionaryBytes, ByteCounter* progress = nullptr);
+                               std::uint32_t maxDictionaryBytes, toolkit::ProgressCounter* progress = nullptr);
 
 struct EncodedBlock {
   std::vector<std::uint8_t> stream;

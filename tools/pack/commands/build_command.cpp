@@ -21,7 +21,7 @@
 #include "tools/pack/pe/pe_writer.h"
 #include "tools/pack/pe/reading_limits.h"
 #include "tools/pack/pe/resource_tree.h"
-#include "tools/pack/progress/byte_counter.h"
+#include "toolkit/progress_counter.h"
 #include "tools/pack/progress/progress_display.h"
 #include "tools/pack/resources/compression.h"
 #include "tools/pack/resources/payload_plan.h"
@@ -90,9 +90,9 @@ void Build(const BuildOptions& options, std::ostream* report, std::ostream* warn
 
   std::optional<CompressedPayload> compressed;
   if (plan && options.compress == Compression::kLzma) {
-    ByteCounter coded(PayloadBytes(*plan));
+    toolkit::ProgressCounter coded(PayloadBytes(*plan));
     {
-      const ProgressDisplay display(progress, "compressing", ReaderOf(coded));
+      const ProgressDisplay display(progress, "compressing", coded);
       compressed = CompressPayload(*plan, options.blockSizeMB, options.output, &coded);
     }
     auto addCompressed = [&](std::uint32_t id, ResourceData data) {
@@ -147,9 +147,9 @@ void Build(const BuildOptions& options, std::ostream* report, std::ostream* warn
   } else if (options.infoText) {
     rewrite.trailer = MakeInfoTrailer(Bytes(*options.infoText));
   }
-  ByteCounter written;
+  toolkit::ProgressCounter written;
   rewrite.progress = &written;
-  const ProgressDisplay display(progress, "writing", ReaderOf(written));
+  const ProgressDisplay display(progress, "writing", written);
   WriteWithResources(stub, resources, options.output, rewrite);
   // Paths in them may hold anything: escaped for the terminal.
   if (report) {

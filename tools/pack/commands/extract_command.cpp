@@ -5,7 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "payload/extraction_progress.h"
+#include "toolkit/progress_counter.h"
 #include "toolkit/crc32.h"
 #include "tools/pack/base/pack_error.h"
 #include "tools/pack/base/text.h"
@@ -71,7 +71,7 @@ std::string Damaged(const std::string& name, const payload::CResourceFile& recor
 // CRC-32 when there is one.
 void WriteStored(const ResourceData& data, const payload::CResourceFile& record, const payload::FileRecord* packed,
                  const std::filesystem::path& folder, const ReservedNames& reserved, const std::string& name,
-                 payload::ExtractionProgress& progress) {
+                 toolkit::ProgressCounter& progress) {
   PartialFile file(Target(folder, record.m_strFileName), reserved);
   toolkit::Crc32 crc;
   data.ReadPieces([&](std::span<const std::uint8_t> piece) {
@@ -88,7 +88,7 @@ void WriteStored(const ResourceData& data, const payload::CResourceFile& record,
 // the files stored as they are.
 void ExtractCompressed(const PackedInstaller& installer, const payload::BlockIndex& index,
                        const std::filesystem::path& folder, const ReservedNames& reserved, const std::string& name,
-                       payload::ExtractionProgress& progress) {
+                       toolkit::ProgressCounter& progress) {
   std::vector<payload::BlockFileTarget> targets;
   std::vector<std::unique_ptr<PartialFile>> files;
   std::vector<const payload::CResourceFile*> records;
@@ -177,9 +177,9 @@ void Extract(const std::filesystem::path& executable, const std::filesystem::pat
     reserved.Add(folder, Target(folder, record.m_strFileName));
     payloadBytes += static_cast<std::uint64_t>(record.m_lSize);
   }
-  payload::ExtractionProgress written;
+  toolkit::ProgressCounter written;
   written.Begin(payloadBytes);
-  const ProgressDisplay display(progress, "extracting", ReaderOf(written));
+  const ProgressDisplay display(progress, "extracting", written);
   // In the installer's order: the information block first, so that a payload
   // file of the same name wins; then the payload, highest id first.
   if (installer.infoBlock() && !payloadOnly) WriteFile(folder / "info.xml", *installer.infoBlock(), reserved);

@@ -46,7 +46,7 @@ void Pad(ByteSink& out, std::uint64_t count) {
 // Passes the bytes on and counts them.
 class CountingSink final : public ByteSink {
  public:
-  CountingSink(ByteSink& out, ByteCounter& counter) : out_(out), counter_(counter) {}
+  CountingSink(ByteSink& out, toolkit::ProgressCounter& counter) : out_(out), counter_(counter) {}
   void Write(const void* bytes, std::size_t size) override {
     out_.Write(bytes, size);
     counter_.Add(size);
@@ -54,7 +54,7 @@ class CountingSink final : public ByteSink {
 
  private:
   ByteSink& out_;
-  ByteCounter& counter_;
+  toolkit::ProgressCounter& counter_;
 };
 
 void Patch32(std::vector<std::uint8_t>& headers, std::uint64_t offset, std::uint32_t value) {
@@ -174,9 +174,9 @@ void WriteWithResources(const PeImage& image, const TypeMap& resources, const st
   std::fstream& stream = output.stream();
   // The checksum is summed as the bytes go out: the file is written once.
   ChecksummedWriter checksummed(stream, image.checksumOffset());
-  ByteCounter uncounted;
-  ByteCounter& counter = options.progress ? *options.progress : uncounted;
-  counter.SetTotal(outputSize);
+  toolkit::ProgressCounter uncounted;
+  toolkit::ProgressCounter& counter = options.progress ? *options.progress : uncounted;
+  counter.Begin(outputSize);
   CountingSink out(checksummed, counter);
   out.Write(headers.data(), headers.size());
   // Everything before the resource section, byte for byte.

@@ -7,7 +7,7 @@
 
 #include "tools/pack/pe/pe_image.h"
 #include "tools/pack/pe/resource_tree.h"
-#include "tools/pack/progress/byte_counter.h"
+#include "toolkit/progress_counter.h"
 
 namespace varnox::pack {
 
@@ -15,7 +15,7 @@ struct RewriteOptions {
   bool stripSignature = false;        // drop a certificate table instead of refusing
   std::vector<std::uint8_t> trailer;  // appended at the very end (an information block)
   // Told the file's size, then every byte written, when there is one.
-  ByteCounter* progress = nullptr;
+  toolkit::ProgressCounter* progress = nullptr;
 };
 
 // Where a rewrite puts the resource section and the sections behind it, and

@@ -12,9 +12,9 @@ constexpr std::chrono::milliseconds kTickInterval{50};
 
 }  // namespace
 
-ProgressDisplay::ProgressDisplay(std::ostream* terminal, std::string label, ProgressReader read) {
+ProgressDisplay::ProgressDisplay(std::ostream* terminal, std::string label, const toolkit::ProgressCounter& counter) {
   if (!terminal) return;
-  reporter_.emplace(*terminal, std::move(label), std::move(read));
+  reporter_.emplace(*terminal, std::move(label), counter);
   ticker_.emplace(kTickInterval, [this] {
     try {
       reporter_->Redraw();

@@ -16,7 +16,7 @@ namespace varnox::pack {
 class ProgressDisplay {
  public:
   // |terminal|: where to draw, null when standard error is no terminal.
-  ProgressDisplay(std::ostream* terminal, std::string label, ProgressReader read);
+  ProgressDisplay(std::ostream* terminal, std::string label, const toolkit::ProgressCounter& counter);
   // Stops the redrawing and ends the line, the step done or failed, so
   // that whatever is printed next starts on a line of its own.
   ~ProgressDisplay();

@@ -6,10 +6,11 @@
 
 namespace varnox::pack {
 
-ProgressReporter::ProgressReporter(std::ostream& terminal, std::string label, ProgressReader read, ProgressClock clock)
+ProgressReporter::ProgressReporter(std::ostream& terminal, std::string label, const toolkit::ProgressCounter& counter,
+                                   ProgressClock clock)
     : terminal_(terminal),
       label_(std::move(label)),
-      read_(std::move(read)),
+      counter_(counter),
       clock_(std::move(clock)),
       start_(clock_()) {
   samples_.push_back({start_, 0});
@@ -19,7 +20,7 @@ void ProgressReporter::Redraw() {
   if (finished_) return;
   const auto now = clock_();
   if (now - (drawn_ ? lastDraw_ : start_) < (drawn_ ? kRedrawInterval : kFirstDraw)) return;
-  const ProgressCount count = read_();
+  const toolkit::ProgressReading count = counter_.Read();
   if (count.total == 0) return;
   Draw(FormatProgress(count.done, count.total, RecentRate(now, count.done)), now, "");
 }
@@ -29,7 +30,7 @@ void ProgressReporter::Finish() {
   finished_ = true;
   if (!drawn_) return;
   const auto now = clock_();
-  const ProgressCount count = read_();
+  const toolkit::ProgressReading count = counter_.Read();
   Draw(count.done >= count.total
            ? FormatFinished(count.done, std::chrono::duration_cast<std::chrono::milliseconds>(now - start_))
            : FormatProgress(count.done, count.total, RecentRate(now, count.done)),

@@ -12,22 +12,9 @@
 #include <ostream>
 #include <string>
 
+#include "toolkit/progress_counter.h"
+
 namespace varnox::pack {
-
-struct ProgressCount {
-  std::uint64_t done = 0;
-  std::uint64_t total = 0;  // 0: not known yet
-};
-
-// Reads a step's counters; called from the drawing thread.
-using ProgressReader = std::function<ProgressCount()>;
-
-// A counter with Done() and Total() (ByteCounter, the payload's
-// ExtractionProgress), read as it stands; it must outlive the reader.
-template <typename Counter>
-ProgressReader ReaderOf(const Counter& counter) {
-  return [&counter] { return ProgressCount{counter.Done(), counter.Total()}; };
-}
 
 using ProgressClock = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -42,8 +29,9 @@ class ProgressReporter {
   // than others are compressed).
   static constexpr std::chrono::milliseconds kRateWindow{5000};
 
-  // The step starts now (by |clock|); |label| names it ("compressing").
-  ProgressReporter(std::ostream& terminal, std::string label, ProgressReader read,
+  // The step starts now (by |clock|); |label| names it ("compressing");
+  // |counter| must outlive the reporter.
+  ProgressReporter(std::ostream& terminal, std::string label, const toolkit::ProgressCounter& counter,
                    ProgressClock clock = std::chrono::steady_clock::now);
   ProgressReporter(const ProgressReporter&) = delete;
   ProgressReporter& operator=(const ProgressReporter&) = delete;
@@ -69,7 +57,7 @@ class ProgressReporter {
 
   std::ostream& terminal_;
   std::string label_;
-  ProgressReader read_;
+  const toolkit::ProgressCounter& counter_;
   ProgressClock clock_;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastDraw_{};

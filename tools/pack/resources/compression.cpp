@@ -13,7 +13,7 @@
 #include "tools/pack/base/text.h"
 #include "tools/pack/codecs/lzma_block_encoder.h"
 #include "tools/pack/platform/worker_pool.h"
-#include "tools/pack/progress/byte_counter.h"
+#include "toolkit/progress_counter.h"
 
 namespace varnox::pack {
 
@@ -52,7 +52,7 @@ std::ifstream Open(const PayloadFile& file) {
 }
 
 // A stored file's CRC-32, read a piece at a time.
-std::uint32_t Crc32OfFile(const PayloadFile& file, ByteCounter& progress) {
+std::uint32_t Crc32OfFile(const PayloadFile& file, toolkit::ProgressCounter& progress) {
   std::ifstream in = Open(file);
   std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, file.size)));
   toolkit::Crc32 crc;
@@ -206,7 +206,7 @@ std::optional<Compression> CompressionNamed(std::string_view name) {
 }
 
 CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSizeMB,
-                                  const std::filesystem::path& output, ByteCounter* progress) {
+                                  const std::filesystem::path& output, toolkit::ProgressCounter* progress) {
   if (blockSizeMB < kMinBlockSizeMB || blockSizeMB > kMaxBlockSizeMB) {
     throw PackError("--block-size: from " + std::to_string(kMinBlockSizeMB) + " to " + std::to_string(kMaxBlockSizeMB) +
                     " MB");
@@ -214,8 +214,8 @@ CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSi
   const std::uint64_t blockBytes = std::uint64_t{blockSizeMB} << 20;
   CompressedPayload result;
   result.index.blockSizeMB = blockSizeMB;
-  ByteCounter uncounted;
-  ByteCounter& counter = progress ? *progress : uncounted;
+  toolkit::ProgressCounter uncounted;
+  toolkit::ProgressCounter& counter = progress ? *progress : uncounted;
 
   std::vector<const PayloadFile*> packed;
   std::vector<char> shrinks(plan.files.size());

@@ -22,7 +22,7 @@
 #include "payload/block_index.h"
 #include "tools/pack/base/output_file.h"
 #include "tools/pack/pe/resource_tree.h"
-#include "tools/pack/progress/byte_counter.h"
+#include "toolkit/progress_counter.h"
 #include "tools/pack/resources/payload_plan.h"
 
 namespace varnox::pack {
@@ -59,7 +59,7 @@ struct CompressedPayload {
 // threads. Throws PackError when a file cannot be read or changed since it
 // was planned, a temporary file cannot be written, or the coder fails.
 CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSizeMB,
-                                  const std::filesystem::path& output, ByteCounter* progress = nullptr);
+                                  const std::filesystem::path& output, toolkit::ProgressCounter* progress = nullptr);
 
 // Where |files|, in their packing order, are cut into blocks: the index of
 // each block's first file. As many blocks as |blockBytes| needs, of about
