@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.stub = folder / "stub.exe";
   options.output = folder / "out.exe";
   options.payload = folder / "payload";
-  options.info = pack::GivenFile{folder / "info.xml", "--info"};
+  options.info = varnox::pack::GivenFile{folder / "info.xml", "--info"};
   options.strings = {{1, "Fuzzed"}};
   try {
     varnox::pack::Build(options);
