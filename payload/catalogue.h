@@ -20,6 +20,10 @@ struct CResource {
   std::wstring m_strType;
   platform::ModuleHandle m_hModule = nullptr;
   std::wstring m_strFileName;  // empty: not named by the manifest, never written
+  // Where it goes: the workspace joined with its file name (the workspace
+  // itself without one), worked out once as it is catalogued and named
+  // (Workspace::SetTargetPath); empty when the workspace has no room for it.
+  std::wstring m_strTargetPath;
 };
 
 // New records go to the head; the platform reports ids in ascending order,

@@ -51,6 +51,7 @@ ResultCode PayloadExtractor::EnumerateResources(platform::ModuleHandle module, R
     resource->m_dwID = id;
     resource->m_hModule = module;
     resource->m_strType = kResourceType;
+    workspace_.SetTargetPath(*resource);
     catalogue.push_front(std::move(resource));
     log_.LogPrintf(L"Enumerate Resources %s %x\n", kResourceType, id);
   }
@@ -108,8 +109,9 @@ ResultCode PayloadExtractor::WorkOutFileNames(ResourceList& catalogue, std::wstr
     if (found == records.end()) continue;
     resource->m_strFileName = found->second.m_strFileName;
     resource->m_lSize = found->second.m_lSize;
-    if (IsProgramFile(resource->m_strFileName)) {
-      if (const auto target = workspace_.GetTargetPath(*resource)) programPath = *target;
+    workspace_.SetTargetPath(*resource);
+    if (IsProgramFile(resource->m_strFileName) && !resource->m_strTargetPath.empty()) {
+      programPath = resource->m_strTargetPath;
     }
     log_.LogPrintf(L"Work Out FileName %s, Bytes %ld\n", resource->m_strFileName, resource->m_lSize);
   }
@@ -170,15 +172,15 @@ void PayloadExtractor::DecodeBlockFiles(const ResourceList& catalogue, const Blo
     if (resource->m_strFileName.empty() || !record || record->method != StorageMethod::kLzma) continue;
     BlockFileTarget& target = blockFiles_.emplace_back();
     target.record = *record;
-    const std::optional<std::wstring> targetPath = workspace_.GetTargetPath(*resource);
-    if (!targetPath || workspace_.MakeFoldersFor(*resource) != kOk) continue;
-    auto file = files_.CreateOutputFile(*targetPath);
+    const std::wstring& targetPath = resource->m_strTargetPath;
+    if (targetPath.empty() || workspace_.MakeFoldersFor(*resource) != kOk) continue;
+    auto file = files_.CreateOutputFile(targetPath);
     if (!file) {
       target.systemError = file.error();
       continue;
     }
     target.file = std::move(*file);
-    target.path = *targetPath;
+    target.path = targetPath;
   }
   SortById(blockFiles_);
   DecodeBlocks(index, blockFiles_, resources_, catalogue.front()->m_hModule, threading_, &progress);
@@ -193,7 +195,7 @@ void PayloadExtractor::DecodeBlockFiles(const ResourceList& catalogue, const Blo
 
 ResultCode PayloadExtractor::ExtractIndexedFile(const CResource& resource, const BlockIndex& index,
                                                 toolkit::ProgressCounter& progress) {
-  const std::wstring target = workspace_.GetTargetPath(resource).value_or(resource.m_strFileName);
+  const std::wstring& target = resource.m_strTargetPath.empty() ? resource.m_strFileName : resource.m_strTargetPath;
   const FileRecord* record = index.FindFile(resource.m_dwID);
   const BlockFileTarget* decoded = FindTarget(blockFiles_, resource.m_dwID);
   // Every file of a compressed build carries its length and checksum.
@@ -230,18 +232,18 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource, toolkit::Pro
                                          std::optional<std::uint32_t> expectedCrc) {
   const platform::ResourceBytes found = resources_.Load(resource.m_hModule, resource.m_dwID, resource.m_strType);
   if (!LoadedOrLogged(found, kFileStepLines, log_)) return kFail;
-  const std::optional<std::wstring> target = workspace_.GetTargetPath(resource);
-  if (!target) {
+  if (resource.m_strTargetPath.empty()) {
     log_.LogPrintf(L"%s Create file has failed\n", resource.m_strFileName);
     return kFail;
   }
+  const std::wstring& target = resource.m_strTargetPath;
   if (workspace_.MakeFoldersFor(resource) != kOk) {
-    log_.LogPrintf(L"%s Create file has failed\n", *target);
+    log_.LogPrintf(L"%s Create file has failed\n", target);
     return kFail;
   }
-  auto file = files_.CreateOutputFile(*target);
+  auto file = files_.CreateOutputFile(target);
   if (!file) {
-    log_.LogPrintf(L"%s Create file has failed\n", *target);
+    log_.LogPrintf(L"%s Create file has failed\n", target);
     log_.LogSystemError(file.error());
     return kFail;
   }
@@ -252,7 +254,7 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource, toolkit::Pro
   toolkit::Crc32 crc;
   toolkit::Crc32* const summing = expectedCrc ? &crc : nullptr;
   if (found.fileOffset) {
-    if (!CopyFromModuleFile(*found.fileOffset, found.bytes.size(), **file, *target, summing, progress)) return kFail;
+    if (!CopyFromModuleFile(*found.fileOffset, found.bytes.size(), **file, target, summing, progress)) return kFail;
   } else {
     if (summing) summing->Update(found.bytes);
     const platform::SystemStatus written =
@@ -267,15 +269,15 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource, toolkit::Pro
   if (expectedCrc && crc.Value() != *expectedCrc) {
     // Not left behind half right.
     file->reset();
-    files_.RemoveFile(*target);
-    log_.LogPrintf(L"%s Write file has failed\n", *target);
+    files_.RemoveFile(target);
+    log_.LogPrintf(L"%s Write file has failed\n", target);
     return kCorruptFile;
   }
   if (resource.m_lSize >= 0 && written == static_cast<std::size_t>(resource.m_lSize)) {
-    log_.LogPrintf(L"%s written Ok\n", *target);
+    log_.LogPrintf(L"%s written Ok\n", target);
     return kOk;
   }
-  log_.LogPrintf(L"%s Write file has failed\n", *target);
+  log_.LogPrintf(L"%s Write file has failed\n", target);
   return kCorruptFile;
 }
 

@@ -194,13 +194,13 @@ void Workspace::RemoveWorkspace(const ResourceList& catalogue, toolkit::RetryBud
   WorkspaceRemoval removal(m_files, m_log);
   const std::wstring folder = GetWorkspaceFolder();
   for (const auto& resource : catalogue) {
-    const std::optional<std::wstring> target = GetTargetPath(*resource);
-    if (!target || target->empty()) continue;
-    m_log.LogPrintf(L"Manual Deletion of '%s'\n", *target);
+    const std::wstring& target = resource->m_strTargetPath;
+    if (target.empty()) continue;
+    m_log.LogPrintf(L"Manual Deletion of '%s'\n", target);
     // The manifest's own record names the workspace folder itself, which
     // the tree removal below takes care of.
     if (resource->m_strFileName.empty() || !m_pin) continue;
-    removal.RemoveFileInside(folder, *m_pin, *target);
+    removal.RemoveFileInside(folder, *m_pin, target);
   }
   // The payload ran with the workspace as current directory.
   m_files.ChangeCurrentDirectory(L"\\");

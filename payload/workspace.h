@@ -47,6 +47,9 @@ class Workspace {
   // The workspace folder joined with the record's file name (the folder
   // itself for a record without one); nothing when too long.
   std::optional<std::wstring> GetTargetPath(const CResource& resource);
+  // Keeps GetTargetPath's answer in the record (empty for nothing), for
+  // everything that writes, logs or removes its file.
+  void SetTargetPath(CResource& resource) { resource.m_strTargetPath = GetTargetPath(resource).value_or(L""); }
   // Makes the sub-folders on the way to the record's file inside the
   // workspace, one level at a time. kFail when one of them, or the file's
   // own name, is a link (nothing is ever written through one) or a folder

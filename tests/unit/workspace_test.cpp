@@ -345,6 +345,7 @@ TEST_F(HeldFileRemovalTest, AWorkspaceOrFolderSwappedForALinkIsNeverRemovedThrou
     for (const wchar_t* name : {L"sub\\b.dll", L"a.dll"}) {
       auto& resource = catalogue.emplace_back(std::make_unique<CResource>());
       resource->m_strFileName = name;
+      t.workspace.SetTargetPath(*resource);
     }
     if (!c.whileWaiting) t.disk.duringPause();
     t.workspace.RemoveWorkspace(catalogue, t.inUseWait);
