@@ -15,13 +15,13 @@ constexpr std::uint32_t kInUseWaitMilliseconds = 10000;
 ResultCode InstallerWork::PromptForTempFolder(const cmdline::RunSettings& settings, WorkerContext& context,
                                               std::wstring& folder) {
   if (settings.m_bSilent) {
-    services_.log.LogText(L"Not Prompting the user as silent installation\n");
+    m_services.log.LogText(L"Not Prompting the user as silent installation\n");
     return kFail;
   }
   const std::wstring caption =
-      toolkit::Format(services_.config.Load(IDS_UI_TEMP_FOLDER_CAPTION), services_.config.ProductName());
+      toolkit::Format(m_services.config.Load(IDS_UI_TEMP_FOLDER_CAPTION), m_services.config.ProductName());
   ++context.m_nModalCount;
-  const std::optional<std::wstring> entered = services_.ui.PromptForTempFolder(caption, folder);
+  const std::optional<std::wstring> entered = m_services.ui.PromptForTempFolder(caption, folder);
   --context.m_nModalCount;
   if (!entered) return kFail;
   folder = *entered;
@@ -29,7 +29,7 @@ ResultCode InstallerWork::PromptForTempFolder(const cmdline::RunSettings& settin
 }
 
 ResultCode InstallerWork::Run(cmdline::RunSettings& settings, WorkerContext& context, std::int32_t& exitCode) {
-  payload::Workspace& workspace = services_.workspace;
+  payload::Workspace& workspace = m_services.workspace;
   if (workspace.ProbeTempFolder(settings.m_strTempFolder) != kOk) {
     // Nothing has been extracted yet: returning here needs no clean-up.
     const ResultCode prompted = PromptForTempFolder(settings, context, settings.m_strTempFolder);
@@ -42,18 +42,18 @@ ResultCode InstallerWork::Run(cmdline::RunSettings& settings, WorkerContext& con
   if (workspace.GetWorkspaceFolder().empty()) return kFail;
 
   toolkit::RetryBudget inUseWait(kInUseWaitMilliseconds);
-  services_.extractor.ExtractEmbeddedInfo(services_.process.ModulePath());
+  m_services.extractor.ExtractEmbeddedInfo(m_services.process.ModulePath());
   std::wstring program;
-  ResultCode result = services_.extractor.EnumerateResources(services_.resources.Module(), context.m_listResources,
+  ResultCode result = m_services.extractor.EnumerateResources(m_services.resources.Module(), context.m_listResources,
                                                              program, context.m_progress);
   if (result == kOk) context.m_progress.Finish();
 
   if (settings.m_bRun && result == kOk) {
-    result = launch::RunProgram({services_.launcher, services_.wow64, services_.files, workspace, services_.config,
-                                 services_.log, *context.m_hPayloadShown, inUseWait},
+    result = launch::RunProgram({m_services.launcher, m_services.wow64, m_services.files, workspace, m_services.config,
+                                 m_services.log, *context.m_hPayloadShown, inUseWait},
                                 program, settings.m_strCommandLine, exitCode);
   }
-  services_.log.LogPrintf(L"Remove folder '%s'\n", settings.m_bRemoveFolder ? L"Yes" : L"No");
+  m_services.log.LogPrintf(L"Remove folder '%s'\n", settings.m_bRemoveFolder ? L"Yes" : L"No");
   if (settings.m_bRemoveFolder) workspace.RemoveWorkspace(context.m_listResources, inUseWait);
   return result;
 }

@@ -63,7 +63,7 @@ struct WorkerServices {
 
 class InstallerWork final : public IInstallerWork {
  public:
-  explicit InstallerWork(const WorkerServices& services) : services_(services) {}
+  explicit InstallerWork(const WorkerServices& services) : m_services(services) {}
   ResultCode Run(cmdline::RunSettings& settings, WorkerContext& context, std::int32_t& exitCode) override;
 
  private:
@@ -71,7 +71,7 @@ class InstallerWork final : public IInstallerWork {
   // runs are never asked).
   ResultCode PromptForTempFolder(const cmdline::RunSettings& settings, WorkerContext& context, std::wstring& folder);
 
-  WorkerServices services_;
+  WorkerServices m_services;
 };
 
 }  // namespace varnox::app

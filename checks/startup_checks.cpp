@@ -8,40 +8,40 @@
 namespace varnox::checks {
 
 bool StartupChecks::IsDllRedirected() {
-  const std::wstring modulePath = services_.process.ModulePath();
+  const std::wstring modulePath = m_services.process.ModulePath();
   if (modulePath.empty()) {
     // Without it, ".local" would be looked for in the current folder.
-    services_.log.LogText(L"The installer's own path cannot be read: DLL redirection not checked\n");
+    m_services.log.LogText(L"The installer's own path cannot be read: DLL redirection not checked\n");
     return false;
   }
   const std::wstring redirection = modulePath + L".local";
-  if (!services_.files.Exists(redirection)) return false;
-  services_.log.LogPrintf(L"DLL redirection '%s' found beside the installer: refusing to run\n", redirection);
+  if (!m_services.files.Exists(redirection)) return false;
+  m_services.log.LogPrintf(L"DLL redirection '%s' found beside the installer: refusing to run\n", redirection);
   return true;
 }
 
 ResultCode StartupChecks::SignatureGate(const cmdline::RunSettings& settings) {
-  return checks::SignatureGate({services_.process, services_.trust, services_.ui, services_.threading,
-                                services_.config, services_.log},
+  return checks::SignatureGate({m_services.process, m_services.trust, m_services.ui, m_services.threading,
+                                m_services.config, m_services.log},
                                settings);
 }
 
 void StartupChecks::LogSignerDetails() {
-  checks::LogSignerDetails(services_.trust, services_.log, services_.process.ModulePath());
+  checks::LogSignerDetails(m_services.trust, m_services.log, m_services.process.ModulePath());
 }
 
-bool StartupChecks::IsAdminCheckRequired() { return checks::IsAdminCheckRequired(services_.config); }
+bool StartupChecks::IsAdminCheckRequired() { return checks::IsAdminCheckRequired(m_services.config); }
 
-bool StartupChecks::IsUserAdministrator() { return checks::IsUserAdministrator(services_.machine, services_.log); }
+bool StartupChecks::IsUserAdministrator() { return checks::IsUserAdministrator(m_services.machine, m_services.log); }
 
 bool StartupChecks::CheckDotNet(DotNetRequirement& requirement) {
-  return checks::CheckDotNet({services_.config, services_.registry, services_.log}, requirement);
+  return checks::CheckDotNet({m_services.config, m_services.registry, m_services.log}, requirement);
 }
 
-bool StartupChecks::CheckMsiEngine() { return checks::CheckMsiEngine(services_.machine, services_.log); }
+bool StartupChecks::CheckMsiEngine() { return checks::CheckMsiEngine(m_services.machine, m_services.log); }
 
 bool StartupChecks::CheckFreeDiskSpace(const std::wstring& tempFolder, DiskSpaceFigures& figures) {
-  return checks::CheckFreeDiskSpace({services_.config, services_.machine, services_.log}, tempFolder, figures);
+  return checks::CheckFreeDiskSpace({m_services.config, m_services.machine, m_services.log}, tempFolder, figures);
 }
 
 }  // namespace varnox::checks

@@ -53,7 +53,7 @@ struct CheckServices {
 
 class StartupChecks final : public IStartupChecks {
  public:
-  explicit StartupChecks(const CheckServices& services) : services_(services) {}
+  explicit StartupChecks(const CheckServices& services) : m_services(services) {}
 
   bool IsDllRedirected() override;
   ResultCode SignatureGate(const cmdline::RunSettings& settings) override;
@@ -65,7 +65,7 @@ class StartupChecks final : public IStartupChecks {
   bool CheckFreeDiskSpace(const std::wstring& tempFolder, DiskSpaceFigures& figures) override;
 
  private:
-  CheckServices services_;
+  CheckServices m_services;
 };
 
 }  // namespace varnox::checks

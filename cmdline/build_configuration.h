@@ -12,17 +12,17 @@ namespace varnox::cmdline {
 
 class BuildConfiguration {
  public:
-  explicit BuildConfiguration(const platform::IStringResources& strings) : strings_(strings) {}
+  explicit BuildConfiguration(const platform::IStringResources& strings) : m_strings(strings) {}
 
   // Any entry as text; a missing entry reads as the empty string.
-  std::wstring Load(std::uint32_t id) const { return strings_.Load(id); }
+  std::wstring Load(std::uint32_t id) const { return m_strings.Load(id); }
 
   std::wstring ProductName() const;
   std::wstring ProgramType() const;
   std::wstring HelpPageAddress() const;
 
  private:
-  const platform::IStringResources& strings_;
+  const platform::IStringResources& m_strings;
 };
 
 }  // namespace varnox::cmdline

@@ -20,57 +20,57 @@ constexpr std::uint64_t kStreamTailBytes = 8;
 // The stored bytes of one block, read a buffer at a time.
 class BlockInput {
  public:
-  BlockInput(const IBlockSource& source, toolkit::ByteBuffer buffer) : source_(source), buffer_(std::move(buffer)) {}
+  BlockInput(const IBlockSource& source, toolkit::ByteBuffer buffer) : m_source(source), m_buffer(std::move(buffer)) {}
 
   // The next unread bytes, refilling when all were used; empty at the end or
   // when the bytes cannot be read.
   std::span<const std::uint8_t> Available() {
-    if (start_ == end_) Refill();
-    return std::span<const std::uint8_t>(buffer_.data(), end_).subspan(start_);
+    if (m_start == m_end) Refill();
+    return std::span<const std::uint8_t>(m_buffer.data(), m_end).subspan(m_start);
   }
-  void Consume(std::size_t count) { start_ += count; }
+  void Consume(std::size_t count) { m_start += count; }
   // Bytes of the block not yet handed out.
-  std::uint64_t Unread() const { return (source_.size() - position_) + (end_ - start_); }
+  std::uint64_t Unread() const { return (m_source.size() - m_position) + (m_end - m_start); }
 
  private:
   void Refill() {
-    start_ = end_ = 0;
+    m_start = m_end = 0;
     const std::size_t wanted =
-        static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), source_.size() - position_));
+        static_cast<std::size_t>(std::min<std::uint64_t>(m_buffer.size(), m_source.size() - m_position));
     if (wanted == 0) return;
-    const auto read = source_.Read(position_, std::span(buffer_.data(), wanted));
+    const auto read = m_source.Read(m_position, std::span(m_buffer.data(), wanted));
     if (!read) return;
-    end_ = std::min(*read, wanted);
-    position_ += end_;
+    m_end = std::min(*read, wanted);
+    m_position += m_end;
   }
 
-  const IBlockSource& source_;
-  toolkit::ByteBuffer buffer_;
-  std::uint64_t position_ = 0;
-  std::size_t start_ = 0;
-  std::size_t end_ = 0;
+  const IBlockSource& m_source;
+  toolkit::ByteBuffer m_buffer;
+  std::uint64_t m_position = 0;
+  std::size_t m_start = 0;
+  std::size_t m_end = 0;
 };
 
 // A block in the module's resources.
 class ModuleBlock final : public IBlockSource {
  public:
   ModuleBlock(const platform::IResourceSource& resources, const platform::ResourceBytes& found)
-      : resources_(resources), found_(found) {}
-  std::uint64_t size() const override { return found_.bytes.size(); }
+      : m_resources(resources), m_found(found) {}
+  std::uint64_t size() const override { return m_found.bytes.size(); }
   std::optional<std::size_t> Read(std::uint64_t offset, std::span<std::uint8_t> into) const override {
-    if (found_.fileOffset) {
-      const auto read = resources_.ReadModuleFile(*found_.fileOffset + offset, into);
+    if (m_found.fileOffset) {
+      const auto read = m_resources.ReadModuleFile(*m_found.fileOffset + offset, into);
       if (!read) return std::nullopt;
       return *read;
     }
     const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), size() - offset));
-    std::copy_n(found_.bytes.data() + offset, count, into.data());
+    std::copy_n(m_found.bytes.data() + offset, count, into.data());
     return count;
   }
 
  private:
-  const platform::IResourceSource& resources_;
-  const platform::ResourceBytes found_;
+  const platform::IResourceSource& m_resources;
+  const platform::ResourceBytes m_found;
 };
 
 // Decodes one block into the files that lie in it (sorted by offset). The
@@ -79,11 +79,11 @@ class BlockTask {
  public:
   BlockTask(const BlockRecord& block, std::vector<BlockFileTarget*> files, const BlockOpener& open,
             toolkit::ProgressCounter* progress)
-      : block_(block), files_(std::move(files)), open_(open), progress_(progress) {}
+      : m_block(block), m_files(std::move(files)), m_open(open), m_progress(progress) {}
 
   void Run() {
-    const std::unique_ptr<IBlockSource> source = open_(block_);
-    if (!source || source->size() != block_.storedBytes) return;  // all corrupt
+    const std::unique_ptr<IBlockSource> source = m_open(m_block);
+    if (!source || source->size() != m_block.storedBytes) return;  // all corrupt
     std::optional<toolkit::ByteBuffer> inputBuffer = toolkit::ByteBuffer::TryAllocate(kBufferBytes);
     std::optional<toolkit::ByteBuffer> outputBuffer = toolkit::ByteBuffer::TryAllocate(kBufferBytes);
     if (!inputBuffer || !outputBuffer) return OutOfMemory();
@@ -99,15 +99,15 @@ class BlockTask {
       input.Consume(take);
     }
     LzmaBlockDecoder decoder;
-    switch (decoder.Start(properties, std::min(block_.dictionaryBytes, kMaxDictionaryBytes))) {
+    switch (decoder.Start(properties, std::min(m_block.dictionaryBytes, kMaxDictionaryBytes))) {
       case LzmaBlockDecoder::StartResult::kOk: break;
       case LzmaBlockDecoder::StartResult::kInvalid: return;
       case LzmaBlockDecoder::StartResult::kNoMemory: return OutOfMemory();
     }
     Decoding decoding{input, decoder, outputBuffer->span()};
-    for (BlockFileTarget* target : files_) {
+    for (BlockFileTarget* target : m_files) {
       const FileRecord& record = target->record;
-      if (!Produce(decoding, record.offset - decoded_, nullptr, nullptr)) return;
+      if (!Produce(decoding, record.offset - m_decoded, nullptr, nullptr)) return;
       const bool open = target->file != nullptr;
       toolkit::Crc32 crc;
       if (!Produce(decoding, record.length, target, &crc)) {
@@ -121,8 +121,8 @@ class BlockTask {
     }
     // The whole stream makes the block's bytes: a stream that goes on past
     // them is not the one that was packed.
-    if (!Produce(decoding, block_.decodedBytes - decoded_, nullptr, nullptr) || input.Unread() > kStreamTailBytes) {
-      for (BlockFileTarget* target : files_) {
+    if (!Produce(decoding, m_block.decodedBytes - m_decoded, nullptr, nullptr) || input.Unread() > kStreamTailBytes) {
+      for (BlockFileTarget* target : m_files) {
         if (target->outcome == BlockFileTarget::Outcome::kWritten) target->outcome = BlockFileTarget::Outcome::kCorrupt;
       }
     }
@@ -138,7 +138,7 @@ class BlockTask {
   // Nothing of the block was decoded: its files are not corrupt, there was
   // no memory to look at them.
   void OutOfMemory() {
-    for (BlockFileTarget* target : files_) {
+    for (BlockFileTarget* target : m_files) {
       target->file.reset();
       if (target->outcome != BlockFileTarget::Outcome::kNotOpen) target->outcome = BlockFileTarget::Outcome::kOutOfMemory;
     }
@@ -154,7 +154,7 @@ class BlockTask {
       decoding.input.Consume(step.consumed);
       // A stream that makes no headway has ended, or is damaged.
       if (!step.ok || (step.produced == 0 && (available.empty() || step.consumed == 0))) return false;
-      decoded_ += step.produced;
+      m_decoded += step.produced;
       count -= step.produced;
       if (!target) continue;
       const std::span<const std::uint8_t> piece(decoding.output.data(), step.produced);
@@ -165,19 +165,19 @@ class BlockTask {
         if (!written) {
           target->outcome = BlockFileTarget::Outcome::kWriteFailed;
           target->systemError = written.error();
-        } else if (progress_) {
-          progress_->Add(piece.size());
+        } else if (m_progress) {
+          m_progress->Add(piece.size());
         }
       }
     }
     return true;
   }
 
-  const BlockRecord& block_;
-  std::vector<BlockFileTarget*> files_;
-  const BlockOpener& open_;
-  toolkit::ProgressCounter* progress_;
-  std::uint64_t decoded_ = 0;
+  const BlockRecord& m_block;
+  std::vector<BlockFileTarget*> m_files;
+  const BlockOpener& m_open;
+  toolkit::ProgressCounter* m_progress;
+  std::uint64_t m_decoded = 0;
 };
 
 }  // namespace

@@ -40,10 +40,10 @@ bool LoadedOrLogged(const platform::ResourceBytes& found, const ResourceStepLine
 
 ResultCode PayloadExtractor::EnumerateResources(platform::ModuleHandle module, ResourceList& catalogue,
                                                 std::wstring& programPath, toolkit::ProgressCounter& progress) {
-  const platform::SystemResult<std::vector<std::uint32_t>> ids = resources_.EnumerateNames(module, kResourceType);
+  const platform::SystemResult<std::vector<std::uint32_t>> ids = m_resources.EnumerateNames(module, kResourceType);
   if (!ids) {
-    log_.LogText(L"Enumerate Resources has failed\n");
-    log_.LogSystemError(ids.error());
+    m_log.LogText(L"Enumerate Resources has failed\n");
+    m_log.LogSystemError(ids.error());
     return kFail;
   }
   for (const std::uint32_t id : *ids) {
@@ -51,20 +51,20 @@ ResultCode PayloadExtractor::EnumerateResources(platform::ModuleHandle module, R
     resource->m_dwID = id;
     resource->m_hModule = module;
     resource->m_strType = kResourceType;
-    workspace_.SetTargetPath(*resource);
+    m_workspace.SetTargetPath(*resource);
     catalogue.push_front(std::move(resource));
-    log_.LogPrintf(L"Enumerate Resources %s %x\n", kResourceType, id);
+    m_log.LogPrintf(L"Enumerate Resources %s %x\n", kResourceType, id);
   }
-  log_.LogText(L"Enumerate Resources OK \n");
+  m_log.LogText(L"Enumerate Resources OK \n");
   const ResultCode named = WorkOutFileNames(catalogue, programPath);
   if (named != kOk) return named;
   return ExtractResources(catalogue, progress);
 }
 
 ResultCode PayloadExtractor::ExtractSelf(const CResource& resource, std::wstring& text) {
-  const platform::ResourceBytes found = resources_.Load(resource.m_hModule, resource.m_dwID, resource.m_strType);
-  if (!LoadedOrLogged(found, kManifestStepLines, log_)) return kFail;
-  text = codec_.FromAnsi(
+  const platform::ResourceBytes found = m_resources.Load(resource.m_hModule, resource.m_dwID, resource.m_strType);
+  if (!LoadedOrLogged(found, kManifestStepLines, m_log)) return kFail;
+  text = m_codec.FromAnsi(
       std::string_view(reinterpret_cast<const char*>(found.bytes.data()), found.bytes.size()));
   return kOk;
 }
@@ -76,12 +76,12 @@ ResultCode PayloadExtractor::WorkOutFileNames(ResourceList& catalogue, std::wstr
     std::wstring text;
     const ResultCode read = ExtractSelf(*resource, text);
     if (read != kOk) {
-      log_.LogPrintf(L"WorkOutFileNames %x\n", read);
+      m_log.LogPrintf(L"WorkOutFileNames %x\n", read);
       return read;
     }
     if (ParseManifest(text, records) != ManifestParse::kOk) {
-      log_.LogText(L"Invalid manifest: it ends after a file name\n");
-      log_.LogPrintf(L"WorkOutFileNames %x\n", kFail);
+      m_log.LogText(L"Invalid manifest: it ends after a file name\n");
+      m_log.LogPrintf(L"WorkOutFileNames %x\n", kFail);
       return kFail;
     }
     break;
@@ -91,16 +91,16 @@ ResultCode PayloadExtractor::WorkOutFileNames(ResourceList& catalogue, std::wstr
   // before anything is named or written.
   for (const auto& [id, record] : records) {
     if (PayloadNameProblem(record.m_strFileName)) {
-      log_.LogPrintf(L"Invalid file name in manifest record %ld '%s'\n", id, record.m_strFileName);
-      log_.LogPrintf(L"WorkOutFileNames %x\n", kFail);
+      m_log.LogPrintf(L"Invalid file name in manifest record %ld '%s'\n", id, record.m_strFileName);
+      m_log.LogPrintf(L"WorkOutFileNames %x\n", kFail);
       return kFail;
     }
     CResource named;
     named.m_strFileName = record.m_strFileName;
-    if (!workspace_.GetTargetPath(named)) {
-      log_.LogPrintf(L"File name too long for the workspace in manifest record %ld '%s'\n", id,
+    if (!m_workspace.GetTargetPath(named)) {
+      m_log.LogPrintf(L"File name too long for the workspace in manifest record %ld '%s'\n", id,
                      record.m_strFileName);
-      log_.LogPrintf(L"WorkOutFileNames %x\n", kFail);
+      m_log.LogPrintf(L"WorkOutFileNames %x\n", kFail);
       return kFail;
     }
   }
@@ -109,13 +109,13 @@ ResultCode PayloadExtractor::WorkOutFileNames(ResourceList& catalogue, std::wstr
     if (found == records.end()) continue;
     resource->m_strFileName = found->second.m_strFileName;
     resource->m_lSize = found->second.m_lSize;
-    workspace_.SetTargetPath(*resource);
+    m_workspace.SetTargetPath(*resource);
     if (IsProgramFile(resource->m_strFileName) && !resource->m_strTargetPath.empty()) {
       programPath = resource->m_strTargetPath;
     }
-    log_.LogPrintf(L"Work Out FileName %s, Bytes %ld\n", resource->m_strFileName, resource->m_lSize);
+    m_log.LogPrintf(L"Work Out FileName %s, Bytes %ld\n", resource->m_strFileName, resource->m_lSize);
   }
-  log_.LogPrintf(L"WorkOutFileNames %x\n", kOk);
+  m_log.LogPrintf(L"WorkOutFileNames %x\n", kOk);
   return kOk;
 }
 
@@ -136,32 +136,32 @@ ResultCode PayloadExtractor::ExtractResources(const ResourceList& catalogue, too
   for (; resource != catalogue.end() && result == kOk; ++resource) {
     if ((*resource)->m_strFileName.empty()) continue;
     result = index ? ExtractIndexedFile(**resource, *index, progress) : ExtractFile(**resource, progress);
-    log_.LogPrintf(L"Extract File %s %x\n", (*resource)->m_strFileName, result);
+    m_log.LogPrintf(L"Extract File %s %x\n", (*resource)->m_strFileName, result);
     // The code of a failed write follows the line that says which file.
-    if (writeError_) log_.LogSystemError(*writeError_);
-    writeError_.reset();
+    if (m_writeError) m_log.LogSystemError(*m_writeError);
+    m_writeError.reset();
   }
   // Decoded ahead of the walk, but never reached by it: not left on disk
   // unlisted.
   for (; resource != catalogue.end(); ++resource) {
-    if (BlockFileTarget* decoded = FindTarget(blockFiles_, (*resource)->m_dwID); decoded && !decoded->path.empty()) {
-      files_.RemoveFile(decoded->path);
+    if (BlockFileTarget* decoded = FindTarget(m_blockFiles, (*resource)->m_dwID); decoded && !decoded->path.empty()) {
+      m_files.RemoveFile(decoded->path);
     }
   }
   // Not kept while the payload runs.
-  copyBuffer_ = {};
-  blockFiles_ = std::vector<BlockFileTarget>();
+  m_copyBuffer = {};
+  m_blockFiles = std::vector<BlockFileTarget>();
   return result;
 }
 
 ResultCode PayloadExtractor::LoadBlockIndex(platform::ModuleHandle module, std::optional<BlockIndex>& index) {
-  const platform::ResourceBytes found = resources_.Load(module, kBlockIndexResourceId, kCompressedResourceType);
+  const platform::ResourceBytes found = m_resources.Load(module, kBlockIndexResourceId, kCompressedResourceType);
   if (found.step == platform::ResourceStep::kNotFound) return kOk;  // stored as it is
-  const auto bytes = ReadWholeResource(resources_, module, kBlockIndexResourceId, kCompressedResourceType);
+  const auto bytes = ReadWholeResource(m_resources, module, kBlockIndexResourceId, kCompressedResourceType);
   const wchar_t* problem = L"it cannot be read";
   if (bytes) index = ParseBlockIndex(*bytes, &problem);
   if (index) return kOk;
-  log_.LogPrintf(L"Invalid block index: %s\n", problem);
+  m_log.LogPrintf(L"Invalid block index: %s\n", problem);
   return kCorruptFile;
 }
 
@@ -170,11 +170,11 @@ void PayloadExtractor::DecodeBlockFiles(const ResourceList& catalogue, const Blo
   for (const auto& resource : catalogue) {
     const FileRecord* record = index.FindFile(resource->m_dwID);
     if (resource->m_strFileName.empty() || !record || record->method != StorageMethod::kLzma) continue;
-    BlockFileTarget& target = blockFiles_.emplace_back();
+    BlockFileTarget& target = m_blockFiles.emplace_back();
     target.record = *record;
     const std::wstring& targetPath = resource->m_strTargetPath;
-    if (targetPath.empty() || workspace_.MakeFoldersFor(*resource) != kOk) continue;
-    auto file = files_.CreateOutputFile(targetPath);
+    if (targetPath.empty() || m_workspace.MakeFoldersFor(*resource) != kOk) continue;
+    auto file = m_files.CreateOutputFile(targetPath);
     if (!file) {
       target.systemError = file.error();
       continue;
@@ -182,12 +182,12 @@ void PayloadExtractor::DecodeBlockFiles(const ResourceList& catalogue, const Blo
     target.file = std::move(*file);
     target.path = targetPath;
   }
-  SortById(blockFiles_);
-  DecodeBlocks(index, blockFiles_, resources_, catalogue.front()->m_hModule, threading_, &progress);
+  SortById(m_blockFiles);
+  DecodeBlocks(index, m_blockFiles, m_resources, catalogue.front()->m_hModule, m_threading, &progress);
   // What did not come out whole is not left behind half-written.
-  for (BlockFileTarget& target : blockFiles_) {
+  for (BlockFileTarget& target : m_blockFiles) {
     if (!target.path.empty() && target.outcome != BlockFileTarget::Outcome::kWritten) {
-      files_.RemoveFile(target.path);
+      m_files.RemoveFile(target.path);
       target.path.clear();
     }
   }
@@ -197,54 +197,54 @@ ResultCode PayloadExtractor::ExtractIndexedFile(const CResource& resource, const
                                                 toolkit::ProgressCounter& progress) {
   const std::wstring& target = resource.m_strTargetPath.empty() ? resource.m_strFileName : resource.m_strTargetPath;
   const FileRecord* record = index.FindFile(resource.m_dwID);
-  const BlockFileTarget* decoded = FindTarget(blockFiles_, resource.m_dwID);
+  const BlockFileTarget* decoded = FindTarget(m_blockFiles, resource.m_dwID);
   // Every file of a compressed build carries its length and checksum.
   if (!record || resource.m_lSize < 0 || record->length != static_cast<std::uint64_t>(resource.m_lSize)) {
     // A block's files are written already: this one does not stay.
-    if (decoded && !decoded->path.empty()) files_.RemoveFile(decoded->path);
-    log_.LogPrintf(L"%s Write file has failed\n", target);
+    if (decoded && !decoded->path.empty()) m_files.RemoveFile(decoded->path);
+    m_log.LogPrintf(L"%s Write file has failed\n", target);
     return kCorruptFile;
   }
   if (record->method == StorageMethod::kStored) return ExtractFile(resource, progress, record->crc32);
   // Every file in a block was given a target before decoding.
   if (!decoded) {
-    log_.LogPrintf(L"%s Write file has failed\n", target);
+    m_log.LogPrintf(L"%s Write file has failed\n", target);
     return kCorruptFile;
   }
   switch (decoded->outcome) {
-    case BlockFileTarget::Outcome::kWritten: log_.LogPrintf(L"%s written Ok\n", target); return kOk;
+    case BlockFileTarget::Outcome::kWritten: m_log.LogPrintf(L"%s written Ok\n", target); return kOk;
     case BlockFileTarget::Outcome::kNotOpen:
-      log_.LogPrintf(L"%s Create file has failed\n", target);
-      if (decoded->systemError != 0) log_.LogSystemError(decoded->systemError);
+      m_log.LogPrintf(L"%s Create file has failed\n", target);
+      if (decoded->systemError != 0) m_log.LogSystemError(decoded->systemError);
       return kFail;
-    case BlockFileTarget::Outcome::kWriteFailed: writeError_ = decoded->systemError; return kFail;
+    case BlockFileTarget::Outcome::kWriteFailed: m_writeError = decoded->systemError; return kFail;
     case BlockFileTarget::Outcome::kOutOfMemory:
-      log_.LogPrintf(L"%s Not enough memory to decode it\n", target);
-      log_.LogSystemError(kWin32NotEnoughMemory);
+      m_log.LogPrintf(L"%s Not enough memory to decode it\n", target);
+      m_log.LogSystemError(kWin32NotEnoughMemory);
       return kOutOfMemory;
     case BlockFileTarget::Outcome::kCorrupt: break;
   }
-  log_.LogPrintf(L"%s Write file has failed\n", target);
+  m_log.LogPrintf(L"%s Write file has failed\n", target);
   return kCorruptFile;
 }
 
 ResultCode PayloadExtractor::ExtractFile(const CResource& resource, toolkit::ProgressCounter& progress,
                                          std::optional<std::uint32_t> expectedCrc) {
-  const platform::ResourceBytes found = resources_.Load(resource.m_hModule, resource.m_dwID, resource.m_strType);
-  if (!LoadedOrLogged(found, kFileStepLines, log_)) return kFail;
+  const platform::ResourceBytes found = m_resources.Load(resource.m_hModule, resource.m_dwID, resource.m_strType);
+  if (!LoadedOrLogged(found, kFileStepLines, m_log)) return kFail;
   if (resource.m_strTargetPath.empty()) {
-    log_.LogPrintf(L"%s Create file has failed\n", resource.m_strFileName);
+    m_log.LogPrintf(L"%s Create file has failed\n", resource.m_strFileName);
     return kFail;
   }
   const std::wstring& target = resource.m_strTargetPath;
-  if (workspace_.MakeFoldersFor(resource) != kOk) {
-    log_.LogPrintf(L"%s Create file has failed\n", target);
+  if (m_workspace.MakeFoldersFor(resource) != kOk) {
+    m_log.LogPrintf(L"%s Create file has failed\n", target);
     return kFail;
   }
-  auto file = files_.CreateOutputFile(target);
+  auto file = m_files.CreateOutputFile(target);
   if (!file) {
-    log_.LogPrintf(L"%s Create file has failed\n", target);
-    log_.LogSystemError(file.error());
+    m_log.LogPrintf(L"%s Create file has failed\n", target);
+    m_log.LogSystemError(file.error());
     return kFail;
   }
   // Read from the file rather than the mapped image where possible: writing
@@ -260,7 +260,7 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource, toolkit::Pro
     const platform::SystemStatus written =
         (*file)->Write(std::string_view(reinterpret_cast<const char*>(found.bytes.data()), found.bytes.size()));
     if (!written) {
-      writeError_ = written.error();
+      m_writeError = written.error();
       return kFail;
     }
     progress.Add(found.bytes.size());
@@ -269,15 +269,15 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource, toolkit::Pro
   if (expectedCrc && crc.Value() != *expectedCrc) {
     // Not left behind half right.
     file->reset();
-    files_.RemoveFile(target);
-    log_.LogPrintf(L"%s Write file has failed\n", target);
+    m_files.RemoveFile(target);
+    m_log.LogPrintf(L"%s Write file has failed\n", target);
     return kCorruptFile;
   }
   if (resource.m_lSize >= 0 && written == static_cast<std::size_t>(resource.m_lSize)) {
-    log_.LogPrintf(L"%s written Ok\n", target);
+    m_log.LogPrintf(L"%s written Ok\n", target);
     return kOk;
   }
-  log_.LogPrintf(L"%s Write file has failed\n", target);
+  m_log.LogPrintf(L"%s Write file has failed\n", target);
   return kCorruptFile;
 }
 
@@ -287,23 +287,23 @@ bool PayloadExtractor::CopyFromModuleFile(std::uint64_t offset, std::size_t size
   // A megabyte at a time: large enough that the calls cost nothing, small
   // enough to stay in the cache. One buffer serves every file.
   constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
-  if (copyBuffer_.size() < std::min(size, kChunkBytes)) copyBuffer_.resize(std::min(size, kChunkBytes));
+  if (m_copyBuffer.size() < std::min(size, kChunkBytes)) m_copyBuffer.resize(std::min(size, kChunkBytes));
   std::size_t copied = 0;
   while (copied < size) {
-    const std::size_t wanted = std::min(copyBuffer_.size(), size - copied);
+    const std::size_t wanted = std::min(m_copyBuffer.size(), size - copied);
     const platform::SystemResult<std::size_t> read =
-        resources_.ReadModuleFile(offset + copied, std::span(copyBuffer_.data(), wanted));
+        m_resources.ReadModuleFile(offset + copied, std::span(m_copyBuffer.data(), wanted));
     if (!read || *read == 0) {
-      log_.LogPrintf(L"%s Reading the installer file has failed\n", target);
+      m_log.LogPrintf(L"%s Reading the installer file has failed\n", target);
       // Nothing more to read before the resource's end: the file is short.
-      log_.LogSystemError(read ? kWin32EndOfFile : read.error());
+      m_log.LogSystemError(read ? kWin32EndOfFile : read.error());
       return false;
     }
-    if (crc) crc->Update(std::span<const std::uint8_t>(copyBuffer_.data(), *read));
+    if (crc) crc->Update(std::span<const std::uint8_t>(m_copyBuffer.data(), *read));
     const platform::SystemStatus written =
-        file.Write(std::string_view(reinterpret_cast<const char*>(copyBuffer_.data()), *read));
+        file.Write(std::string_view(reinterpret_cast<const char*>(m_copyBuffer.data()), *read));
     if (!written) {
-      writeError_ = written.error();
+      m_writeError = written.error();
       return false;
     }
     progress.Add(*read);
@@ -314,38 +314,38 @@ bool PayloadExtractor::CopyFromModuleFile(std::uint64_t offset, std::size_t size
 
 void PayloadExtractor::ExtractEmbeddedInfo(const std::wstring& modulePath) {
   const std::optional<std::wstring> output =
-      toolkit::AppendPath(workspace_.GetWorkspaceFolder(), L"info.xml", kTargetPathCapacity);
-  const platform::SystemResult<platform::FileTail> tail = files_.ReadFileTail(modulePath, kInfoTailBytes, 1);
-  log_.LogText(L"Scanning for Signature\r\n");
+      toolkit::AppendPath(m_workspace.GetWorkspaceFolder(), L"info.xml", kTargetPathCapacity);
+  const platform::SystemResult<platform::FileTail> tail = m_files.ReadFileTail(modulePath, kInfoTailBytes, 1);
+  m_log.LogText(L"Scanning for Signature\r\n");
   if (!tail) {
-    log_.LogPrintf(L"Failed to open installer file %s %x\r\n", modulePath, tail.error());
+    m_log.LogPrintf(L"Failed to open installer file %s %x\r\n", modulePath, tail.error());
     return;
   }
   if (tail->readError != 0) {
-    log_.LogPrintf(L"Failed to read installer file %s\r\n", modulePath);
-    log_.LogSystemError(tail->readError);
+    m_log.LogPrintf(L"Failed to read installer file %s\r\n", modulePath);
+    m_log.LogSystemError(tail->readError);
     return;
   }
   if (tail->size < kInfoMinFileSize || !tail->bytes) return;
   const std::optional<InfoBlockLocation> found = FindEmbeddedInfo(*tail->bytes);
   if (!found) return;
   const std::string_view block(reinterpret_cast<const char*>(tail->bytes->data()) + found->offset, found->length);
-  log_.LogPrintf(L"Found embedded information '%s'\r\n", codec_.FromAnsi(block.substr(0, block.find('\0'))));
-  if (!output || workspace_.GetWorkspaceFolder().empty()) return;
-  if (const auto kind = files_.KindOf(*output); !kind || *kind == platform::PathKind::kLink) {
-    log_.LogPrintf(L"Refusing to write through '%s'\r\n", *output);
+  m_log.LogPrintf(L"Found embedded information '%s'\r\n", m_codec.FromAnsi(block.substr(0, block.find('\0'))));
+  if (!output || m_workspace.GetWorkspaceFolder().empty()) return;
+  if (const auto kind = m_files.KindOf(*output); !kind || *kind == platform::PathKind::kLink) {
+    m_log.LogPrintf(L"Refusing to write through '%s'\r\n", *output);
     return;
   }
-  const auto file = files_.CreateOutputFile(*output);
+  const auto file = m_files.CreateOutputFile(*output);
   if (!file) {
-    log_.LogPrintf(L"Failed to create temp file %s %ld\r\n", *output, file.error());
+    m_log.LogPrintf(L"Failed to create temp file %s %ld\r\n", *output, file.error());
     return;
   }
   if (const platform::SystemStatus written = (*file)->Write(block); written) {
-    log_.LogPrintf(L"Written out embedded information %ld bytes to file %s\r\n", block.size(), *output);
+    m_log.LogPrintf(L"Written out embedded information %ld bytes to file %s\r\n", block.size(), *output);
   } else {
-    log_.LogPrintf(L"Write fail for embedded information %ld bytes to file %s\r\n", block.size(), *output);
-    log_.LogSystemError(written.error());
+    m_log.LogPrintf(L"Write fail for embedded information %ld bytes to file %s\r\n", block.size(), *output);
+    m_log.LogSystemError(written.error());
   }
 }
 

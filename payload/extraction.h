@@ -27,7 +27,7 @@ class PayloadExtractor {
   PayloadExtractor(const platform::IResourceSource& resources, platform::IWorkspaceServices& files,
                    const platform::ITextCodec& codec, platform::IThreading& threading, Workspace& workspace,
                    log::DiagnosticLog& log)
-      : resources_(resources), files_(files), codec_(codec), threading_(threading), workspace_(workspace), log_(log) {}
+      : m_resources(resources), m_files(files), m_codec(codec), m_threading(threading), m_workspace(workspace), m_log(log) {}
 
   // The whole extraction, not only the enumeration its name tells of:
   // catalogues the module's TOOLKIT resources into |catalogue|, names them
@@ -75,19 +75,19 @@ class PayloadExtractor {
   bool CopyFromModuleFile(std::uint64_t offset, std::size_t size, platform::IOutputFile& file,
                           const std::wstring& target, toolkit::Crc32* crc, toolkit::ProgressCounter& progress);
 
-  const platform::IResourceSource& resources_;
-  platform::IWorkspaceServices& files_;
-  const platform::ITextCodec& codec_;
-  platform::IThreading& threading_;
-  Workspace& workspace_;
-  log::DiagnosticLog& log_;
-  std::vector<std::uint8_t> copyBuffer_;
+  const platform::IResourceSource& m_resources;
+  platform::IWorkspaceServices& m_files;
+  const platform::ITextCodec& m_codec;
+  platform::IThreading& m_threading;
+  Workspace& m_workspace;
+  log::DiagnosticLog& m_log;
+  std::vector<std::uint8_t> m_copyBuffer;
   // A compressed build's files in blocks, sorted by id, each with its path
   // and what became of it.
-  std::vector<BlockFileTarget> blockFiles_;
+  std::vector<BlockFileTarget> m_blockFiles;
   // The system's code of the file write that failed, logged after the line
   // that names the file.
-  std::optional<std::uint32_t> writeError_;
+  std::optional<std::uint32_t> m_writeError;
 };
 
 }  // namespace varnox::payload

@@ -29,14 +29,14 @@ struct LzmaBlockDecoder::State {
   bool allocated = false;
 };
 
-LzmaBlockDecoder::LzmaBlockDecoder() : state_(std::make_unique<State>()) { LzmaDec_Construct(&state_->decoder); }
+LzmaBlockDecoder::LzmaBlockDecoder() : m_state(std::make_unique<State>()) { LzmaDec_Construct(&m_state->decoder); }
 
 LzmaBlockDecoder::~LzmaBlockDecoder() { Release(); }
 
 void LzmaBlockDecoder::Release() {
-  if (!state_->allocated) return;
-  LzmaDec_Free(&state_->decoder, &g_allocator);
-  state_->allocated = false;
+  if (!m_state->allocated) return;
+  LzmaDec_Free(&m_state->decoder, &g_allocator);
+  m_state->allocated = false;
   --g_liveDictionaries;
 }
 
@@ -53,18 +53,18 @@ LzmaBlockDecoder::StartResult LzmaBlockDecoder::Start(std::span<const std::uint8
     return StartResult::kInvalid;
   }
   Release();
-  const SRes allocated = LzmaDec_Allocate(&state_->decoder, properties.data(), LZMA_PROPS_SIZE, &g_allocator);
+  const SRes allocated = LzmaDec_Allocate(&m_state->decoder, properties.data(), LZMA_PROPS_SIZE, &g_allocator);
   // The properties were checked above: what is left to fail is memory.
   if (allocated != SZ_OK) return allocated == SZ_ERROR_MEM ? StartResult::kNoMemory : StartResult::kInvalid;
-  state_->allocated = true;
+  m_state->allocated = true;
   ++g_liveDictionaries;
-  LzmaDec_Init(&state_->decoder);
+  LzmaDec_Init(&m_state->decoder);
   return StartResult::kOk;
 }
 
 LzmaBlockDecoder::Step LzmaBlockDecoder::Decode(std::span<const std::uint8_t> input, std::span<std::uint8_t> output) {
   Step step;
-  if (!state_->allocated) {
+  if (!m_state->allocated) {
     step.ok = false;
     return step;
   }
@@ -72,7 +72,7 @@ LzmaBlockDecoder::Step LzmaBlockDecoder::Decode(std::span<const std::uint8_t> in
   SizeT consumed = input.size();
   ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
   const SRes result =
-      LzmaDec_DecodeToBuf(&state_->decoder, output.data(), &produced, input.data(), &consumed, LZMA_FINISH_ANY, &status);
+      LzmaDec_DecodeToBuf(&m_state->decoder, output.data(), &produced, input.data(), &consumed, LZMA_FINISH_ANY, &status);
   step.consumed = consumed;
   step.produced = produced;
   step.ok = result == SZ_OK;

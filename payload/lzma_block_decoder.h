@@ -44,7 +44,7 @@ class LzmaBlockDecoder {
   void Release();
 
   struct State;
-  std::unique_ptr<State> state_;
+  std::unique_ptr<State> m_state;
 };
 
 }  // namespace varnox::payload

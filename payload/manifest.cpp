@@ -17,19 +17,19 @@ namespace {
 template <typename Char>
 class FieldReader {
  public:
-  explicit FieldReader(std::basic_string_view<Char> text) : text_(text) {}
+  explicit FieldReader(std::basic_string_view<Char> text) : m_text(text) {}
   std::basic_string_view<Char> Next() {
-    while (pos_ < text_.size() && text_[pos_] == Char('*')) ++pos_;
-    if (pos_ >= text_.size()) return {};
-    const std::size_t end = std::min(text_.find(Char('*'), pos_), text_.size());
-    const std::basic_string_view<Char> field = text_.substr(pos_, end - pos_);
-    pos_ = end < text_.size() ? end + 1 : end;
+    while (m_pos < m_text.size() && m_text[m_pos] == Char('*')) ++m_pos;
+    if (m_pos >= m_text.size()) return {};
+    const std::size_t end = std::min(m_text.find(Char('*'), m_pos), m_text.size());
+    const std::basic_string_view<Char> field = m_text.substr(m_pos, end - m_pos);
+    m_pos = end < m_text.size() ? end + 1 : end;
     return field;
   }
 
  private:
-  std::basic_string_view<Char> text_;
-  std::size_t pos_ = 0;
+  std::basic_string_view<Char> m_text;
+  std::size_t m_pos = 0;
 };
 
 // A field as the installer's wide text has it: bytes stand for the code

@@ -19,21 +19,21 @@ struct SystemError {
 template <typename T>
 class SystemResult {
  public:
-  SystemResult(T value) : value_(std::move(value)) {}
-  SystemResult(SystemError error) : error_(error.code) {}
+  SystemResult(T value) : m_value(std::move(value)) {}
+  SystemResult(SystemError error) : m_error(error.code) {}
 
-  explicit operator bool() const { return value_.has_value(); }
-  T& operator*() { return *value_; }
-  const T& operator*() const { return *value_; }
-  T* operator->() { return &*value_; }
-  const T* operator->() const { return &*value_; }
-  T value_or(T fallback) const& { return value_ ? *value_ : std::move(fallback); }
+  explicit operator bool() const { return m_value.has_value(); }
+  T& operator*() { return *m_value; }
+  const T& operator*() const { return *m_value; }
+  T* operator->() { return &*m_value; }
+  const T* operator->() const { return &*m_value; }
+  T value_or(T fallback) const& { return m_value ? *m_value : std::move(fallback); }
   // The system's code for the failure; 0 on success.
-  std::uint32_t error() const { return error_; }
+  std::uint32_t error() const { return m_error; }
 
  private:
-  std::optional<T> value_;
-  std::uint32_t error_ = 0;
+  std::optional<T> m_value;
+  std::uint32_t m_error = 0;
 };
 
 // An operation with nothing to return but success or the system's error.
@@ -41,14 +41,14 @@ template <>
 class SystemResult<void> {
  public:
   SystemResult() = default;
-  SystemResult(SystemError error) : failed_(true), error_(error.code) {}
+  SystemResult(SystemError error) : m_failed(true), m_error(error.code) {}
 
-  explicit operator bool() const { return !failed_; }
-  std::uint32_t error() const { return error_; }
+  explicit operator bool() const { return !m_failed; }
+  std::uint32_t error() const { return m_error; }
 
  private:
-  bool failed_ = false;
-  std::uint32_t error_ = 0;
+  bool m_failed = false;
+  std::uint32_t m_error = 0;
 };
 
 using SystemStatus = SystemResult<void>;

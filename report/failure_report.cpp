@@ -5,11 +5,11 @@
 namespace varnox::report {
 
 void FailureReporter::ReportFailure(const FailureFacts& facts, ResultCode code) {
-  log_.LogText(ComposeFailureMessage(english_, facts, code).text);
-  log_.LogText(L"\n");
+  m_log.LogText(ComposeFailureMessage(m_english, facts, code).text);
+  m_log.LogText(L"\n");
   if (facts.settings.m_bSilent) return;
-  const FailureMessage message = ComposeFailureMessage(texts_, facts, code);
-  ui_.ShowError(message.text, message.link);
+  const FailureMessage message = ComposeFailureMessage(m_texts, facts, code);
+  m_ui.ShowError(message.text, message.link);
 }
 
 }  // namespace varnox::report

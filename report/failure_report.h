@@ -37,14 +37,14 @@ class FailureReporter final : public IFailureReporter {
  public:
   FailureReporter(const cmdline::BuildConfiguration& english, const cmdline::BuildConfiguration& texts,
                   log::DiagnosticLog& log, platform::IUserInterface& ui)
-      : english_(english), texts_(texts), log_(log), ui_(ui) {}
+      : m_english(english), m_texts(texts), m_log(log), m_ui(ui) {}
   void ReportFailure(const FailureFacts& facts, ResultCode code) override;
 
  private:
-  const cmdline::BuildConfiguration& english_;
-  const cmdline::BuildConfiguration& texts_;
-  log::DiagnosticLog& log_;
-  platform::IUserInterface& ui_;
+  const cmdline::BuildConfiguration& m_english;
+  const cmdline::BuildConfiguration& m_texts;
+  log::DiagnosticLog& m_log;
+  platform::IUserInterface& m_ui;
 };
 
 }  // namespace varnox::report

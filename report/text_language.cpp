@@ -112,21 +112,21 @@ std::uint8_t ScriptCharset(std::uint16_t language) {
 }
 
 void TypefaceChoice::Consider(std::wstring_view face) {
-  if (face == L"Tahoma") tahoma_ = true;
+  if (face == L"Tahoma") m_tahoma = true;
   bool own = false;
-  for (const UiFont& font : kUiFonts) own |= font.charset == charset_ && face == font.face;
-  if (chosen_.empty() || (own && !own_)) {
-    own_ = own;
-    chosen_ = face;
+  for (const UiFont& font : kUiFonts) own |= font.charset == m_charset && face == font.face;
+  if (m_chosen.empty() || (own && !m_own)) {
+    m_own = own;
+    m_chosen = face;
   }
 }
 
 std::wstring TextsInLanguage::Load(std::uint32_t id) const {
-  if (language_ != kBaseLanguage && res::IsTranslatableText(id)) {
-    std::wstring text = table_.LoadIn(language_, id);
+  if (m_language != kBaseLanguage && res::IsTranslatableText(id)) {
+    std::wstring text = m_table.LoadIn(m_language, id);
     if (!text.empty()) return text;
   }
-  return table_.Load(id);
+  return m_table.Load(id);
 }
 
 }  // namespace varnox::report

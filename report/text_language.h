@@ -38,33 +38,33 @@ std::uint8_t ScriptCharset(std::uint16_t language);
 // language's own Windows shows its windows in; else the first offered.
 class TypefaceChoice {
  public:
-  explicit TypefaceChoice(std::uint8_t charset) : charset_(charset) {}
+  explicit TypefaceChoice(std::uint8_t charset) : m_charset(charset) {}
   void Consider(std::wstring_view face);
-  std::wstring Chosen() const { return tahoma_ ? std::wstring() : chosen_; }
+  std::wstring Chosen() const { return m_tahoma ? std::wstring() : m_chosen; }
 
  private:
-  std::uint8_t charset_;
-  std::wstring chosen_;
-  bool own_ = false;  // the language's own face is chosen
-  bool tahoma_ = false;
+  std::uint8_t m_charset;
+  std::wstring m_chosen;
+  bool m_own = false;  // the language's own face is chosen
+  bool m_tahoma = false;
 };
 
 // The string table as a run reads it: texts in the chosen language (an
 // entry that language lacks in the base's), build settings in the base's.
 class TextsInLanguage final : public platform::IStringResources {
  public:
-  explicit TextsInLanguage(const platform::IStringResources& table) : table_(table) {}
+  explicit TextsInLanguage(const platform::IStringResources& table) : m_table(table) {}
 
   // Chosen before the first window, and never changed while one is up.
-  void Use(std::uint16_t language) { language_ = language; }
+  void Use(std::uint16_t language) { m_language = language; }
 
   std::wstring Load(std::uint32_t id) const override;
-  std::wstring LoadIn(std::uint16_t language, std::uint32_t id) const override { return table_.LoadIn(language, id); }
-  bool HasTexts(std::uint16_t language) const override { return table_.HasTexts(language); }
+  std::wstring LoadIn(std::uint16_t language, std::uint32_t id) const override { return m_table.LoadIn(language, id); }
+  bool HasTexts(std::uint16_t language) const override { return m_table.HasTexts(language); }
 
  private:
-  const platform::IStringResources& table_;
-  std::uint16_t language_ = kBaseLanguage;
+  const platform::IStringResources& m_table;
+  std::uint16_t m_language = kBaseLanguage;
 };
 
 }  // namespace varnox::report

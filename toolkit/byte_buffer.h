@@ -18,16 +18,16 @@ class ByteBuffer {
   // Nothing when the memory cannot be had.
   static std::optional<ByteBuffer> TryAllocate(std::size_t size) {
     ByteBuffer buffer;
-    buffer.bytes_.reset(static_cast<std::uint8_t*>(std::malloc(size ? size : 1)));
-    if (!buffer.bytes_) return std::nullopt;
-    buffer.size_ = size;
+    buffer.m_bytes.reset(static_cast<std::uint8_t*>(std::malloc(size ? size : 1)));
+    if (!buffer.m_bytes) return std::nullopt;
+    buffer.m_size = size;
     return buffer;
   }
 
-  std::uint8_t* data() { return bytes_.get(); }
-  const std::uint8_t* data() const { return bytes_.get(); }
-  std::size_t size() const { return size_; }
-  std::span<std::uint8_t> span() { return {bytes_.get(), size_}; }
+  std::uint8_t* data() { return m_bytes.get(); }
+  const std::uint8_t* data() const { return m_bytes.get(); }
+  std::size_t size() const { return m_size; }
+  std::span<std::uint8_t> span() { return {m_bytes.get(), m_size}; }
 
  private:
   struct Free {
@@ -35,8 +35,8 @@ class ByteBuffer {
   };
   ByteBuffer() = default;
 
-  std::unique_ptr<std::uint8_t[], Free> bytes_;
-  std::size_t size_ = 0;
+  std::unique_ptr<std::uint8_t[], Free> m_bytes;
+  std::size_t m_size = 0;
 };
 
 }  // namespace varnox::toolkit

@@ -39,7 +39,7 @@ const Tables& TablesOnce() {
 
 void Crc32::Update(std::span<const std::uint8_t> bytes) {
   const Tables& t = TablesOnce();
-  std::uint32_t state = state_;
+  std::uint32_t state = m_state;
   const std::uint8_t* at = bytes.data();
   std::size_t left = bytes.size();
   for (; left >= 4; left -= 4, at += 4) {
@@ -48,7 +48,7 @@ void Crc32::Update(std::span<const std::uint8_t> bytes) {
     state = t[3][state & 0xFFu] ^ t[2][(state >> 8) & 0xFFu] ^ t[1][(state >> 16) & 0xFFu] ^ t[0][state >> 24];
   }
   for (; left > 0; --left, ++at) state = t[0][(state ^ *at) & 0xFFu] ^ (state >> 8);
-  state_ = state;
+  m_state = state;
 }
 
 std::uint32_t Crc32Of(std::span<const std::uint8_t> bytes) {

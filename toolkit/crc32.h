@@ -10,10 +10,10 @@ namespace varnox::toolkit {
 class Crc32 {
  public:
   void Update(std::span<const std::uint8_t> bytes);
-  std::uint32_t Value() const { return ~state_; }
+  std::uint32_t Value() const { return ~m_state; }
 
  private:
-  std::uint32_t state_ = 0xFFFFFFFFu;
+  std::uint32_t m_state = 0xFFFFFFFFu;
 };
 
 std::uint32_t Crc32Of(std::span<const std::uint8_t> bytes);

@@ -14,74 +14,74 @@ namespace {
 class BigNumber {
  public:
   explicit BigNumber(std::uint64_t value) {
-    limbs_ = {static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(value >> 32)};
+    m_limbs = {static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(value >> 32)};
     Trim();
   }
 
   void Multiply(std::uint32_t factor) {
     std::uint64_t carry = 0;
-    for (std::uint32_t& limb : limbs_) {
+    for (std::uint32_t& limb : m_limbs) {
       const std::uint64_t product = static_cast<std::uint64_t>(limb) * factor + carry;
       limb = static_cast<std::uint32_t>(product);
       carry = product >> 32;
     }
-    if (carry) limbs_.push_back(static_cast<std::uint32_t>(carry));
+    if (carry) m_limbs.push_back(static_cast<std::uint32_t>(carry));
   }
 
   void ShiftLeft(unsigned bits) {
-    limbs_.insert(limbs_.begin(), bits / 32, 0);
+    m_limbs.insert(m_limbs.begin(), bits / 32, 0);
     const unsigned rest = bits % 32;
     if (rest == 0) return;
     std::uint32_t carry = 0;
-    for (std::uint32_t& limb : limbs_) {
+    for (std::uint32_t& limb : m_limbs) {
       const std::uint32_t next = limb >> (32 - rest);
       limb = (limb << rest) | carry;
       carry = next;
     }
-    if (carry) limbs_.push_back(carry);
+    if (carry) m_limbs.push_back(carry);
   }
 
   bool Bit(unsigned index) const {
     const unsigned limb = index / 32;
-    return limb < limbs_.size() && ((limbs_[limb] >> (index % 32)) & 1u);
+    return limb < m_limbs.size() && ((m_limbs[limb] >> (index % 32)) & 1u);
   }
 
   // Whether any bit below |index| is set.
   bool AnyBitBelow(unsigned index) const {
-    for (unsigned limb = 0; limb < limbs_.size() && limb * 32 < index; ++limb) {
+    for (unsigned limb = 0; limb < m_limbs.size() && limb * 32 < index; ++limb) {
       const unsigned bits = std::min(32u, index - limb * 32);
       const std::uint32_t mask = bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
-      if (limbs_[limb] & mask) return true;
+      if (m_limbs[limb] & mask) return true;
     }
     return false;
   }
 
   void ShiftRight(unsigned bits) {
     const unsigned whole = bits / 32;
-    if (whole >= limbs_.size()) {
-      limbs_.clear();
+    if (whole >= m_limbs.size()) {
+      m_limbs.clear();
       return;
     }
-    limbs_.erase(limbs_.begin(), limbs_.begin() + whole);
+    m_limbs.erase(m_limbs.begin(), m_limbs.begin() + whole);
     const unsigned rest = bits % 32;
     if (rest) {
-      for (std::size_t i = 0; i < limbs_.size(); ++i) {
-        const std::uint32_t high = i + 1 < limbs_.size() ? limbs_[i + 1] << (32 - rest) : 0;
-        limbs_[i] = (limbs_[i] >> rest) | high;
+      for (std::size_t i = 0; i < m_limbs.size(); ++i) {
+        const std::uint32_t high = i + 1 < m_limbs.size() ? m_limbs[i + 1] << (32 - rest) : 0;
+        m_limbs[i] = (m_limbs[i] >> rest) | high;
       }
     }
     Trim();
   }
 
   void AddOne() {
-    for (std::uint32_t& limb : limbs_) {
+    for (std::uint32_t& limb : m_limbs) {
       if (++limb != 0) return;
     }
-    limbs_.push_back(1);
+    m_limbs.push_back(1);
   }
 
   std::string Decimal() const {
-    std::vector<std::uint32_t> rest = limbs_;
+    std::vector<std::uint32_t> rest = m_limbs;
     std::string digits;
     while (!rest.empty()) {
       // Divide by 10^9 and write the nine digits of the remainder.
@@ -104,10 +104,10 @@ class BigNumber {
 
  private:
   void Trim() {
-    while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
+    while (!m_limbs.empty() && m_limbs.back() == 0) m_limbs.pop_back();
   }
 
-  std::vector<std::uint32_t> limbs_;
+  std::vector<std::uint32_t> m_limbs;
 };
 
 }  // namespace

@@ -24,33 +24,33 @@ std::int64_t ClampToInt64(double value) {
 }  // namespace
 
 std::int64_t FormatArg::AsSigned() const {
-  switch (kind_) {
-    case Kind::kSigned: return signed_;
-    case Kind::kFloating: return ClampToInt64(floating_);
+  switch (m_kind) {
+    case Kind::kSigned: return m_signed;
+    case Kind::kFloating: return ClampToInt64(m_floating);
     case Kind::kUnsigned:
-    case Kind::kPointer: return static_cast<std::int64_t>(unsigned_);
+    case Kind::kPointer: return static_cast<std::int64_t>(m_unsigned);
     case Kind::kText: break;
   }
   return 0;
 }
 
 std::uint64_t FormatArg::AsUnsigned() const {
-  switch (kind_) {
-    case Kind::kSigned: return static_cast<std::uint64_t>(signed_);
-    case Kind::kFloating: return static_cast<std::uint64_t>(ClampToInt64(floating_));
+  switch (m_kind) {
+    case Kind::kSigned: return static_cast<std::uint64_t>(m_signed);
+    case Kind::kFloating: return static_cast<std::uint64_t>(ClampToInt64(m_floating));
     case Kind::kUnsigned:
-    case Kind::kPointer: return unsigned_;
+    case Kind::kPointer: return m_unsigned;
     case Kind::kText: break;
   }
   return 0;
 }
 
 double FormatArg::AsFloating() const {
-  switch (kind_) {
-    case Kind::kSigned: return static_cast<double>(signed_);
-    case Kind::kFloating: return floating_;
+  switch (m_kind) {
+    case Kind::kSigned: return static_cast<double>(m_signed);
+    case Kind::kFloating: return m_floating;
     case Kind::kUnsigned:
-    case Kind::kPointer: return static_cast<double>(unsigned_);
+    case Kind::kPointer: return static_cast<double>(m_unsigned);
     case Kind::kText: break;
   }
   return 0.0;

@@ -29,36 +29,36 @@ class FormatArg {
   template <typename T>
     requires(std::is_integral_v<T> && std::is_signed_v<T> &&
              !std::is_same_v<T, char> && !std::is_same_v<T, wchar_t>)
-  FormatArg(T value) : kind_(Kind::kSigned), signed_(value) {}
+  FormatArg(T value) : m_kind(Kind::kSigned), m_signed(value) {}
 
   template <typename T>
     requires(std::is_integral_v<T> && std::is_unsigned_v<T> &&
              !std::is_same_v<T, bool> && !std::is_same_v<T, wchar_t>)
-  FormatArg(T value) : kind_(Kind::kUnsigned), unsigned_(value) {}
+  FormatArg(T value) : m_kind(Kind::kUnsigned), m_unsigned(value) {}
 
-  FormatArg(bool value) : kind_(Kind::kSigned), signed_(value ? 1 : 0) {}
-  FormatArg(double value) : kind_(Kind::kFloating), floating_(value) {}
+  FormatArg(bool value) : m_kind(Kind::kSigned), m_signed(value ? 1 : 0) {}
+  FormatArg(double value) : m_kind(Kind::kFloating), m_floating(value) {}
   FormatArg(const wchar_t* text)
-      : kind_(Kind::kText), text_(text ? std::wstring_view(text) : std::wstring_view()) {}
-  FormatArg(std::wstring_view text) : kind_(Kind::kText), text_(text) {}
-  FormatArg(const std::wstring& text) : kind_(Kind::kText), text_(text) {}
+      : m_kind(Kind::kText), m_text(text ? std::wstring_view(text) : std::wstring_view()) {}
+  FormatArg(std::wstring_view text) : m_kind(Kind::kText), m_text(text) {}
+  FormatArg(const std::wstring& text) : m_kind(Kind::kText), m_text(text) {}
   FormatArg(const void* pointer)
-      : kind_(Kind::kPointer), unsigned_(reinterpret_cast<std::uintptr_t>(pointer)) {}
+      : m_kind(Kind::kPointer), m_unsigned(reinterpret_cast<std::uintptr_t>(pointer)) {}
   // Narrow text has no meaning in a wide format: refuse it at compile time.
   FormatArg(const char*) = delete;
 
-  Kind kind() const { return kind_; }
+  Kind kind() const { return m_kind; }
   std::int64_t AsSigned() const;
   std::uint64_t AsUnsigned() const;
   double AsFloating() const;
-  std::wstring_view text() const { return text_; }
+  std::wstring_view text() const { return m_text; }
 
  private:
-  Kind kind_;
-  std::int64_t signed_ = 0;
-  std::uint64_t unsigned_ = 0;
-  double floating_ = 0.0;
-  std::wstring_view text_;
+  Kind m_kind;
+  std::int64_t m_signed = 0;
+  std::uint64_t m_unsigned = 0;
+  double m_floating = 0.0;
+  std::wstring_view m_text;
 };
 
 // Formats |format| with |args|. Arguments beyond those the format asks for are

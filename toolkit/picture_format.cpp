@@ -14,7 +14,7 @@ namespace {
 constexpr std::uint8_t kMagic[4] = {'V', 'X', 'P', 'C'};
 // lc + lp above this would make the coder's tables grow to megabytes; no
 // writer of ours uses more than 3.
-constexpr unsigned kMostLiteralBits = 4;
+constexpr unsigned kMaxLiteralBits = 4;
 
 std::uint32_t ReadU16(const std::uint8_t* at) { return at[0] | (at[1] << 8); }
 std::uint32_t ReadU32(const std::uint8_t* at) {
@@ -29,7 +29,7 @@ bool PropertiesUsable(const std::uint8_t* properties) {
   if (coded >= 9 * 5 * 5) return false;
   const unsigned lc = coded % 9;
   const unsigned lp = (coded / 9) % 5;
-  return lc + lp <= kMostLiteralBits;
+  return lc + lp <= kMaxLiteralBits;
 }
 
 }  // namespace
@@ -50,15 +50,15 @@ std::optional<PictureHeader> ReadPictureHeader(std::span<const std::uint8_t> sto
   } else if (at[8] != kPixelFormatBgr24 || at[9] != 0) {
     return std::nullopt;
   }
-  if (header.width < 1 || header.width > kMostPictureSide || header.height < 1 ||
-      header.height > kMostPictureSide) {
+  if (header.width < 1 || header.width > kMaxPictureSide || header.height < 1 ||
+      header.height > kMaxPictureSide) {
     return std::nullopt;
   }
   // At most 4096 * 4096 * 3 + 768: no overflow in 32 bits.
   const std::uint32_t pixels = static_cast<std::uint32_t>(header.width) * static_cast<std::uint32_t>(header.height);
   const std::uint32_t coded = header.paletteColours ? static_cast<std::uint32_t>(header.paletteColours) * 3 + pixels
                                                     : pixels * 3;
-  if (header.decodedBytes != coded || pixels * 3 > kMostPictureBytes) return std::nullopt;
+  if (header.decodedBytes != coded || pixels * 3 > kMaxPictureBytes) return std::nullopt;
   return header;
 }
 

@@ -4,8 +4,8 @@
 //
 //   offset  size  field
 //        0     4  "VXPC"
-//        4     2  width in pixels (little-endian), 1 to kMostPictureSide
-//        6     2  height in pixels, 1 to kMostPictureSide
+//        4     2  width in pixels (little-endian), 1 to kMaxPictureSide
+//        6     2  height in pixels, 1 to kMaxPictureSide
 //        8     1  pixel format:
 //                   1  3 bytes a pixel: blue, green, red
 //                   2  1 byte a pixel, an index into a palette of colours
@@ -14,7 +14,7 @@
 //       10     2  zero
 //       12     4  decoded size: width * height * 3 (format 1), or colours
 //                 * 3 + width * height (format 2); width * height * 3 at
-//                 most kMostPictureBytes
+//                 most kMaxPictureBytes
 //       16     5  LZMA properties (lc + lp at most 4), then the coded
 //                 bytes, with or without an end mark, and nothing after them
 // Rows run top row first, unpadded.
@@ -40,11 +40,11 @@ inline constexpr char16_t kPictureResourceType[] = u"PICTURE";
 inline constexpr std::size_t kPictureHeaderBytes = 16;
 inline constexpr std::uint8_t kPixelFormatBgr24 = 1;
 inline constexpr std::uint8_t kPixelFormatPalette = 2;
-inline constexpr int kMostPaletteColours = 256;
+inline constexpr int kMaxPaletteColours = 256;
 // Far above any window's picture; they keep a crafted header from asking
 // for more memory than a 32-bit installer can spare.
-inline constexpr int kMostPictureSide = 4096;
-inline constexpr std::uint32_t kMostPictureBytes = 16u << 20;
+inline constexpr int kMaxPictureSide = 4096;
+inline constexpr std::uint32_t kMaxPictureBytes = 16u << 20;
 
 struct PictureHeader {
   int width = 0;

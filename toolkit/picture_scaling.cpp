@@ -25,30 +25,30 @@ constexpr int kFractionBits = 8;
 // unused ones 0).
 class AxisWeights {
  public:
-  AxisWeights(int from, int to) : from_(from), to_(to), taps_(to < from ? (from + to - 1) / to + 1 : 2) {}
+  AxisWeights(int from, int to) : m_from(from), m_to(to), m_taps(to < from ? (from + to - 1) / to + 1 : 2) {}
 
   // What Fill writes: entries of 16 bits.
-  std::size_t Entries() const { return static_cast<std::size_t>(to_) * (taps_ + 1); }
-  int taps() const { return taps_; }
+  std::size_t Entries() const { return static_cast<std::size_t>(m_to) * (m_taps + 1); }
+  int taps() const { return m_taps; }
 
   void Fill(std::uint16_t* table) const {
-    for (int at = 0; at < to_; ++at) {
-      std::uint16_t* entry = table + static_cast<std::size_t>(at) * (taps_ + 1);
+    for (int at = 0; at < m_to; ++at) {
+      std::uint16_t* entry = table + static_cast<std::size_t>(at) * (m_taps + 1);
       std::uint16_t* weights = entry + 1;
-      std::fill(weights, weights + taps_, std::uint16_t{0});
-      if (to_ < from_) {
+      std::fill(weights, weights + m_taps, std::uint16_t{0});
+      if (m_to < m_from) {
         // Shrinking: the part of each source pixel the target pixel covers.
         // In units of 1/(from * to) of the axis, source pixel s spans
         // [s * to, (s + 1) * to) and target pixel |at| [at * from, (at + 1) * from).
-        const int start = at * from_;
-        const int end = start + from_;
-        const int first = start / to_;
+        const int start = at * m_from;
+        const int end = start + m_from;
+        const int first = start / m_to;
         entry[0] = static_cast<std::uint16_t>(first);
         std::uint32_t given = 0;
-        for (int i = 0; i < taps_ && first + i < from_; ++i) {
-          const int covered = std::min(end, (first + i + 1) * to_) - std::max(start, (first + i) * to_);
+        for (int i = 0; i < m_taps && first + i < m_from; ++i) {
+          const int covered = std::min(end, (first + i + 1) * m_to) - std::max(start, (first + i) * m_to);
           if (covered <= 0) break;
-          weights[i] = static_cast<std::uint16_t>(static_cast<std::uint32_t>(covered) * kOne / from_);
+          weights[i] = static_cast<std::uint16_t>(static_cast<std::uint32_t>(covered) * kOne / m_from);
           given += weights[i];
         }
         // What rounding left over: the weights add up to exactly one, so a
@@ -59,12 +59,12 @@ class AxisWeights {
         // centres lie either side of this one's, at
         // (at + 0.5) * from / to - 0.5 = numerator / denominator; the ends
         // repeat rather than fade.
-        const int numerator = (2 * at + 1) * from_ - to_;
-        const int denominator = 2 * to_;
+        const int numerator = (2 * at + 1) * m_from - m_to;
+        const int denominator = 2 * m_to;
         const int left = numerator > 0 ? numerator / denominator : 0;
         const int beyond = numerator > 0 ? numerator - left * denominator : 0;
-        entry[0] = static_cast<std::uint16_t>(std::min(left, from_ - 1));
-        if (left < from_ - 1) {
+        entry[0] = static_cast<std::uint16_t>(std::min(left, m_from - 1));
+        if (left < m_from - 1) {
           weights[1] = static_cast<std::uint16_t>(static_cast<std::uint32_t>(beyond) * kOne / denominator);
         }
         weights[0] = static_cast<std::uint16_t>(kOne - weights[1]);
@@ -73,13 +73,13 @@ class AxisWeights {
   }
 
  private:
-  int from_;
-  int to_;
-  int taps_;
+  int m_from;
+  int m_to;
+  int m_taps;
 };
 
 bool Usable(int width, int height, std::size_t stride, const void* pixels) {
-  return pixels && width >= 1 && width <= kMostPictureSide && height >= 1 && height <= kMostPictureSide &&
+  return pixels && width >= 1 && width <= kMaxPictureSide && height >= 1 && height <= kMaxPictureSide &&
          stride >= static_cast<std::size_t>(width) * kChannels;
 }
 

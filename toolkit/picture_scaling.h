@@ -38,7 +38,7 @@ struct WritablePixelRows {
 
 // Scales |source| into |target|, filling each of its rows' first width * 3
 // bytes. False, with |target| unfinished, when either is not 1 to
-// kMostPictureSide pixels a side with a stride that holds a row, or the
+// kMaxPictureSide pixels a side with a stride that holds a row, or the
 // memory for the work cannot be had.
 bool ScalePixels(const PixelRows& source, const WritablePixelRows& target);
 

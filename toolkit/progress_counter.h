@@ -20,28 +20,28 @@ struct ProgressReading {
 class ProgressCounter {
  public:
   ProgressCounter() = default;
-  explicit ProgressCounter(std::uint64_t totalBytes) : total_(totalBytes) {}
+  explicit ProgressCounter(std::uint64_t totalBytes) : m_total(totalBytes) {}
   ProgressCounter(const ProgressCounter&) = delete;
   ProgressCounter& operator=(const ProgressCounter&) = delete;
 
   // The step starts: |totalBytes| are to be done, none is yet.
   void Begin(std::uint64_t totalBytes) {
-    done_.store(0, std::memory_order_relaxed);
-    total_.store(totalBytes, std::memory_order_relaxed);
-    finished_.store(false, std::memory_order_release);
+    m_done.store(0, std::memory_order_relaxed);
+    m_total.store(totalBytes, std::memory_order_relaxed);
+    m_finished.store(false, std::memory_order_release);
   }
-  void Add(std::uint64_t bytes) { done_.fetch_add(bytes, std::memory_order_relaxed); }
-  void Finish() { finished_.store(true, std::memory_order_release); }
+  void Add(std::uint64_t bytes) { m_done.fetch_add(bytes, std::memory_order_relaxed); }
+  void Finish() { m_finished.store(true, std::memory_order_release); }
 
-  std::uint64_t Done() const { return done_.load(std::memory_order_relaxed); }
-  std::uint64_t Total() const { return total_.load(std::memory_order_relaxed); }
-  bool Finished() const { return finished_.load(std::memory_order_acquire); }
+  std::uint64_t Done() const { return m_done.load(std::memory_order_relaxed); }
+  std::uint64_t Total() const { return m_total.load(std::memory_order_relaxed); }
+  bool Finished() const { return m_finished.load(std::memory_order_acquire); }
   ProgressReading Read() const { return {Done(), Total(), Finished()}; }
 
  private:
-  std::atomic<std::uint64_t> done_{0};
-  std::atomic<std::uint64_t> total_{0};
-  std::atomic<bool> finished_{false};
+  std::atomic<std::uint64_t> m_done{0};
+  std::atomic<std::uint64_t> m_total{0};
+  std::atomic<bool> m_finished{false};
 };
 
 }  // namespace varnox::toolkit

@@ -13,17 +13,17 @@ class RetryBudget {
   static constexpr std::uint32_t kFirstPauseMilliseconds = 100;
   static constexpr std::uint32_t kLongestPauseMilliseconds = 2000;
 
-  explicit RetryBudget(std::uint32_t totalMilliseconds) : left_(totalMilliseconds) {}
+  explicit RetryBudget(std::uint32_t totalMilliseconds) : m_left(totalMilliseconds) {}
 
   // The pause before try number |retry| + 1 (|retry| counts from 1 within
   // one wait): 100 ms, doubled each time up to 2 s, cut to what is left, and
   // taken from it. Zero once the budget is spent: give up.
   std::uint32_t TakePause(std::uint32_t retry);
 
-  std::uint32_t left() const { return left_; }
+  std::uint32_t left() const { return m_left; }
 
  private:
-  std::uint32_t left_;
+  std::uint32_t m_left;
 };
 
 // Makes |attempt| and makes it again while |isHeld| says that the last try

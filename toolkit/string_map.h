@@ -28,7 +28,7 @@ class StringMap {
  public:
   static constexpr std::size_t kDefaultBuckets = 17;
 
-  explicit StringMap(std::size_t buckets = kDefaultBuckets) : buckets_(buckets ? buckets : 1) {}
+  explicit StringMap(std::size_t buckets = kDefaultBuckets) : m_buckets(buckets ? buckets : 1) {}
 
   // Sets the value of |key|, inserting it at the head of its bucket when new.
   void SetAt(std::wstring_view key, Value value) {
@@ -36,13 +36,13 @@ class StringMap {
       *existing = std::move(value);
       return;
     }
-    buckets_[BucketOf(key)].emplace_front(std::wstring(key), std::move(value));
-    ++count_;
+    m_buckets[BucketOf(key)].emplace_front(std::wstring(key), std::move(value));
+    ++m_count;
   }
 
   // Returns the value of |key|, or null when the key is absent.
   const Value* Lookup(std::wstring_view key) const {
-    for (const auto& entry : buckets_[BucketOf(key)]) {
+    for (const auto& entry : m_buckets[BucketOf(key)]) {
       if (entry.first == key) return &entry.second;
     }
     return nullptr;
@@ -52,40 +52,40 @@ class StringMap {
 
   // Returns true when |key| was present.
   bool RemoveKey(std::wstring_view key) {
-    auto& bucket = buckets_[BucketOf(key)];
+    auto& bucket = m_buckets[BucketOf(key)];
     for (auto it = bucket.begin(); it != bucket.end(); ++it) {
       if (it->first == key) {
         bucket.erase(it);
-        --count_;
+        --m_count;
         return true;
       }
     }
     return false;
   }
 
-  std::size_t size() const { return count_; }
-  bool empty() const { return count_ == 0; }
+  std::size_t size() const { return m_count; }
+  bool empty() const { return m_count == 0; }
 
   // Calls visit(key, value) for every entry in iteration order.
   template <typename Visitor>
   void ForEach(Visitor&& visit) const {
-    for (const auto& bucket : buckets_) {
+    for (const auto& bucket : m_buckets) {
       for (const auto& entry : bucket) visit(entry.first, entry.second);
     }
   }
 
  private:
-  std::size_t BucketOf(std::wstring_view key) const { return StringKeyHash(key) % buckets_.size(); }
+  std::size_t BucketOf(std::wstring_view key) const { return StringKeyHash(key) % m_buckets.size(); }
 
   Value* Find(std::wstring_view key) {
-    for (auto& entry : buckets_[BucketOf(key)]) {
+    for (auto& entry : m_buckets[BucketOf(key)]) {
       if (entry.first == key) return &entry.second;
     }
     return nullptr;
   }
 
-  std::vector<std::list<std::pair<std::wstring, Value>>> buckets_;
-  std::size_t count_ = 0;
+  std::vector<std::list<std::pair<std::wstring, Value>>> m_buckets;
+  std::size_t m_count = 0;
 };
 
 }  // namespace varnox::toolkit

@@ -49,7 +49,7 @@ toolkit::PictureSize PictureSizeAt100(PictureKind kind) {
 }
 
 toolkit::UniqueBitmap LoadPicture(PictureKind kind, int width, int height) {
-  if (width < 1 || width > toolkit::kMostPictureSide || height < 1 || height > toolkit::kMostPictureSide) return {};
+  if (width < 1 || width > toolkit::kMaxPictureSide || height < 1 || height > toolkit::kMaxPictureSide) return {};
   const HMODULE module = ::GetModuleHandleW(nullptr);
   std::span<const std::uint8_t> stored[2];
   toolkit::PictureSize sizes[2];

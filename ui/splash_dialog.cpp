@@ -67,8 +67,8 @@ void SplashDlg::OnDpiChanged(UINT dpi) { Layout(dpi); }
 
 void SplashDlg::ShowProgress() {
   const int position = BarPosition(m_progress.Read());
-  if (position == shownPosition_) return;
-  shownPosition_ = position;
+  if (position == m_shownPosition) return;
+  m_shownPosition = position;
   ::SendDlgItemMessageW(hwnd(), IDC_SPLASH_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 

@@ -28,7 +28,7 @@ class SplashDlg final : public toolkit::CDialog {
 
   HICON m_hIcon;  // shared resource icon: never destroyed
   const toolkit::ProgressCounter& m_progress;
-  int shownPosition_ = -1;
+  int m_shownPosition = -1;
   toolkit::UniqueBitmap m_picture;  // shown by the picture control, which does not own it
 };
 

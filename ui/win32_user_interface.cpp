@@ -15,14 +15,14 @@ constexpr INT_PTR kSplashEndedResult = 5;
 
 class SplashScreen final : public platform::ISplashScreen {
  public:
-  explicit SplashScreen(const toolkit::ProgressCounter& progress) : dialog_(progress) {}
-  bool Create() { return dialog_.Create(); }
-  void Show() override { ::ShowWindow(dialog_.hwnd(), SW_SHOW); }
-  void Hide() override { ::ShowWindow(dialog_.hwnd(), SW_HIDE); }
-  void End() override { dialog_.EndDialog(kSplashEndedResult); }
+  explicit SplashScreen(const toolkit::ProgressCounter& progress) : m_dialog(progress) {}
+  bool Create() { return m_dialog.Create(); }
+  void Show() override { ::ShowWindow(m_dialog.hwnd(), SW_SHOW); }
+  void Hide() override { ::ShowWindow(m_dialog.hwnd(), SW_HIDE); }
+  void End() override { m_dialog.EndDialog(kSplashEndedResult); }
 
  private:
-  SplashDlg dialog_;
+  SplashDlg m_dialog;
 };
 
 int CALLBACK ConsiderFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM choice) {
@@ -61,21 +61,21 @@ std::unique_ptr<platform::ISplashScreen> Win32UserInterface::CreateSplashScreen(
 
 std::optional<std::wstring> Win32UserInterface::PromptForTempFolder(const std::wstring& caption,
                                                                    const std::wstring& current) {
-  CTempFolderDialog dialog(caption, strings_);
+  CTempFolderDialog dialog(caption, m_strings);
   dialog.m_strFolder = current;
   if (dialog.DoModal() != IDOK) return std::nullopt;
   return dialog.m_strFolder;
 }
 
 bool Win32UserInterface::AskYesNo(const std::wstring& question, const std::wstring& details) {
-  CVarnoxInstallerDlg dialog(CVarnoxInstallerDlg::Mode::kQuestion, strings_, shell_);
+  CVarnoxInstallerDlg dialog(CVarnoxInstallerDlg::Mode::kQuestion, m_strings, m_shell);
   dialog.m_strTitle = question;
   dialog.m_strText = details;
   return dialog.DoModal() == IDOK;
 }
 
 void Win32UserInterface::ShowError(const std::wstring& text, const std::wstring& link) {
-  CVarnoxInstallerDlg dialog(CVarnoxInstallerDlg::Mode::kError, strings_, shell_);
+  CVarnoxInstallerDlg dialog(CVarnoxInstallerDlg::Mode::kError, m_strings, m_shell);
   dialog.m_strText = text;
   dialog.m_strLink = link;
   dialog.DoModal();

@@ -10,7 +10,7 @@ namespace varnox::ui {
 class Win32UserInterface final : public platform::IUserInterface {
  public:
   Win32UserInterface(const platform::IStringResources& strings, platform::IShell& shell)
-      : strings_(strings), shell_(shell) {}
+      : m_strings(strings), m_shell(shell) {}
 
   void UseLanguage(std::uint16_t language) override;
   std::unique_ptr<platform::ISplashScreen> CreateSplashScreen(const toolkit::ProgressCounter& progress) override;
@@ -19,8 +19,8 @@ class Win32UserInterface final : public platform::IUserInterface {
   void ShowError(const std::wstring& text, const std::wstring& link) override;
 
  private:
-  const platform::IStringResources& strings_;
-  platform::IShell& shell_;
+  const platform::IStringResources& m_strings;
+  platform::IShell& m_shell;
 };
 
 }  // namespace varnox::ui

@@ -26,15 +26,15 @@ void RestrictDllSearchToSystemFolder() {
 SystemLibrary::SystemLibrary(const wchar_t* name) {
   // By name, so that the manifest's side-by-side redirection (the common
   // controls, version 6) still applies; from the system folder only.
-  module_.reset(::LoadLibraryExW(name, nullptr, kSearchSystem32));
-  if (module_ || ::GetLastError() != ERROR_INVALID_PARAMETER) return;
+  m_module.reset(::LoadLibraryExW(name, nullptr, kSearchSystem32));
+  if (m_module || ::GetLastError() != ERROR_INVALID_PARAMETER) return;
   // The flag is unknown here: the full path, with the DLL's own folder
   // searched first for what it needs in turn.
   wchar_t folder[MAX_PATH] = {};
   const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return;
   const std::wstring path = std::wstring(folder, length) + L"\\" + name;
-  module_.reset(::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+  m_module.reset(::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
 }
 
 }  // namespace varnox::platform

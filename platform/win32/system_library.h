@@ -26,12 +26,12 @@ class SystemLibrary {
   // library or the export is missing.
   template <typename Function>
   Function* Find(const char* name) const {
-    if (!module_) return nullptr;
-    return reinterpret_cast<Function*>(reinterpret_cast<void*>(::GetProcAddress(module_.get(), name)));
+    if (!m_module) return nullptr;
+    return reinterpret_cast<Function*>(reinterpret_cast<void*>(::GetProcAddress(m_module.get(), name)));
   }
 
  private:
-  toolkit::UniqueModule module_;
+  toolkit::UniqueModule m_module;
 };
 
 }  // namespace varnox::platform

@@ -23,12 +23,12 @@ std::span<const IMAGE_SECTION_HEADER> RunningImageSections() {
 
 }  // namespace
 
-Win32ModuleFile::Win32ModuleFile() : path_(ReadModulePath().value_or(std::wstring())) {
-  if (path_.empty()) return;
-  file_.reset(::CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+Win32ModuleFile::Win32ModuleFile() : m_path(ReadModulePath().value_or(std::wstring())) {
+  if (m_path.empty()) return;
+  m_file.reset(::CreateFileW(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   // A file put in the image's place after it was started is not read.
-  if (file_ && !MatchesRunningImage()) file_.reset();
+  if (m_file && !MatchesRunningImage()) m_file.reset();
 }
 
 bool Win32ModuleFile::MatchesRunningImage() const {
@@ -66,11 +66,11 @@ SystemResult<std::size_t> Win32ModuleFile::ReadAt(std::uint64_t offset, std::spa
   position.QuadPart = static_cast<LONGLONG>(offset);
   const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1u << 30));
   DWORD read = 0;
-  ::AcquireSRWLockExclusive(&readLock_);
-  const bool ok = ::SetFilePointerEx(file_.get(), position, nullptr, FILE_BEGIN) &&
-                  ::ReadFile(file_.get(), into.data(), wanted, &read, nullptr);
+  ::AcquireSRWLockExclusive(&m_readLock);
+  const bool ok = ::SetFilePointerEx(m_file.get(), position, nullptr, FILE_BEGIN) &&
+                  ::ReadFile(m_file.get(), into.data(), wanted, &read, nullptr);
   const DWORD error = ok ? ERROR_SUCCESS : ::GetLastError();
-  ::ReleaseSRWLockExclusive(&readLock_);
+  ::ReleaseSRWLockExclusive(&m_readLock);
   if (!ok) return SystemError{error};
   return std::size_t{read};
 }

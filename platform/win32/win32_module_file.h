@@ -21,9 +21,9 @@ class Win32ModuleFile {
   // section table is not the running image's.
   Win32ModuleFile();
 
-  bool IsOpen() const { return static_cast<bool>(file_); }
-  HANDLE Handle() const { return file_.get(); }
-  const std::wstring& Path() const { return path_; }
+  bool IsOpen() const { return static_cast<bool>(m_file); }
+  HANDLE Handle() const { return m_file.get(); }
+  const std::wstring& Path() const { return m_path; }
 
   // Where the image's bytes at |rva| lie in the file, when all |size| of
   // them are stored there (not zero-filled by the loader).
@@ -36,10 +36,10 @@ class Win32ModuleFile {
  private:
   bool MatchesRunningImage() const;
 
-  std::wstring path_;
-  toolkit::UniqueFile file_;
+  std::wstring m_path;
+  toolkit::UniqueFile m_file;
   // Needs no clean-up: a slim lock holds no system object.
-  mutable SRWLOCK readLock_ = SRWLOCK_INIT;
+  mutable SRWLOCK m_readLock = SRWLOCK_INIT;
 };
 
 }  // namespace varnox::platform

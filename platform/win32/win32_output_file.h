@@ -10,13 +10,13 @@ namespace varnox::platform {
 
 class Win32OutputFile final : public IOutputFile {
  public:
-  explicit Win32OutputFile(toolkit::UniqueFile file) : file_(std::move(file)) {}
+  explicit Win32OutputFile(toolkit::UniqueFile file) : m_file(std::move(file)) {}
   SystemStatus Write(std::string_view bytes) override {
     std::size_t total = 0;
     while (total < bytes.size()) {
       const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - total, 1u << 24));
       DWORD written = 0;
-      if (!::WriteFile(file_.get(), bytes.data() + total, chunk, &written, nullptr)) {
+      if (!::WriteFile(m_file.get(), bytes.data() + total, chunk, &written, nullptr)) {
         return SystemError{::GetLastError()};
       }
       // Success without progress would loop forever.
@@ -27,7 +27,7 @@ class Win32OutputFile final : public IOutputFile {
   }
 
  private:
-  toolkit::UniqueFile file_;
+  toolkit::UniqueFile m_file;
 };
 
 }  // namespace varnox::platform

@@ -41,7 +41,7 @@ bool NameIsLink(const std::wstring& path) {
 class Win32PinnedFolder final : public IPinnedFolder {
  public:
   Win32PinnedFolder(std::wstring path, toolkit::UniqueFile handle, FolderIdentity identity)
-      : path_(std::move(path)), handle_(std::move(handle)), identity_(identity) {}
+      : m_path(std::move(path)), m_handle(std::move(handle)), m_identity(identity) {}
 
   // |path| at any length: a payload may leave folders deeper than MAX_PATH.
   bool IsAt(const std::wstring& path) override {
@@ -51,19 +51,19 @@ class Win32PinnedFolder final : public IPinnedFolder {
                                                   OPEN_EXISTING, kAsItself, nullptr));
     if (!probe) return false;
     const SystemResult<FolderIdentity> found = IdentityOf(probe.get());
-    return found && *found == identity_;
+    return found && *found == m_identity;
   }
 
   SystemStatus Remove() override {
     // The hold shares no deletion, not even with this process: let go of
     // it, then delete through a handle that is checked to be this folder.
-    handle_.reset();
-    toolkit::UniqueFile deletable(::CreateFileW(path_.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+    m_handle.reset();
+    toolkit::UniqueFile deletable(::CreateFileW(m_path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                 OPEN_EXISTING, kAsItself, nullptr));
     if (!deletable) return Hold(LastError());
     const SystemResult<FolderIdentity> found = IdentityOf(deletable.get());
-    if (!found || *found != identity_ || NameIsLink(path_)) return SystemError{ERROR_ACCESS_DENIED};
+    if (!found || *found != m_identity || NameIsLink(m_path)) return SystemError{ERROR_ACCESS_DENIED};
     FILE_DISPOSITION_INFO disposition{TRUE};
     if (!::SetFileInformationByHandle(deletable.get(), FileDispositionInfo, &disposition, sizeof(disposition))) {
       const SystemError failed = LastError();
@@ -76,18 +76,18 @@ class Win32PinnedFolder final : public IPinnedFolder {
  private:
   // Holds the folder again after a removal that did not happen.
   SystemError Hold(SystemError failure) {
-    toolkit::UniqueFile again(::CreateFileW(path_.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    toolkit::UniqueFile again(::CreateFileW(m_path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                             nullptr, OPEN_EXISTING, kAsItself, nullptr));
     if (again) {
       const SystemResult<FolderIdentity> found = IdentityOf(again.get());
-      if (found && *found == identity_) handle_ = std::move(again);
+      if (found && *found == m_identity) m_handle = std::move(again);
     }
     return failure;
   }
 
-  std::wstring path_;
-  toolkit::UniqueFile handle_;
-  FolderIdentity identity_;
+  std::wstring m_path;
+  toolkit::UniqueFile m_handle;
+  FolderIdentity m_identity;
 };
 
 }  // namespace

@@ -14,16 +14,16 @@ namespace {
 
 class Win32ComScope final : public IComScope {
  public:
-  Win32ComScope() : initialised_(SUCCEEDED(::CoInitialize(nullptr))) {}
+  Win32ComScope() : m_initialised(SUCCEEDED(::CoInitialize(nullptr))) {}
   ~Win32ComScope() override {
-    if (initialised_) ::CoUninitialize();
+    if (m_initialised) ::CoUninitialize();
   }
   // Each initialisation is undone exactly once.
   Win32ComScope(const Win32ComScope&) = delete;
   Win32ComScope& operator=(const Win32ComScope&) = delete;
 
  private:
-  bool initialised_;
+  bool m_initialised;
 };
 
 }  // namespace

@@ -12,27 +12,27 @@ namespace {
 class Win32ChildProcess final : public IChildProcess {
  public:
   explicit Win32ChildProcess(const PROCESS_INFORMATION& info)
-      : process_(info.hProcess), thread_(info.hThread), processId_(info.dwProcessId) {}
-  std::uint32_t ProcessId() const override { return processId_; }
+      : m_process(info.hProcess), m_thread(info.hThread), m_processId(info.dwProcessId) {}
+  std::uint32_t ProcessId() const override { return m_processId; }
   SystemResult<bool> WaitForExit(std::uint32_t milliseconds) override {
-    const DWORD waited = ::WaitForSingleObject(process_.get(), milliseconds);
+    const DWORD waited = ::WaitForSingleObject(m_process.get(), milliseconds);
     if (waited == WAIT_FAILED) return SystemError{::GetLastError()};
     return waited == WAIT_OBJECT_0;
   }
   SystemStatus WaitForExit() override {
-    if (::WaitForSingleObject(process_.get(), INFINITE) == WAIT_FAILED) return SystemError{::GetLastError()};
+    if (::WaitForSingleObject(m_process.get(), INFINITE) == WAIT_FAILED) return SystemError{::GetLastError()};
     return {};
   }
   SystemResult<std::uint32_t> ExitCode() override {
     DWORD code = 0;
-    if (!::GetExitCodeProcess(process_.get(), &code)) return SystemError{::GetLastError()};
+    if (!::GetExitCodeProcess(m_process.get(), &code)) return SystemError{::GetLastError()};
     return std::uint32_t{code};
   }
 
  private:
-  toolkit::UniqueHandle process_;
-  toolkit::UniqueHandle thread_;
-  std::uint32_t processId_;
+  toolkit::UniqueHandle m_process;
+  toolkit::UniqueHandle m_thread;
+  std::uint32_t m_processId;
 };
 
 BOOL CALLBACK VisitWindow(HWND window, LPARAM parameter) {
@@ -62,14 +62,14 @@ void Win32ProcessLauncher::EnumerateTopLevelWindows(const std::function<bool(con
 }
 
 FARPROC Win32Wow64::Lookup(const char* name, FARPROC& cache) {
-  if (!kernel32_) kernel32_.emplace(L"kernel32.dll");
-  if (!cache) cache = kernel32_->Find<std::remove_pointer_t<FARPROC>>(name);
+  if (!m_kernel32) m_kernel32.emplace(L"kernel32.dll");
+  if (!cache) cache = m_kernel32->Find<std::remove_pointer_t<FARPROC>>(name);
   return cache;
 }
 
 std::optional<bool> Win32Wow64::IsWow64() {
   using IsWow64Process = BOOL(WINAPI*)(HANDLE, PBOOL);
-  const FARPROC function = Lookup("IsWow64Process", isWow64Process_);
+  const FARPROC function = Lookup("IsWow64Process", m_isWow64Process);
   if (!function) return std::nullopt;
   BOOL wow64 = FALSE;
   if (!reinterpret_cast<IsWow64Process>(reinterpret_cast<void*>(function))(::GetCurrentProcess(), &wow64)) return false;
@@ -79,16 +79,16 @@ std::optional<bool> Win32Wow64::IsWow64() {
 void Win32Wow64::DisableRedirection() {
   using Disable = BOOL(WINAPI*)(PVOID*);
   if (!IsWow64().value_or(false)) return;
-  if (const FARPROC function = Lookup("Wow64DisableWow64FsRedirection", disableRedirection_)) {
-    reinterpret_cast<Disable>(reinterpret_cast<void*>(function))(&oldRedirection_);
+  if (const FARPROC function = Lookup("Wow64DisableWow64FsRedirection", m_disableRedirection)) {
+    reinterpret_cast<Disable>(reinterpret_cast<void*>(function))(&m_oldRedirection);
   }
 }
 
 void Win32Wow64::RevertRedirection() {
   using Revert = BOOL(WINAPI*)(PVOID);
   if (!IsWow64().value_or(false)) return;
-  if (const FARPROC function = Lookup("Wow64RevertWow64FsRedirection", revertRedirection_)) {
-    reinterpret_cast<Revert>(reinterpret_cast<void*>(function))(oldRedirection_);
+  if (const FARPROC function = Lookup("Wow64RevertWow64FsRedirection", m_revertRedirection)) {
+    reinterpret_cast<Revert>(reinterpret_cast<void*>(function))(m_oldRedirection);
   }
 }
 

@@ -29,11 +29,11 @@ class Win32Wow64 final : public IWow64 {
   FARPROC Lookup(const char* name, FARPROC& cache);
 
   // Loaded on first use: functions that older systems lack are looked up.
-  std::optional<SystemLibrary> kernel32_;
-  FARPROC isWow64Process_ = nullptr;
-  FARPROC disableRedirection_ = nullptr;
-  FARPROC revertRedirection_ = nullptr;
-  PVOID oldRedirection_ = nullptr;  // one slot: switches do not nest
+  std::optional<SystemLibrary> m_kernel32;
+  FARPROC m_isWow64Process = nullptr;
+  FARPROC m_disableRedirection = nullptr;
+  FARPROC m_revertRedirection = nullptr;
+  PVOID m_oldRedirection = nullptr;  // one slot: switches do not nest
 };
 
 }  // namespace varnox::platform

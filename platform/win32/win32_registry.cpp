@@ -11,7 +11,7 @@ namespace {
 
 class Win32RegistryKey final : public IRegistryKey {
  public:
-  explicit Win32RegistryKey(toolkit::UniqueRegistryKey key) : key_(std::move(key)) {}
+  explicit Win32RegistryKey(toolkit::UniqueRegistryKey key) : m_key(std::move(key)) {}
 
   SystemResult<std::uint32_t> ReadDword(std::wstring_view name) const override {
     const std::wstring valueName(name);
@@ -19,7 +19,7 @@ class Win32RegistryKey final : public IRegistryKey {
     DWORD size = sizeof(value);
     // The type is not checked: the setup keys' numbers are read as they are.
     const LSTATUS status =
-        ::RegQueryValueExW(key_.get(), valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+        ::RegQueryValueExW(m_key.get(), valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
     if (status != ERROR_SUCCESS) return SystemError{static_cast<std::uint32_t>(status)};
     return std::uint32_t{value};
   }
@@ -28,7 +28,7 @@ class Win32RegistryKey final : public IRegistryKey {
     const std::wstring valueName(name);
     std::vector<wchar_t> buffer(byteLimit / sizeof(wchar_t) + 1, L'\0');
     DWORD size = static_cast<DWORD>(byteLimit);
-    const LSTATUS status = ::RegQueryValueExW(key_.get(), valueName.c_str(), nullptr, nullptr,
+    const LSTATUS status = ::RegQueryValueExW(m_key.get(), valueName.c_str(), nullptr, nullptr,
                                               reinterpret_cast<BYTE*>(buffer.data()), &size);
     if (status != ERROR_SUCCESS) return SystemError{static_cast<std::uint32_t>(status)};
     // The stored value need not end in a terminator; the buffer has one more.
@@ -36,7 +36,7 @@ class Win32RegistryKey final : public IRegistryKey {
   }
 
  private:
-  toolkit::UniqueRegistryKey key_;
+  toolkit::UniqueRegistryKey m_key;
 };
 
 }  // namespace

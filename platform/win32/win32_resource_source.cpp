@@ -39,14 +39,14 @@ ResourceBytes Win32ResourceSource::Load(ModuleHandle module, std::uint32_t id, c
   // Only the running executable's own resources are in the file held open.
   if (handle == ::GetModuleHandleW(nullptr)) {
     const auto rva = static_cast<std::uint32_t>(bytes.bytes.data() - reinterpret_cast<const std::uint8_t*>(handle));
-    bytes.fileOffset = moduleFile_.FileOffsetOf(rva, static_cast<std::uint32_t>(bytes.bytes.size()));
+    bytes.fileOffset = m_moduleFile.FileOffsetOf(rva, static_cast<std::uint32_t>(bytes.bytes.size()));
   }
   return bytes;
 }
 
 SystemResult<std::size_t> Win32ResourceSource::ReadModuleFile(std::uint64_t offset,
                                                               std::span<std::uint8_t> into) const {
-  return moduleFile_.ReadAt(offset, into);
+  return m_moduleFile.ReadAt(offset, into);
 }
 
 }  // namespace varnox::platform

@@ -14,13 +14,13 @@ namespace {
 
 class Win32Event final : public IEvent {
  public:
-  explicit Win32Event(toolkit::UniqueHandle handle) : handle_(std::move(handle)) {}
-  void Set() override { ::SetEvent(handle_.get()); }
-  void Reset() override { ::ResetEvent(handle_.get()); }
-  HANDLE get() const { return handle_.get(); }
+  explicit Win32Event(toolkit::UniqueHandle handle) : m_handle(std::move(handle)) {}
+  void Set() override { ::SetEvent(m_handle.get()); }
+  void Reset() override { ::ResetEvent(m_handle.get()); }
+  HANDLE get() const { return m_handle.get(); }
 
  private:
-  toolkit::UniqueHandle handle_;
+  toolkit::UniqueHandle m_handle;
 };
 
 DWORD WINAPI WorkerEntry(LPVOID parameter) {

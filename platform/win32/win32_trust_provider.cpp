@@ -99,7 +99,7 @@ TrustVerdict Win32TrustProvider::VerifyFile(const std::wstring& path) {
   file.pcwszFilePath = path.c_str();
   // The executable's own file is verified through the handle that the
   // payload is later read through.
-  if (moduleFile_.IsOpen() && path == moduleFile_.Path()) file.hFile = moduleFile_.Handle();
+  if (m_moduleFile.IsOpen() && path == m_moduleFile.Path()) file.hFile = m_moduleFile.Handle();
   WINTRUST_DATA request{};
   request.cbStruct = sizeof(request);
   request.dwUIChoice = WTD_UI_NONE;

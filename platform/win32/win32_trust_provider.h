@@ -8,12 +8,12 @@ namespace varnox::platform {
 
 class Win32TrustProvider final : public ITrustProvider {
  public:
-  explicit Win32TrustProvider(const Win32ModuleFile& moduleFile) : moduleFile_(moduleFile) {}
+  explicit Win32TrustProvider(const Win32ModuleFile& moduleFile) : m_moduleFile(moduleFile) {}
   TrustVerdict VerifyFile(const std::wstring& path) override;
   EmbeddedSignature ReadEmbeddedSignature(const std::wstring& path) override;
 
  private:
-  const Win32ModuleFile& moduleFile_;
+  const Win32ModuleFile& m_moduleFile;
 };
 
 }  // namespace varnox::platform

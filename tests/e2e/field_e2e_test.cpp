@@ -244,33 +244,33 @@ class SmallDisk {
   explicit SmallDisk(const std::string& size) {
     std::string pattern = (fs::temp_directory_path() / "varnox-small-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return;
-    root_ = pattern;
-    if (mount("tmpfs", root_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0) {
-      mounted_ = true;
+    m_root = pattern;
+    if (mount("tmpfs", m_root.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0) {
+      m_mounted = true;
     } else {
-      error_ = std::strerror(errno);
-      fs::remove(root_);
+      m_error = std::strerror(errno);
+      fs::remove(m_root);
     }
   }
   ~SmallDisk() {
-    if (mounted_ && umount2(root_.c_str(), MNT_DETACH) == 0) fs::remove(root_);
+    if (m_mounted && umount2(m_root.c_str(), MNT_DETACH) == 0) fs::remove(m_root);
   }
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;
 
-  bool mounted() const { return mounted_; }
-  const std::string& error() const { return error_; }
-  const fs::path& root() const { return root_; }
+  bool mounted() const { return m_mounted; }
+  const std::string& error() const { return m_error; }
+  const fs::path& root() const { return m_root; }
   std::uint64_t BytesUsed() const {
     struct statvfs facts{};
-    statvfs(root_.c_str(), &facts);
+    statvfs(m_root.c_str(), &facts);
     return static_cast<std::uint64_t>(facts.f_blocks - facts.f_bfree) * facts.f_frsize;
   }
 
  private:
-  fs::path root_;
-  bool mounted_ = false;
-  std::string error_ = "no folder for it";
+  fs::path m_root;
+  bool m_mounted = false;
+  std::string m_error = "no folder for it";
 };
 
 TEST_F(FieldTest, ADiskThatFillsDuringExtractionEndsTheRunAndTakesTheWorkspaceWithIt) {

@@ -27,20 +27,20 @@ std::string Unescaped(const std::string& text) {
 GuiTest::~GuiTest() {
   // A test that failed half-way leaves the installer up: its runner ends it
   // after the run's time-out; wait for that rather than leave a thread.
-  if (running_.valid()) running_.wait();
+  if (m_running.valid()) m_running.wait();
 }
 
 void GuiTest::Start(const std::string& arguments, std::map<std::string, std::string> environment) {
   fs::remove(pidFile);  // a run before this one left its own
-  machine_.clear();
-  if (const auto prefix = environment.find("WINEPREFIX"); prefix != environment.end()) machine_ = {*prefix};
-  running_ = std::async(std::launch::async, [this, arguments, environment] { return Run(arguments, environment); });
+  m_machine.clear();
+  if (const auto prefix = environment.find("WINEPREFIX"); prefix != environment.end()) m_machine = {*prefix};
+  m_running = std::async(std::launch::async, [this, arguments, environment] { return Run(arguments, environment); });
 }
 
-RunResult GuiTest::Finish() { return running_.get(); }
+RunResult GuiTest::Finish() { return m_running.get(); }
 
 std::string GuiTest::Gui(const std::vector<std::string>& arguments, int* status, int timeoutSeconds) {
-  return GuiOn(machine_, arguments, status, timeoutSeconds);
+  return GuiOn(m_machine, arguments, status, timeoutSeconds);
 }
 
 std::string GuiTest::GuiOn(const std::map<std::string, std::string>& environment,

@@ -102,10 +102,10 @@ class GuiTest : public InstallerTest {
   static std::string GuiOn(const std::map<std::string, std::string>& environment,
                            const std::vector<std::string>& arguments, int* status, int timeoutSeconds);
 
-  std::future<RunResult> running_;
+  std::future<RunResult> m_running;
   // The machine the installer runs on: the driver looks at its windows
   // there.
-  std::map<std::string, std::string> machine_;
+  std::map<std::string, std::string> m_machine;
 };
 
 }  // namespace varnox::e2e

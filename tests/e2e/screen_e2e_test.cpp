@@ -34,23 +34,23 @@ const std::vector<std::string> kFailsWithCapitals = {
 class ScreenE2eTest : public GuiTest {
  protected:
   // The session's machine, with a screen of its own.
-  ScreenE2eTest() { machine_.ImportRegistry(ReadFile(SourceDir() / "tests" / "e2e" / "machines" / "dotnet48.reg")); }
+  ScreenE2eTest() { m_machine.ImportRegistry(ReadFile(SourceDir() / "tests" / "e2e" / "machines" / "dotnet48.reg")); }
 
   // A machine of the test's own, whose screen has |dpi| pixels per inch from
   // the next program on.
   void UseDpi(unsigned dpi) {
     char value[16];
     std::snprintf(value, sizeof(value), "%08x", dpi);
-    machine_.ImportRegistry(std::string("REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"LogPixels\"=dword:") +
+    m_machine.ImportRegistry(std::string("REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"LogPixels\"=dword:") +
                             value + "\n");
   }
   std::map<std::string, std::string> On(std::map<std::string, std::string> environment = {}) {
-    environment.merge(machine_.Environment());
+    environment.merge(m_machine.Environment());
     return environment;
   }
   static long Scaled(long pixelsAt96, unsigned dpi) { return (pixelsAt96 * dpi + 48) / 96; }
 
-  PrivateMachine machine_{work / "machine"};
+  PrivateMachine m_machine{work / "machine"};
 };
 
 constexpr unsigned kDpis[] = {96, 144, 192};

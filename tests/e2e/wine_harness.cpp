@@ -219,29 +219,29 @@ void SignInstaller(const std::filesystem::path& input, const std::filesystem::pa
   if (signing.status != 0) throw std::runtime_error("cannot sign " + input.string() + ": " + signing.output);
 }
 
-PrivateMachine::PrivateMachine(const std::filesystem::path& folder) : folder_(folder), prefix_(folder / "prefix") {
+PrivateMachine::PrivateMachine(const std::filesystem::path& folder) : m_folder(folder), m_prefix(folder / "prefix") {
   const std::filesystem::path templateDir = SessionVariables().at("VARNOX_WINE_TEMPLATE");
-  std::filesystem::remove_all(prefix_);
-  std::filesystem::create_directories(folder_);
-  const ProgramOutput linked = RunHostProgram(HostTool("cp"), {"-al", templateDir.string(), prefix_.string()});
+  std::filesystem::remove_all(m_prefix);
+  std::filesystem::create_directories(m_folder);
+  const ProgramOutput linked = RunHostProgram(HostTool("cp"), {"-al", templateDir.string(), m_prefix.string()});
   if (linked.status != 0) throw std::runtime_error("cannot make a private prefix: " + linked.output);
   // Wine rewrites these as it goes; each prefix needs its own.
   for (const char* file : {"system.reg", "user.reg", "userdef.reg", ".update-timestamp"}) {
-    std::filesystem::remove(prefix_ / file);
-    std::filesystem::copy_file(templateDir / file, prefix_ / file);
+    std::filesystem::remove(m_prefix / file);
+    std::filesystem::copy_file(templateDir / file, m_prefix / file);
   }
 }
 
 PrivateMachine::~PrivateMachine() {
   const auto session = SessionVariables();
   std::map<std::string, std::string> variables = ProcessEnvironment();
-  variables["WINEPREFIX"] = prefix_.string();
+  variables["WINEPREFIX"] = m_prefix.string();
   const std::filesystem::path server = std::filesystem::path(session.at("WINE64")).parent_path() / "wineserver";
   SpawnAndWait({server.string(), "-k"}, variables, 30);
 }
 
 void PrivateMachine::ImportRegistry(const std::string& text) {
-  const std::filesystem::path file = folder_ / "machine.reg";
+  const std::filesystem::path file = m_folder / "machine.reg";
   MakeFile(file, text);
   const ProgramOutput imported =
       RunWindowsProgram("regedit", {"/S", WindowsPath(file)}, 60, Environment());

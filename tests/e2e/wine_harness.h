@@ -86,11 +86,11 @@ class PrivateMachine {
   // does when the value is missing).
   std::string QueryRegistry(const std::string& key, const std::string& value);
   // What RunWindowsCommand needs to run in this prefix.
-  std::map<std::string, std::string> Environment() const { return {{"WINEPREFIX", prefix_.string()}}; }
+  std::map<std::string, std::string> Environment() const { return {{"WINEPREFIX", m_prefix.string()}}; }
 
  private:
-  std::filesystem::path folder_;
-  std::filesystem::path prefix_;
+  std::filesystem::path m_folder;
+  std::filesystem::path m_prefix;
 };
 
 // The source tree.

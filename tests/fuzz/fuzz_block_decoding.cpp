@@ -20,22 +20,22 @@ using namespace varnox;
 
 class Blocks final : public platform::IResourceSource {
  public:
-  Blocks(std::span<const std::uint8_t> index, std::span<const std::uint8_t> stream) : index_(index), stream_(stream) {}
+  Blocks(std::span<const std::uint8_t> index, std::span<const std::uint8_t> stream) : m_index(index), m_stream(stream) {}
   platform::ModuleHandle Module() const override { return this; }
   platform::SystemResult<std::vector<std::uint32_t>> EnumerateNames(platform::ModuleHandle,
                                                                    const std::wstring&) const override {
     return platform::SystemError{1813};
   }
   platform::ResourceBytes Load(platform::ModuleHandle, std::uint32_t id, const std::wstring&) const override {
-    return {platform::ResourceStep::kOk, 0, id == payload::kBlockIndexResourceId ? index_ : stream_, {}};
+    return {platform::ResourceStep::kOk, 0, id == payload::kBlockIndexResourceId ? m_index : m_stream, {}};
   }
   platform::SystemResult<std::size_t> ReadModuleFile(std::uint64_t, std::span<std::uint8_t>) const override {
     return platform::SystemError{6};
   }
 
  private:
-  std::span<const std::uint8_t> index_;
-  std::span<const std::uint8_t> stream_;
+  std::span<const std::uint8_t> m_index;
+  std::span<const std::uint8_t> m_stream;
 };
 
 // Takes the bytes and forgets them.
@@ -62,7 +62,7 @@ class OneThread final : public platform::IThreading {
 
 // What a file may claim here: enough to reach every path, little enough that
 // a stream which expands a lot stays quick.
-constexpr std::uint64_t kMostBytesAFile = 1 << 20;
+constexpr std::uint64_t kMaxBytesAFile = 1 << 20;
 
 }  // namespace
 
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!parsed) return 0;
   std::vector<payload::BlockFileTarget> targets;
   for (const payload::FileRecord& file : parsed->files) {
-    if (file.method != payload::StorageMethod::kLzma || file.offset + file.length > kMostBytesAFile) continue;
+    if (file.method != payload::StorageMethod::kLzma || file.offset + file.length > kMaxBytesAFile) continue;
     payload::BlockFileTarget& target = targets.emplace_back();
     target.record = file;
     target.file = std::make_unique<Sink>();

@@ -12,17 +12,17 @@ const std::wstring kSetupKey = L"Software\\Microsoft\\NET Framework Setup\\NDP\\
 
 class FakeKey final : public platform::IRegistryKey {
  public:
-  explicit FakeKey(const std::map<std::wstring, FakeRegistry::Value>& values) : values_(values) {}
+  explicit FakeKey(const std::map<std::wstring, FakeRegistry::Value>& values) : m_values(values) {}
 
   platform::SystemResult<std::uint32_t> ReadDword(std::wstring_view name) const override {
-    const auto found = values_.find(std::wstring(name));
-    if (found == values_.end()) return platform::SystemError{kFileNotFound};
+    const auto found = m_values.find(std::wstring(name));
+    if (found == m_values.end()) return platform::SystemError{kFileNotFound};
     if (const auto* number = std::get_if<std::uint32_t>(&found->second)) return *number;
     return platform::SystemError{kMoreData};
   }
   platform::SystemResult<std::wstring> ReadString(std::wstring_view name, std::size_t byteLimit) const override {
-    const auto found = values_.find(std::wstring(name));
-    if (found == values_.end()) return platform::SystemError{kFileNotFound};
+    const auto found = m_values.find(std::wstring(name));
+    if (found == m_values.end()) return platform::SystemError{kFileNotFound};
     const auto* text = std::get_if<std::wstring>(&found->second);
     if (!text) return platform::SystemError{kMoreData};
     if ((text->size() + 1) * sizeof(wchar_t) > byteLimit) return platform::SystemError{kMoreData};
@@ -30,7 +30,7 @@ class FakeKey final : public platform::IRegistryKey {
   }
 
  private:
-  std::map<std::wstring, FakeRegistry::Value> values_;
+  std::map<std::wstring, FakeRegistry::Value> m_values;
 };
 
 }  // namespace

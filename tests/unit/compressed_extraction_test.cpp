@@ -229,16 +229,16 @@ TEST_F(CompressedExtractionTest, IdsListedOutOfOrderAreFoundByIdNotByPlace) {
 // A block's stored bytes in memory.
 class BytesBlock final : public payload::IBlockSource {
  public:
-  explicit BytesBlock(const std::string& bytes) : bytes_(bytes) {}
-  std::uint64_t size() const override { return bytes_.size(); }
+  explicit BytesBlock(const std::string& bytes) : m_bytes(bytes) {}
+  std::uint64_t size() const override { return m_bytes.size(); }
   std::optional<std::size_t> Read(std::uint64_t offset, std::span<std::uint8_t> into) const override {
-    const std::size_t count = std::min<std::size_t>(into.size(), bytes_.size() - static_cast<std::size_t>(offset));
-    std::copy_n(bytes_.data() + offset, count, into.data());
+    const std::size_t count = std::min<std::size_t>(into.size(), m_bytes.size() - static_cast<std::size_t>(offset));
+    std::copy_n(m_bytes.data() + offset, count, into.data());
     return count;
   }
 
  private:
-  const std::string& bytes_;
+  const std::string& m_bytes;
 };
 
 TEST(BlockDecodingMemoryTest, EachBlocksDecoderIsFreedWhenItsBlockIsDone) {

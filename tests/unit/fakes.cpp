@@ -142,43 +142,43 @@ namespace {
 
 class FakeComScope final : public platform::IComScope {
  public:
-  explicit FakeComScope(std::atomic<int>& uninits) : uninits_(uninits) {}
-  ~FakeComScope() override { ++uninits_; }
+  explicit FakeComScope(std::atomic<int>& uninits) : m_uninits(uninits) {}
+  ~FakeComScope() override { ++m_uninits; }
 
  private:
-  std::atomic<int>& uninits_;
+  std::atomic<int>& m_uninits;
 };
 
 class FakeEvent final : public platform::IEvent {
  public:
-  explicit FakeEvent(std::shared_ptr<FakeThreading::State> state) : state_(std::move(state)) {}
+  explicit FakeEvent(std::shared_ptr<FakeThreading::State> state) : m_state(std::move(state)) {}
   void Set() override {
-    std::lock_guard lock(state_->mutex);
+    std::lock_guard lock(m_state->mutex);
     signalled = true;
-    state_->changed.notify_all();
+    m_state->changed.notify_all();
   }
   void Reset() override {
-    std::lock_guard lock(state_->mutex);
+    std::lock_guard lock(m_state->mutex);
     signalled = false;
   }
   bool signalled = false;
 
  private:
-  std::shared_ptr<FakeThreading::State> state_;
+  std::shared_ptr<FakeThreading::State> m_state;
 };
 
 class FakeSplash final : public platform::ISplashScreen {
  public:
-  explicit FakeSplash(std::shared_ptr<std::vector<std::string>> calls) : calls_(std::move(calls)) {
-    calls_->push_back("create");
+  explicit FakeSplash(std::shared_ptr<std::vector<std::string>> calls) : m_calls(std::move(calls)) {
+    m_calls->push_back("create");
   }
-  ~FakeSplash() override { calls_->push_back("destroy"); }
-  void Show() override { calls_->push_back("show"); }
-  void Hide() override { calls_->push_back("hide"); }
-  void End() override { calls_->push_back("end"); }
+  ~FakeSplash() override { m_calls->push_back("destroy"); }
+  void Show() override { m_calls->push_back("show"); }
+  void Hide() override { m_calls->push_back("hide"); }
+  void End() override { m_calls->push_back("end"); }
 
  private:
-  std::shared_ptr<std::vector<std::string>> calls_;
+  std::shared_ptr<std::vector<std::string>> m_calls;
 };
 
 }  // namespace
@@ -189,18 +189,18 @@ std::unique_ptr<platform::IComScope> FakeProcess::InitCom() {
 }
 
 FakeThreading::~FakeThreading() {
-  for (auto& worker : workers_) worker.join();
+  for (auto& worker : m_workers) worker.join();
 }
 
 platform::SystemResult<std::unique_ptr<platform::IEvent>> FakeThreading::CreateManualResetEvent() {
-  if (eventsBeforeFailure >= 0 && eventsMade_ >= eventsBeforeFailure) return platform::SystemError{eventFailure};
-  ++eventsMade_;
+  if (eventsBeforeFailure >= 0 && m_eventsMade >= eventsBeforeFailure) return platform::SystemError{eventFailure};
+  ++m_eventsMade;
   return std::unique_ptr<platform::IEvent>(std::make_unique<FakeEvent>(state));
 }
 
 platform::SystemStatus FakeThreading::StartWorker(std::function<void()> body) {
   if (threadFailure != 0) return platform::SystemError{threadFailure};
-  workers_.emplace_back(std::move(body));
+  m_workers.emplace_back(std::move(body));
   return {};
 }
 

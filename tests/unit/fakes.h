@@ -49,21 +49,21 @@ class StringOutputFile final : public platform::IOutputFile {
  public:
   explicit StringOutputFile(std::string& contents, std::size_t* bytesFree = nullptr,
                             const std::function<void()>* beforeWrite = nullptr)
-      : contents_(contents), bytesFree_(bytesFree), beforeWrite_(beforeWrite) {}
+      : m_contents(contents), m_bytesFree(bytesFree), m_beforeWrite(beforeWrite) {}
   platform::SystemStatus Write(std::string_view bytes) override {
     constexpr std::uint32_t kDiskFull = 112;
-    if (beforeWrite_ && *beforeWrite_) (*beforeWrite_)();
-    const std::size_t fits = bytesFree_ ? std::min(bytes.size(), *bytesFree_) : bytes.size();
-    contents_.append(bytes.substr(0, fits));
-    if (bytesFree_) *bytesFree_ -= fits;
+    if (m_beforeWrite && *m_beforeWrite) (*m_beforeWrite)();
+    const std::size_t fits = m_bytesFree ? std::min(bytes.size(), *m_bytesFree) : bytes.size();
+    m_contents.append(bytes.substr(0, fits));
+    if (m_bytesFree) *m_bytesFree -= fits;
     if (fits < bytes.size()) return platform::SystemError{kDiskFull};
     return {};
   }
 
  private:
-  std::string& contents_;
-  std::size_t* bytesFree_;
-  const std::function<void()>* beforeWrite_;
+  std::string& m_contents;
+  std::size_t* m_bytesFree;
+  const std::function<void()>* m_beforeWrite;
 };
 
 // Latin-1: every character above 0xFF becomes '?', as a code page's default
@@ -166,8 +166,8 @@ class FakeThreading final : public platform::IThreading {
   std::shared_ptr<State> state = std::make_shared<State>();
 
  private:
-  std::vector<std::thread> workers_;
-  int eventsMade_ = 0;
+  std::vector<std::thread> m_workers;
+  int m_eventsMade = 0;
 };
 
 class FakeShell final : public platform::IShell {

@@ -29,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint64_t kMostBytes = 64u << 20;
+constexpr std::uint64_t kMaxBytes = 64u << 20;
 
 struct Measured {
   int status = -1;              // -1: it did not exit by itself (killed at its time limit)
@@ -144,7 +144,7 @@ TEST(PackMemoryTest, InspectExtractAndManifestStayWithin64MBOnAnInstallerTwiceTh
                                       "--payload", (dir / "payload").string(), "--program", "setup.exe"};
     if (compressed) build.insert(build.end(), {"--compress", "lzma", "--block-size", "16"});
     ASSERT_EQ(RunPacker(build).status, 0);
-    ASSERT_GT(fs::file_size(installer), 2 * kMostBytes);
+    ASSERT_GT(fs::file_size(installer), 2 * kMaxBytes);
 
     const fs::path extracted = dir / (compressed ? "packed" : "stored");
     const std::vector<std::vector<std::string>> commands = {
@@ -157,7 +157,7 @@ TEST(PackMemoryTest, InspectExtractAndManifestStayWithin64MBOnAnInstallerTwiceTh
     for (const auto& command : commands) {
       const Measured run = RunPacker(command);
       EXPECT_EQ(run.status, 0) << command[0];
-      EXPECT_LT(run.peakBytes, kMostBytes) << command[0] << " held " << (run.peakBytes >> 20) << " MB";
+      EXPECT_LT(run.peakBytes, kMaxBytes) << command[0] << " held " << (run.peakBytes >> 20) << " MB";
     }
     EXPECT_EQ(fs::file_size(extracted / "noise.bin"), 136u << 20);
     EXPECT_TRUE(testing::FileBytes(extracted / "text.txt") ==
@@ -238,7 +238,7 @@ TEST(PackMemoryTest, InstallersClaimingMoreThanAnyHoldsAreRefusedByNameWithinBou
     GTEST_SKIP() << "this process already holds too much to measure a child by; ctest runs each test alone";
   }
   const fs::path dir = testing::TempDir("PackMemoryTestCrafted");
-  constexpr rlim_t kMostSeconds = 20;
+  constexpr rlim_t kMaxSeconds = 20;
   using Command = std::vector<std::string>;  // the installer's path follows
   const Command inspect = {"inspect"};
   const Command inspectJson = {"inspect", "--json"};
@@ -300,10 +300,10 @@ TEST(PackMemoryTest, InstallersClaimingMoreThanAnyHoldsAreRefusedByNameWithinBou
     for (Command command : c.commands) {
       const std::string shown = command.size() > 1 ? command[0] + " " + command[1] : command[0];
       command.push_back(installer.string());
-      const Measured run = RunPacker(command, kMostSeconds);
+      const Measured run = RunPacker(command, kMaxSeconds);
       EXPECT_EQ(run.status, c.status) << shown << ": " << run.err;
-      EXPECT_LT(run.peakBytes, kMostBytes) << shown << " held " << (run.peakBytes >> 20) << " MB";
-      EXPECT_LT(run.cpuSeconds, static_cast<double>(kMostSeconds)) << shown;
+      EXPECT_LT(run.peakBytes, kMaxBytes) << shown << " held " << (run.peakBytes >> 20) << " MB";
+      EXPECT_LT(run.cpuSeconds, static_cast<double>(kMaxSeconds)) << shown;
       if (c.told) {
         EXPECT_NE(run.err.find(c.told), std::string::npos) << shown << ": " << run.err;
       }

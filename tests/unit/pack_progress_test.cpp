@@ -213,13 +213,13 @@ TEST(ProgressCountTest, CompressingCountsEveryPayloadByteOnceAndWritingEveryByte
 // nowhere and its standard error to |errorOut|.
 class ToolRun {
  public:
-  ToolRun(std::vector<std::string> arguments, int errorOut) : start_(std::chrono::steady_clock::now()) {
+  ToolRun(std::vector<std::string> arguments, int errorOut) : m_start(std::chrono::steady_clock::now()) {
     arguments.insert(arguments.begin(), VARNOX_PACKER);
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    child_ = fork();
-    if (child_ == 0) {
+    m_child = fork();
+    if (m_child == 0) {
       dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO);
       dup2(errorOut, STDERR_FILENO);
       execv(argv[0], argv.data());
@@ -231,22 +231,22 @@ class ToolRun {
   // Whether the tool has ended (and how, and when); does not wait.
   bool Ended() {
     int status = 0;
-    if (ended_ || child_ < 0) return true;
-    if (waitpid(child_, &status, WNOHANG) != child_) return false;
-    ended_ = true;
-    took_ = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
+    if (m_ended || m_child < 0) return true;
+    if (waitpid(m_child, &status, WNOHANG) != m_child) return false;
+    m_ended = true;
+    m_took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     return true;
   }
-  void Pause() const { kill(child_, SIGSTOP); }
-  void Resume() const { kill(child_, SIGCONT); }
-  std::chrono::milliseconds took() const { return took_; }
+  void Pause() const { kill(m_child, SIGSTOP); }
+  void Resume() const { kill(m_child, SIGCONT); }
+  std::chrono::milliseconds took() const { return m_took; }
 
  private:
-  std::chrono::steady_clock::time_point start_;
-  pid_t child_ = -1;
-  bool ended_ = false;
-  std::chrono::milliseconds took_{};
+  std::chrono::steady_clock::time_point m_start;
+  pid_t m_child = -1;
+  bool m_ended = false;
+  std::chrono::milliseconds m_took{};
 };
 
 // Lets |runs| have a quarter of the processor, stopped and continued in

@@ -518,7 +518,7 @@ TEST_F(PackTest, BadInputsEndWithAClearErrorAndNoOutputFile) {
 // cannot read back.
 TEST_F(PackTest, TheLargestManifestBuildTakesIsOneInspectReads) {
   std::string manifest = "102*setup.exe*7";
-  manifest.resize(kMostManifestBytes, '*');
+  manifest.resize(kMaxManifestBytes, '*');
   BuildOptions options = RawManifestBuild(manifest, {});
   Build(options);
   std::ostringstream text;
@@ -528,7 +528,7 @@ TEST_F(PackTest, TheLargestManifestBuildTakesIsOneInspectReads) {
   fs::remove(dir / "out.exe");
   MakeFile(dir / "manifest.txt", manifest + "*");
   ExpectRefusal([&] { Build(options); }, "--raw-manifest: " + (dir / "manifest.txt").string() + ": larger than " +
-                                             std::to_string(kMostManifestBytes) + " bytes");
+                                             std::to_string(kMaxManifestBytes) + " bytes");
   EXPECT_FALSE(fs::exists(dir / "out.exe"));
 }
 
@@ -768,7 +768,7 @@ TEST_F(PackTest, WhatNoInstallerHoldsIsRefusedNamingTheResourceAndTheLimit) {
       {"a manifest longer than 65,535 of the longest records",
        [&](TypeMap& t) {
          Bytes text = Text("102*setup.exe*7");
-         text.resize(kMostManifestBytes + 1, '*');
+         text.resize(kMaxManifestBytes + 1, '*');
          t[toolkit][ResourceKey::Id(101)][0x409] = ResourceData::FromBytes(std::move(text));
        },
        "has 18218731 bytes, more than the 18218730"},
@@ -1318,7 +1318,7 @@ TEST_F(PackTest, TaggingGrowsTheLastCertificateAndTheBlockIsFound) {
 
   // A table larger than any signature is not read into memory.
   testing::PeLayout huge = layout;
-  huge.certificate.assign((kMostBytesLoaded) + 8, 0x30);
+  huge.certificate.assign((kMaxBytesLoaded) + 8, 0x30);
   testing::WritePe(dir / "huge.exe", huge);
   ExpectRefusal([&] { Tag(dir / "huge.exe", dir / "info.xml", dir / "x.exe"); }, "larger than any signature");
   EXPECT_FALSE(fs::exists(dir / "x.exe"));

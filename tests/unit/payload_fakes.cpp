@@ -35,24 +35,24 @@ platform::SystemStatus Failed(std::uint32_t code) { return platform::SystemError
 
 class FakeChild final : public platform::IChildProcess {
  public:
-  FakeChild(FakeLauncher& launcher) : launcher_(launcher) {}
+  FakeChild(FakeLauncher& launcher) : m_launcher(launcher) {}
   std::uint32_t ProcessId() const override { return kChildId; }
   platform::SystemResult<bool> WaitForExit(std::uint32_t) override {
-    ++launcher_.polls;
-    if (launcher_.script.waitFails) return platform::SystemError{kInvalidHandle};
-    return launcher_.polls >= launcher_.script.pollsBeforeExit;
+    ++m_launcher.polls;
+    if (m_launcher.script.waitFails) return platform::SystemError{kInvalidHandle};
+    return m_launcher.polls >= m_launcher.script.pollsBeforeExit;
   }
   platform::SystemStatus WaitForExit() override {
-    launcher_.waitedWithoutLimit = true;
+    m_launcher.waitedWithoutLimit = true;
     return {};
   }
   platform::SystemResult<std::uint32_t> ExitCode() override {
-    if (launcher_.script.exitCodeFails) return platform::SystemError{kInvalidHandle};
-    return launcher_.script.exitCode;
+    if (m_launcher.script.exitCodeFails) return platform::SystemError{kInvalidHandle};
+    return m_launcher.script.exitCode;
   }
 
  private:
-  FakeLauncher& launcher_;
+  FakeLauncher& m_launcher;
 };
 
 }  // namespace
@@ -172,21 +172,21 @@ namespace {
 class FakePinnedFolder final : public platform::IPinnedFolder {
  public:
   FakePinnedFolder(FakeDisk& disk, std::wstring path, std::uint64_t number)
-      : disk_(disk), path_(std::move(path)), number_(number) {}
+      : m_disk(disk), m_path(std::move(path)), m_number(number) {}
   bool IsAt(const std::wstring& path) override {
-    const auto kind = disk_.KindOf(path);
+    const auto kind = m_disk.KindOf(path);
     if (!kind || *kind != platform::PathKind::kFolder) return false;
-    return disk_.FolderNumber(disk_.Resolve(path)) == number_;
+    return m_disk.FolderNumber(m_disk.Resolve(path)) == m_number;
   }
   platform::SystemStatus Remove() override {
-    if (!IsAt(path_)) return Failed(kAccessDenied);
-    return disk_.RemoveFolder(path_);
+    if (!IsAt(m_path)) return Failed(kAccessDenied);
+    return m_disk.RemoveFolder(m_path);
   }
 
  private:
-  FakeDisk& disk_;
-  std::wstring path_;
-  std::uint64_t number_;
+  FakeDisk& m_disk;
+  std::wstring m_path;
+  std::uint64_t m_number;
 };
 
 }  // namespace
@@ -306,7 +306,7 @@ platform::SystemResult<std::size_t> FakeResources::ReadModuleFile(std::uint64_t 
 
 platform::SystemResult<std::unique_ptr<platform::IChildProcess>> FakeLauncher::Start(const std::wstring& commandLine) {
   started.push_back(commandLine);
-  startDirectories.push_back(disk_.currentDirectory);
+  startDirectories.push_back(m_disk.currentDirectory);
   // As the system: an empty program path starts nothing.
   if (script.startFails || commandLine.starts_with(L"\"\"")) return platform::SystemError{kFileNotFound};
   if (script.startsRefusedAsInUse > 0) {

@@ -136,7 +136,7 @@ struct ScriptedChild {
 
 class FakeLauncher final : public platform::IProcessLauncher {
  public:
-  explicit FakeLauncher(FakeDisk& disk) : disk_(disk) {}
+  explicit FakeLauncher(FakeDisk& disk) : m_disk(disk) {}
   platform::SystemResult<std::unique_ptr<platform::IChildProcess>> Start(const std::wstring& commandLine) override;
   void EnumerateTopLevelWindows(const std::function<bool(const platform::TopLevelWindow&)>& visit) override;
 
@@ -148,7 +148,7 @@ class FakeLauncher final : public platform::IProcessLauncher {
   std::vector<platform::TopLevelWindow> otherWindows{{999, true}};
 
  private:
-  FakeDisk& disk_;
+  FakeDisk& m_disk;
 };
 
 class FakeWow64 final : public platform::IWow64 {

@@ -46,15 +46,15 @@ namespace {
 class ScratchRoot {
  public:
   ScratchRoot()
-      : path_(std::filesystem::temp_directory_path() / ("varnox-unit-" + std::to_string(::getpid()))) {}
+      : m_path(std::filesystem::temp_directory_path() / ("varnox-unit-" + std::to_string(::getpid()))) {}
   ~ScratchRoot() {
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(m_path, ignored);
   }
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return m_path; }
 
  private:
-  std::filesystem::path path_;
+  std::filesystem::path m_path;
 };
 
 }  // namespace

@@ -6,9 +6,9 @@
 namespace varnox::toolkit {
 
 void DataExchange::Text(int controlId, std::wstring& value) const {
-  const HWND control = ::GetDlgItem(dialog_, controlId);
+  const HWND control = ::GetDlgItem(m_dialog, controlId);
   if (!control) return;
-  if (!saving_) {
+  if (!m_saving) {
     ::SetWindowTextW(control, value.c_str());
     return;
   }
@@ -16,48 +16,48 @@ void DataExchange::Text(int controlId, std::wstring& value) const {
 }
 
 void DataExchange::Control(int controlId, CWnd& control) const {
-  if (saving_ || control.hwnd()) return;
-  control.SubclassWindow(::GetDlgItem(dialog_, controlId));
+  if (m_saving || control.hwnd()) return;
+  control.SubclassWindow(::GetDlgItem(m_dialog, controlId));
 }
 
 CDialog::~CDialog() {
-  if (hwnd_ && !modal_) {
-    ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-    ::DestroyWindow(hwnd_);
+  if (m_hwnd && !m_modal) {
+    ::SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
+    ::DestroyWindow(m_hwnd);
   }
 }
 
 INT_PTR CDialog::DoModal() {
-  modal_ = true;
-  const INT_PTR result = ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId_), parent_,
+  m_modal = true;
+  const INT_PTR result = ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_templateId), m_parent,
                                            &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
-  hwnd_ = nullptr;
+  m_hwnd = nullptr;
   return result;
 }
 
 bool CDialog::Create() {
-  modal_ = false;
-  hwnd_ = ::CreateDialogParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId_), parent_,
+  m_modal = false;
+  m_hwnd = ::CreateDialogParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_templateId), m_parent,
                                &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
-  return hwnd_ != nullptr;
+  return m_hwnd != nullptr;
 }
 
 void CDialog::EndDialog(INT_PTR result) {
-  if (hwnd_) ::EndDialog(hwnd_, result);
+  if (m_hwnd) ::EndDialog(m_hwnd, result);
 }
 
 void CDialog::ApplyLanguageLook() {
   LOGFONTW font{};
   if (s_typeface[0] &&
-      ::GetObjectW(reinterpret_cast<HGDIOBJ>(::SendMessageW(hwnd_, WM_GETFONT, 0, 0)), sizeof(font), &font)) {
+      ::GetObjectW(reinterpret_cast<HGDIOBJ>(::SendMessageW(m_hwnd, WM_GETFONT, 0, 0)), sizeof(font), &font)) {
     lstrcpynW(font.lfFaceName, s_typeface, LF_FACESIZE);
     font.lfCharSet = s_charset;
-    languageFont_.reset(::CreateFontIndirectW(&font));
-    languageFontDpi_ = WindowDpi(hwnd_);
+    m_languageFont.reset(::CreateFontIndirectW(&font));
+    m_languageFontDpi = WindowDpi(m_hwnd);
   }
-  const auto made = reinterpret_cast<WPARAM>(languageFont_.get());
-  if (made) ::SendMessageW(hwnd_, WM_SETFONT, made, FALSE);
-  for (HWND child = ::GetWindow(hwnd_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+  const auto made = reinterpret_cast<WPARAM>(m_languageFont.get());
+  if (made) ::SendMessageW(m_hwnd, WM_SETFONT, made, FALSE);
+  for (HWND child = ::GetWindow(m_hwnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
     if (made) ::SendMessageW(child, WM_SETFONT, made, FALSE);
     if (!s_rightToLeft) continue;
     // Our templates' pictures and icons are the statics of these types; no
@@ -85,7 +85,7 @@ void CDialog::DrawRightToLeftText(const DRAWITEMSTRUCT& item) {
   const HGDIOBJ previous = font ? ::SelectObject(dc, font) : nullptr;
   // The colours, font and background the control's owner gives a static.
   const auto brush = reinterpret_cast<HBRUSH>(::SendMessageW(
-      hwnd_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(item.hwndItem)));
+      m_hwnd, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(item.hwndItem)));
   RECT box = item.rcItem;
   if (brush && brush != ::GetStockObject(NULL_BRUSH)) ::FillRect(dc, &box, brush);
   ::SetBkMode(dc, TRANSPARENT);
@@ -98,21 +98,21 @@ void CDialog::DrawRightToLeftText(const DRAWITEMSTRUCT& item) {
 
 void CDialog::RescaleLanguageFont(UINT dpi) {
   LOGFONTW font{};
-  if (!languageFont_ || languageFontDpi_ == 0 || dpi == languageFontDpi_ ||
-      !::GetObjectW(languageFont_.get(), sizeof(font), &font)) {
+  if (!m_languageFont || m_languageFontDpi == 0 || dpi == m_languageFontDpi ||
+      !::GetObjectW(m_languageFont.get(), sizeof(font), &font)) {
     return;
   }
-  font.lfHeight = ::MulDiv(font.lfHeight, static_cast<int>(dpi), static_cast<int>(languageFontDpi_));
+  font.lfHeight = ::MulDiv(font.lfHeight, static_cast<int>(dpi), static_cast<int>(m_languageFontDpi));
   UniqueFont scaled(::CreateFontIndirectW(&font));
   if (!scaled) return;
   const auto handle = reinterpret_cast<WPARAM>(scaled.get());
-  ::SendMessageW(hwnd_, WM_SETFONT, handle, FALSE);
-  for (HWND child = ::GetWindow(hwnd_, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+  ::SendMessageW(m_hwnd, WM_SETFONT, handle, FALSE);
+  for (HWND child = ::GetWindow(m_hwnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
     ::SendMessageW(child, WM_SETFONT, handle, TRUE);
   }
   // Only now that no control draws with the old one.
-  languageFont_ = std::move(scaled);
-  languageFontDpi_ = dpi;
+  m_languageFont = std::move(scaled);
+  m_languageFontDpi = dpi;
 }
 
 BOOL CDialog::OnInitDialog() {
@@ -125,16 +125,16 @@ void CDialog::OnOK() {
 }
 
 bool CDialog::UpdateData(bool saving) {
-  DoDataExchange(DataExchange(hwnd_, saving));
+  DoDataExchange(DataExchange(m_hwnd, saving));
   return true;
 }
 
 void CDialog::Center() {
   RECT window{};
-  if (!::GetWindowRect(hwnd_, &window)) return;
-  const RECT area = WorkAreaOf(parent_ ? parent_ : hwnd_);
+  if (!::GetWindowRect(m_hwnd, &window)) return;
+  const RECT area = WorkAreaOf(m_parent ? m_parent : m_hwnd);
   RECT over = area;
-  if (parent_) ::GetWindowRect(parent_, &over);
+  if (m_parent) ::GetWindowRect(m_parent, &over);
   const LONG width = window.right - window.left;
   const LONG height = window.bottom - window.top;
   LONG x = over.left + (over.right - over.left - width) / 2;
@@ -145,14 +145,14 @@ void CDialog::Center() {
   if (y + height > area.bottom) y = area.bottom - height;
   if (x < area.left) x = area.left;
   if (y < area.top) y = area.top;
-  ::SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowPos(m_hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     auto* dialog = reinterpret_cast<CDialog*>(lParam);
     ::SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
-    dialog->hwnd_ = window;
+    dialog->m_hwnd = window;
     dialog->ApplyLanguageLook();
     const BOOL defaultFocus = dialog->OnInitDialog();
     // After the handler, which may have resized the window.
@@ -193,14 +193,14 @@ INT_PTR CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     // Moved to a monitor of another DPI, or its scale changed: the system
     // suggests where the window goes; the dialog lays itself out again.
     const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-    ::SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+    ::SetWindowPos(m_hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
     // The language's font is ours, not the template's: nobody else scales it.
     RescaleLanguageFont(HIWORD(wParam));
     OnDpiChanged(HIWORD(wParam));
     return TRUE;
   }
-  if (message == WM_NCDESTROY) hwnd_ = nullptr;
+  if (message == WM_NCDESTROY) m_hwnd = nullptr;
   return OnMessage(message, wParam, lParam);
 }
 

@@ -21,21 +21,21 @@ namespace varnox::toolkit {
 // controls' contents go back into the members (on OK).
 class DataExchange {
  public:
-  DataExchange(HWND dialog, bool saving) : dialog_(dialog), saving_(saving) {}
-  bool saving() const { return saving_; }
+  DataExchange(HWND dialog, bool saving) : m_dialog(dialog), m_saving(saving) {}
+  bool saving() const { return m_saving; }
   void Text(int controlId, std::wstring& value) const;
   // Binds |control| to the dialog's control |controlId| (once, when the
   // dialog is filled).
   void Control(int controlId, CWnd& control) const;
 
  private:
-  HWND dialog_;
-  bool saving_;
+  HWND m_dialog;
+  bool m_saving;
 };
 
 class CDialog {
  public:
-  explicit CDialog(int templateId, HWND parent = nullptr) : templateId_(templateId), parent_(parent) {}
+  explicit CDialog(int templateId, HWND parent = nullptr) : m_templateId(templateId), m_parent(parent) {}
   virtual ~CDialog();
   CDialog(const CDialog&) = delete;
   CDialog& operator=(const CDialog&) = delete;
@@ -56,8 +56,8 @@ class CDialog {
     s_charset = charset;
     s_rightToLeft = rightToLeft;
   }
-  HWND hwnd() const { return hwnd_; }
-  HWND Item(int controlId) const { return ::GetDlgItem(hwnd_, controlId); }
+  HWND hwnd() const { return m_hwnd; }
+  HWND Item(int controlId) const { return ::GetDlgItem(m_hwnd, controlId); }
 
  protected:
   // Runs the data exchange into the controls; return TRUE for the default
@@ -93,12 +93,12 @@ class CDialog {
   static inline std::uint8_t s_charset = 0;
   static inline bool s_rightToLeft = false;
 
-  int templateId_;
-  HWND parent_;
-  HWND hwnd_ = nullptr;
-  bool modal_ = false;
-  UniqueFont languageFont_;  // the controls' font in the run's typeface; outlives them
-  UINT languageFontDpi_ = 0;  // the DPI languageFont_ was made for
+  int m_templateId;
+  HWND m_parent;
+  HWND m_hwnd = nullptr;
+  bool m_modal = false;
+  UniqueFont m_languageFont;  // the controls' font in the run's typeface; outlives them
+  UINT m_languageFontDpi = 0;  // the DPI m_languageFont was made for
 };
 
 }  // namespace varnox::toolkit

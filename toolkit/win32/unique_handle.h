@@ -22,8 +22,8 @@ class UniqueResource {
   using Handle = typename Traits::Handle;
 
   UniqueResource() = default;
-  explicit UniqueResource(Handle handle) : handle_(handle) {}
-  UniqueResource(UniqueResource&& other) noexcept : handle_(other.release()) {}
+  explicit UniqueResource(Handle handle) : m_handle(handle) {}
+  UniqueResource(UniqueResource&& other) noexcept : m_handle(other.release()) {}
   UniqueResource& operator=(UniqueResource&& other) noexcept {
     reset(other.release());
     return *this;
@@ -32,22 +32,22 @@ class UniqueResource {
   UniqueResource& operator=(const UniqueResource&) = delete;
   ~UniqueResource() { reset(); }
 
-  Handle get() const { return handle_; }
-  explicit operator bool() const { return handle_ != Traits::Empty(); }
-  Handle release() { return std::exchange(handle_, Traits::Empty()); }
+  Handle get() const { return m_handle; }
+  explicit operator bool() const { return m_handle != Traits::Empty(); }
+  Handle release() { return std::exchange(m_handle, Traits::Empty()); }
   void reset(Handle handle = Traits::Empty()) {
-    if (handle_ != Traits::Empty()) Traits::Release(handle_);
-    handle_ = handle;
+    if (m_handle != Traits::Empty()) Traits::Release(m_handle);
+    m_handle = handle;
   }
   // For functions that hand a new handle back through an out-parameter:
   // releases the current one first.
   Handle* put() {
     reset();
-    return &handle_;
+    return &m_handle;
   }
 
  private:
-  Handle handle_ = Traits::Empty();
+  Handle m_handle = Traits::Empty();
 };
 
 template <typename HandleType, auto ReleaseFunction>
@@ -92,18 +92,18 @@ using UniqueCoTaskMemory = UniqueResource<NullIsEmpty<Pointer, ::CoTaskMemFree>>
 // when the window has none to give.
 class WindowDc {
  public:
-  explicit WindowDc(HWND window) : window_(window), dc_(::GetDC(window)) {}
+  explicit WindowDc(HWND window) : m_window(window), m_dc(::GetDC(window)) {}
   ~WindowDc() {
-    if (dc_) ::ReleaseDC(window_, dc_);
+    if (m_dc) ::ReleaseDC(m_window, m_dc);
   }
   WindowDc(const WindowDc&) = delete;
   WindowDc& operator=(const WindowDc&) = delete;
 
-  HDC get() const { return dc_; }
+  HDC get() const { return m_dc; }
 
  private:
-  HWND window_;
-  HDC dc_;
+  HWND m_window;
+  HDC m_dc;
 };
 
 }  // namespace varnox::toolkit

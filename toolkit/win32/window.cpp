@@ -21,14 +21,14 @@ std::wstring WindowText(HWND window) {
 CWnd::~CWnd() { Unsubclass(); }
 
 bool CWnd::SubclassWindow(HWND window) {
-  if (hwnd_ || !window || FromHandle(window)) return false;
+  if (m_hwnd || !window || FromHandle(window)) return false;
   if (!::SetPropW(window, kObjectProperty, this)) return false;
-  hwnd_ = window;
-  classProc_ = reinterpret_cast<WNDPROC>(
+  m_hwnd = window;
+  m_classProc = reinterpret_cast<WNDPROC>(
       ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::SubclassProc)));
-  if (!classProc_) {
+  if (!m_classProc) {
     ::RemovePropW(window, kObjectProperty);
-    hwnd_ = nullptr;
+    m_hwnd = nullptr;
     return false;
   }
   PreSubclassWindow();
@@ -36,10 +36,10 @@ bool CWnd::SubclassWindow(HWND window) {
 }
 
 void CWnd::Unsubclass() {
-  if (!hwnd_) return;
-  ::SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(classProc_));
-  ::RemovePropW(hwnd_, kObjectProperty);
-  hwnd_ = nullptr;
+  if (!m_hwnd) return;
+  ::SetWindowLongPtrW(m_hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_classProc));
+  ::RemovePropW(m_hwnd, kObjectProperty);
+  m_hwnd = nullptr;
 }
 
 CWnd* CWnd::FromHandle(HWND window) { return static_cast<CWnd*>(::GetPropW(window, kObjectProperty)); }
@@ -49,7 +49,7 @@ bool CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) { return Default(message, wParam, lParam); }
 
 LRESULT CWnd::Default(UINT message, WPARAM wParam, LPARAM lParam) {
-  return ::CallWindowProcW(classProc_, hwnd_, message, wParam, lParam);
+  return ::CallWindowProcW(m_classProc, m_hwnd, message, wParam, lParam);
 }
 
 LRESULT CALLBACK CWnd::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -58,7 +58,7 @@ LRESULT CALLBACK CWnd::SubclassProc(HWND window, UINT message, WPARAM wParam, LP
   if (message == WM_NCDESTROY) {
     // The window goes before the object (a dialog member): let the control
     // finish, then unbind so the object never touches a dead handle.
-    const WNDPROC classProc = object->classProc_;
+    const WNDPROC classProc = object->m_classProc;
     object->Unsubclass();
     return ::CallWindowProcW(classProc, window, message, wParam, lParam);
   }

@@ -25,7 +25,7 @@ class CWnd {
   // Binds the object to |window|; false when it is bound already or the
   // window is gone.
   bool SubclassWindow(HWND window);
-  HWND hwnd() const { return hwnd_; }
+  HWND hwnd() const { return m_hwnd; }
   // The object bound to |window|, or null.
   static CWnd* FromHandle(HWND window);
 
@@ -45,8 +45,8 @@ class CWnd {
   void Unsubclass();
   static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-  HWND hwnd_ = nullptr;
-  WNDPROC classProc_ = nullptr;
+  HWND m_hwnd = nullptr;
+  WNDPROC m_classProc = nullptr;
 };
 
 // Controls without behaviour of their own, bound for their handles.

@@ -14,13 +14,13 @@ class ByteSink {
 
 class StreamSink final : public ByteSink {
  public:
-  explicit StreamSink(std::ostream& out) : out_(out) {}
+  explicit StreamSink(std::ostream& out) : m_out(out) {}
   void Write(const void* bytes, std::size_t size) override {
-    out_.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+    m_out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
   }
 
  private:
-  std::ostream& out_;
+  std::ostream& m_out;
 };
 
 }  // namespace varnox::pack

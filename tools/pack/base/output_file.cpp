@@ -43,33 +43,33 @@ std::filesystem::path CreateTemporaryBeside(const std::filesystem::path& destina
 }
 
 OutputFile::OutputFile(const std::filesystem::path& destination, std::function<std::string()> nextSuffix)
-    : destination_(destination) {
+    : m_destination(destination) {
   std::random_device random;
   if (!nextSuffix) nextSuffix = [&random] { return ".tmp" + std::to_string(random() % 1000000); };
   std::filesystem::path openAs;
-  temporary_ = CreateTemporaryBeside(destination, nextSuffix, {}, held_, openAs);
-  stream_.open(openAs, std::ios::binary | std::ios::in | std::ios::out);
-  if (!stream_) throw PackError(destination.string() + ": cannot be written");
+  m_temporary = CreateTemporaryBeside(destination, nextSuffix, {}, m_held, openAs);
+  m_stream.open(openAs, std::ios::binary | std::ios::in | std::ios::out);
+  if (!m_stream) throw PackError(destination.string() + ": cannot be written");
 }
 
 OutputFile::~OutputFile() {
-  if (committed_) return;
-  stream_.close();
-  held_.Release();
+  if (m_committed) return;
+  m_stream.close();
+  m_held.Release();
   std::error_code ignored;
-  std::filesystem::remove(temporary_, ignored);
+  std::filesystem::remove(m_temporary, ignored);
 }
 
 void OutputFile::Commit() {
-  stream_.flush();
-  const bool good = static_cast<bool>(stream_);
-  stream_.close();
-  held_.Release();
-  if (!good) throw PackError(destination_.string() + ": write error (disk full?)");
+  m_stream.flush();
+  const bool good = static_cast<bool>(m_stream);
+  m_stream.close();
+  m_held.Release();
+  if (!good) throw PackError(m_destination.string() + ": write error (disk full?)");
   std::error_code error;
-  std::filesystem::rename(temporary_, destination_, error);
-  if (error) throw PackError(destination_.string() + ": cannot be replaced (" + error.message() + ")");
-  committed_ = true;
+  std::filesystem::rename(m_temporary, m_destination, error);
+  if (error) throw PackError(m_destination.string() + ": cannot be replaced (" + error.message() + ")");
+  m_committed = true;
 }
 
 void WriteWholeFile(const std::filesystem::path& output, std::string_view bytes,
@@ -86,13 +86,13 @@ ScratchFile::ScratchFile(const std::filesystem::path& beside, const std::string&
   };
   std::random_device random;
   try {
-    temporary_ = CreateTemporaryBeside(
-        beside, [&random] { return ".scratch" + std::to_string(random() % 1000000); }, {}, held_, path_);
+    m_temporary = CreateTemporaryBeside(
+        beside, [&random] { return ".scratch" + std::to_string(random() % 1000000); }, {}, m_held, m_path);
   } catch (const PackError&) {
     throw refused();
   }
-  stream_.open(path_, std::ios::binary | std::ios::out | std::ios::trunc);
-  if (!stream_) {
+  m_stream.open(m_path, std::ios::binary | std::ios::out | std::ios::trunc);
+  if (!m_stream) {
     Remove();
     throw refused();
   }
@@ -101,21 +101,21 @@ ScratchFile::ScratchFile(const std::filesystem::path& beside, const std::string&
 ScratchFile::~ScratchFile() { Remove(); }
 
 void ScratchFile::Remove() {
-  stream_.close();
-  held_.Release();
+  m_stream.close();
+  m_held.Release();
   std::error_code ignored;
-  std::filesystem::remove(temporary_, ignored);
+  std::filesystem::remove(m_temporary, ignored);
 }
 
 void ScratchFile::Write(const void* bytes, std::size_t size) {
-  if (!stream_.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size))) {
-    throw PackError(temporary_.string() + ": write error (disk full?)");
+  if (!m_stream.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size))) {
+    throw PackError(m_temporary.string() + ": write error (disk full?)");
   }
-  size_ += size;
+  m_size += size;
 }
 
 void ScratchFile::Flush() {
-  if (!stream_.flush()) throw PackError(temporary_.string() + ": write error (disk full?)");
+  if (!m_stream.flush()) throw PackError(m_temporary.string() + ": write error (disk full?)");
 }
 
 namespace {
@@ -146,39 +146,39 @@ void PeChecksumAccumulator::Add(const std::uint8_t* bytes, std::size_t size) {
   // Byte by byte where it matters (an odd start, the checksum field), then
   // whole words; a 64-bit sum of 16-bit words cannot overflow here.
   auto addByte = [this](std::uint8_t byte) {
-    if (offset_ < checksumOffset_ || offset_ >= checksumOffset_ + 4) {
-      sum_ += (offset_ & 1) ? std::uint64_t{byte} << 8 : byte;
+    if (m_offset < m_checksumOffset || m_offset >= m_checksumOffset + 4) {
+      m_sum += (m_offset & 1) ? std::uint64_t{byte} << 8 : byte;
     }
-    ++offset_;
+    ++m_offset;
   };
   std::size_t i = 0;
   while (i < size) {
-    const bool nearField = offset_ + 2 > checksumOffset_ && offset_ < checksumOffset_ + 4;
-    if ((offset_ & 1) || nearField || size - i < 2) {
+    const bool nearField = m_offset + 2 > m_checksumOffset && m_offset < m_checksumOffset + 4;
+    if ((m_offset & 1) || nearField || size - i < 2) {
       addByte(bytes[i++]);
       continue;
     }
     // Words up to the field or the end of the buffer.
     std::size_t words = (size - i) / 2;
-    if (offset_ < checksumOffset_ && (checksumOffset_ - offset_) / 2 < words) {
-      words = static_cast<std::size_t>((checksumOffset_ - offset_) / 2);
+    if (m_offset < m_checksumOffset && (m_checksumOffset - m_offset) / 2 < words) {
+      words = static_cast<std::size_t>((m_checksumOffset - m_offset) / 2);
     }
-    sum_ += SumWords(bytes + i, words);
+    m_sum += SumWords(bytes + i, words);
     i += 2 * words;
-    offset_ += 2 * words;
+    m_offset += 2 * words;
     if (words == 0) addByte(bytes[i++]);
   }
 }
 
 std::uint32_t PeChecksumAccumulator::Finish() const {
-  std::uint64_t sum = sum_;
+  std::uint64_t sum = m_sum;
   while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
-  return static_cast<std::uint32_t>(sum + offset_);
+  return static_cast<std::uint32_t>(sum + m_offset);
 }
 
 void ChecksummedWriter::Write(const void* bytes, std::size_t size) {
-  out_.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-  checksum_.Add(static_cast<const std::uint8_t*>(bytes), size);
+  m_out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+  m_checksum.Add(static_cast<const std::uint8_t*>(bytes), size);
 }
 
 std::uint32_t PeChecksum(std::istream& stream, std::uint64_t checksumOffset) {

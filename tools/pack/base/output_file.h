@@ -47,16 +47,16 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  std::fstream& stream() { return stream_; }
+  std::fstream& stream() { return m_stream; }
   // Flushes, closes and renames over the destination.
   void Commit();
 
  private:
-  std::filesystem::path destination_;
-  std::filesystem::path temporary_;
-  ExclusiveFile held_;
-  std::fstream stream_;
-  bool committed_ = false;
+  std::filesystem::path m_destination;
+  std::filesystem::path m_temporary;
+  ExclusiveFile m_held;
+  std::fstream m_stream;
+  bool m_committed = false;
 };
 
 // A temporary file beside the output for what is too large to hold in
@@ -74,19 +74,19 @@ class ScratchFile final : public ByteSink {
   void Write(const void* bytes, std::size_t size) override;
   // Throws PackError when what was written could not all be.
   void Flush();
-  std::uint64_t size() const { return size_; }
+  std::uint64_t size() const { return m_size; }
   // A name that reaches this very file while it is held, whatever its own
   // name reaches by then.
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return m_path; }
 
  private:
   void Remove();
 
-  std::filesystem::path temporary_;
-  std::filesystem::path path_;
-  ExclusiveFile held_;
-  std::ofstream stream_;
-  std::uint64_t size_ = 0;
+  std::filesystem::path m_temporary;
+  std::filesystem::path m_path;
+  ExclusiveFile m_held;
+  std::ofstream m_stream;
+  std::uint64_t m_size = 0;
 };
 
 // The PE checksum, fed with a file's bytes in order: 16-bit little-endian
@@ -94,26 +94,26 @@ class ScratchFile final : public ByteSink {
 // field counted as zero, plus the file's length.
 class PeChecksumAccumulator {
  public:
-  explicit PeChecksumAccumulator(std::uint64_t checksumOffset) : checksumOffset_(checksumOffset) {}
+  explicit PeChecksumAccumulator(std::uint64_t checksumOffset) : m_checksumOffset(checksumOffset) {}
   void Add(const std::uint8_t* bytes, std::size_t size);
   std::uint32_t Finish() const;
 
  private:
-  std::uint64_t checksumOffset_;
-  std::uint64_t offset_ = 0;
-  std::uint64_t sum_ = 0;
+  std::uint64_t m_checksumOffset;
+  std::uint64_t m_offset = 0;
+  std::uint64_t m_sum = 0;
 };
 
 // Writes to |out| and keeps the PE checksum of everything written.
 class ChecksummedWriter final : public ByteSink {
  public:
-  ChecksummedWriter(std::ostream& out, std::uint64_t checksumOffset) : out_(out), checksum_(checksumOffset) {}
+  ChecksummedWriter(std::ostream& out, std::uint64_t checksumOffset) : m_out(out), m_checksum(checksumOffset) {}
   void Write(const void* bytes, std::size_t size) override;
-  std::uint32_t Checksum() const { return checksum_.Finish(); }
+  std::uint32_t Checksum() const { return m_checksum.Finish(); }
 
  private:
-  std::ostream& out_;
-  PeChecksumAccumulator checksum_;
+  std::ostream& m_out;
+  PeChecksumAccumulator m_checksum;
 };
 
 // The PE checksum of the file |stream| holds, read back in chunks.

@@ -89,14 +89,14 @@ SRes ReportProgress(void* stream, UInt64 coded, UInt64) {
 
 class VectorSink final : public ByteSink {
  public:
-  explicit VectorSink(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+  explicit VectorSink(std::vector<std::uint8_t>& bytes) : m_bytes(bytes) {}
   void Write(const void* bytes, std::size_t size) override {
     const auto* first = static_cast<const std::uint8_t*>(bytes);
-    bytes_.insert(bytes_.end(), first, first + size);
+    m_bytes.insert(m_bytes.end(), first, first + size);
   }
 
  private:
-  std::vector<std::uint8_t>& bytes_;
+  std::vector<std::uint8_t>& m_bytes;
 };
 
 }  // namespace

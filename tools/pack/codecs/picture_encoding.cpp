@@ -24,7 +24,7 @@ std::optional<std::vector<std::uint8_t>> WithPalette(std::span<const std::uint8_
     const std::uint32_t colour = rows[at] | rows[at + 1] << 8 | rows[at + 2] << 16;
     auto [found, added] = indexOf.emplace(colour, static_cast<std::uint8_t>(indexOf.size()));
     if (added) {
-      if (indexOf.size() > toolkit::kMostPaletteColours) return std::nullopt;
+      if (indexOf.size() > toolkit::kMaxPaletteColours) return std::nullopt;
       palette.insert(palette.end(), rows.begin() + static_cast<std::ptrdiff_t>(at),
                      rows.begin() + static_cast<std::ptrdiff_t>(at + 3));
     }
@@ -42,7 +42,7 @@ std::vector<std::uint8_t> EncodePicture(int width, int height, std::span<const s
   const auto header = toolkit::MakePictureHeader(width, height, colours);
   std::vector<std::uint8_t> stored(header.begin(), header.end());
   const EncodedBlock coded = EncodeLzmaBlock(indexed ? std::span<const std::uint8_t>(*indexed) : rows, kLevel,
-                                             toolkit::kMostPictureBytes);
+                                             toolkit::kMaxPictureBytes);
   stored.insert(stored.end(), coded.stream.begin(), coded.stream.end());
   return stored;
 }

@@ -24,7 +24,7 @@ constexpr std::array<std::uint32_t, 64> kRound = {
 }  // namespace
 
 Sha256::Sha256()
-    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+    : m_state{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
 
 void Sha256::Block(const std::uint8_t* block) {
   std::array<std::uint32_t, 64> w{};
@@ -37,7 +37,7 @@ void Sha256::Block(const std::uint8_t* block) {
     const std::uint32_t s1 = std::rotr(w[i - 2], 17) ^ std::rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
     w[i] = w[i - 16] + s0 + w[i - 7] + s1;
   }
-  auto [a, b, c, d, e, f, g, h] = state_;
+  auto [a, b, c, d, e, f, g, h] = m_state;
   for (int i = 0; i < 64; ++i) {
     const std::uint32_t t1 =
         h + (std::rotr(e, 6) ^ std::rotr(e, 11) ^ std::rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
@@ -52,35 +52,35 @@ void Sha256::Block(const std::uint8_t* block) {
     a = t1 + t2;
   }
   const std::array<std::uint32_t, 8> add = {a, b, c, d, e, f, g, h};
-  for (int i = 0; i < 8; ++i) state_[i] += add[i];
+  for (int i = 0; i < 8; ++i) m_state[i] += add[i];
 }
 
 void Sha256::Update(std::span<const std::uint8_t> bytes) {
-  length_ += bytes.size();
+  m_length += bytes.size();
   std::size_t used = 0;
-  if (pendingSize_ > 0) {
-    const std::size_t take = std::min(bytes.size(), 64 - pendingSize_);
-    std::copy_n(bytes.data(), take, pending_.data() + pendingSize_);
-    pendingSize_ += take;
+  if (m_pendingSize > 0) {
+    const std::size_t take = std::min(bytes.size(), 64 - m_pendingSize);
+    std::copy_n(bytes.data(), take, m_pending.data() + m_pendingSize);
+    m_pendingSize += take;
     used = take;
-    if (pendingSize_ < 64) return;
-    Block(pending_.data());
-    pendingSize_ = 0;
+    if (m_pendingSize < 64) return;
+    Block(m_pending.data());
+    m_pendingSize = 0;
   }
   for (; bytes.size() - used >= 64; used += 64) Block(bytes.data() + used);
-  std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(used), bytes.end(), pending_.begin());
-  pendingSize_ = bytes.size() - used;
+  std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(used), bytes.end(), m_pending.begin());
+  m_pendingSize = bytes.size() - used;
 }
 
 std::array<std::uint8_t, 32> Sha256::Finish() {
-  const std::uint64_t bits = length_ * 8;
+  const std::uint64_t bits = m_length * 8;
   std::vector<std::uint8_t> tail = {0x80};
-  while ((pendingSize_ + tail.size()) % 64 != 56) tail.push_back(0);
+  while ((m_pendingSize + tail.size()) % 64 != 56) tail.push_back(0);
   for (int i = 7; i >= 0; --i) tail.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
   Update(tail);
   std::array<std::uint8_t, 32> digest{};
   for (int i = 0; i < 8; ++i) {
-    for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<std::uint8_t>(state_[i] >> (24 - 8 * j));
+    for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<std::uint8_t>(m_state[i] >> (24 - 8 * j));
   }
   return digest;
 }

@@ -18,10 +18,10 @@ class Sha256 {
  private:
   void Block(const std::uint8_t* block);
 
-  std::array<std::uint32_t, 8> state_;
-  std::array<std::uint8_t, 64> pending_{};
-  std::size_t pendingSize_ = 0;
-  std::uint64_t length_ = 0;
+  std::array<std::uint32_t, 8> m_state;
+  std::array<std::uint8_t, 64> m_pending{};
+  std::size_t m_pendingSize = 0;
+  std::uint64_t m_length = 0;
 };
 
 // The file's digest as 64 upper-case hexadecimal digits; throws PackError

@@ -117,7 +117,7 @@ void Build(const BuildOptions& options, std::ostream* report, std::ostream* warn
   }
   if (options.rawManifest) {
     add(ResourceKey::Id(payload::kManifestResourceId),
-        ResourceData::FromBytes(ReadSmallFile(*options.rawManifest, kMostManifestBytes, "--raw-manifest")));
+        ResourceData::FromBytes(ReadSmallFile(*options.rawManifest, kMaxManifestBytes, "--raw-manifest")));
   } else if (plan) {
     add(ResourceKey::Id(payload::kManifestResourceId), ResourceData::FromBytes(Bytes(plan->manifest)));
   }
@@ -130,8 +130,8 @@ void Build(const BuildOptions& options, std::ostream* report, std::ostream* warn
     usedIds.insert(id);
   }
   for (const auto& [name, file] : options.namedResources) {
-    if (name.empty() || name.size() > kMostResourceNameLength) {
-      throw PackError("--named-resource \"" + name + "\": a name has 1 to " + std::to_string(kMostResourceNameLength) +
+    if (name.empty() || name.size() > kMaxResourceNameLength) {
+      throw PackError("--named-resource \"" + name + "\": a name has 1 to " + std::to_string(kMaxResourceNameLength) +
                       " characters");
     }
     if (name.front() == '#') throw PackError("--named-resource \"" + name + "\": a name cannot start with '#'");

@@ -38,17 +38,17 @@ std::filesystem::path Target(const std::filesystem::path& folder, const std::wst
 // file but keeps it for Keep().
 class BlockFileWriter final : public platform::IOutputFile {
  public:
-  explicit BlockFileWriter(PartialFile& file) : file_(file) {}
-  ~BlockFileWriter() override { file_.Close(); }
+  explicit BlockFileWriter(PartialFile& file) : m_file(file) {}
+  ~BlockFileWriter() override { m_file.Close(); }
   BlockFileWriter(const BlockFileWriter&) = delete;
   BlockFileWriter& operator=(const BlockFileWriter&) = delete;
   platform::SystemStatus Write(std::string_view bytes) override {
-    if (file_.Write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))) return {};
+    if (m_file.Write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))) return {};
     return platform::SystemError{1};
   }
 
  private:
-  PartialFile& file_;
+  PartialFile& m_file;
 };
 
 void WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, const ReservedNames& reserved) {

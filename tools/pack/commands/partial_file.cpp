@@ -10,11 +10,11 @@ namespace varnox::pack {
 
 void ReservedNames::Add(const std::filesystem::path& folder, const std::filesystem::path& target) {
   for (std::filesystem::path at = target; at != folder && at.has_relative_path(); at = at.parent_path()) {
-    if (!names_.insert(Fold(at)).second) break;  // its folders are in already
+    if (!m_names.insert(Fold(at)).second) break;  // its folders are in already
   }
 }
 
-bool ReservedNames::Has(const std::filesystem::path& path) const { return names_.count(Fold(path)) != 0; }
+bool ReservedNames::Has(const std::filesystem::path& path) const { return m_names.count(Fold(path)) != 0; }
 
 ReservedNames::Folded ReservedNames::Fold(const std::filesystem::path& path) {
   return toolkit::ToAsciiLower<std::filesystem::path::value_type>(path.native());
@@ -23,59 +23,59 @@ ReservedNames::Folded ReservedNames::Fold(const std::filesystem::path& path) {
 PartialFile::~PartialFile() {
   Close();
   std::error_code ignored;
-  if (opened_ && !kept_ && !partial_.empty()) std::filesystem::remove(partial_, ignored);
+  if (m_opened && !m_kept && !m_partial.empty()) std::filesystem::remove(m_partial, ignored);
 }
 
 bool PartialFile::Write(std::span<const std::uint8_t> bytes) {
-  if (!opened_) Open();
-  out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  failed_ = failed_ || !out_;
-  return !failed_;
+  if (!m_opened) Open();
+  m_out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  m_failed = m_failed || !m_out;
+  return !m_failed;
 }
 
 void PartialFile::Close() {
-  if (out_.is_open()) {
-    out_.flush();
-    failed_ = failed_ || !out_;
-    out_.close();
+  if (m_out.is_open()) {
+    m_out.flush();
+    m_failed = m_failed || !m_out;
+    m_out.close();
   }
-  held_.Release();
+  m_held.Release();
 }
 
 void PartialFile::Keep() {
-  if (!opened_) Open();
+  if (!m_opened) Open();
   Close();
-  if (failed_) {
-    throw PackError(Shown() + (partial_.empty() ? ": cannot be written" : ": cannot be written (disk full?)"));
+  if (m_failed) {
+    throw PackError(Shown() + (m_partial.empty() ? ": cannot be written" : ": cannot be written (disk full?)"));
   }
   std::error_code error;
-  std::filesystem::rename(partial_, path_, error);
+  std::filesystem::rename(m_partial, m_path, error);
   if (error) throw PackError(Shown() + ": cannot be written (" + error.message() + ")");
-  kept_ = true;
+  m_kept = true;
 }
 
 void PartialFile::Open() {
-  opened_ = true;
+  m_opened = true;
   std::error_code error;
-  std::filesystem::create_directories(path_.parent_path(), error);
+  std::filesystem::create_directories(m_path.parent_path(), error);
   // ".partial", then ".partial1", ".partial2" and on.
   int tried = 0;
   auto nextSuffix = [&tried] { return ".partial" + (tried++ == 0 ? std::string() : std::to_string(tried - 1)); };
   std::filesystem::path openAs;
   try {
-    partial_ = CreateTemporaryBeside(path_, nextSuffix, [this](const std::filesystem::path& name) {
-      return reserved_.Has(name);
-    }, held_, openAs);
+    m_partial = CreateTemporaryBeside(m_path, nextSuffix, [this](const std::filesystem::path& name) {
+      return m_reserved.Has(name);
+    }, m_held, openAs);
   } catch (const PackError&) {
     // Told when the file is kept: the block decoder writes through here
     // and knows nothing of this tool's errors.
-    failed_ = true;
+    m_failed = true;
     return;
   }
-  out_.open(openAs, std::ios::binary | std::ios::trunc);
-  failed_ = failed_ || !out_.is_open();
+  m_out.open(openAs, std::ios::binary | std::ios::trunc);
+  m_failed = m_failed || !m_out.is_open();
 }
 
-std::string PartialFile::Shown() const { return TerminalSafe(path_.string()); }
+std::string PartialFile::Shown() const { return TerminalSafe(m_path.string()); }
 
 }  // namespace varnox::pack

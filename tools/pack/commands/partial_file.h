@@ -26,7 +26,7 @@ class ReservedNames {
  private:
   using Folded = std::filesystem::path::string_type;
   static Folded Fold(const std::filesystem::path& path);
-  std::set<Folded> names_;
+  std::set<Folded> m_names;
 };
 
 // A file written beside its place and renamed into it only when complete,
@@ -38,7 +38,7 @@ class ReservedNames {
 // many files never has many open.
 class PartialFile {
  public:
-  PartialFile(const std::filesystem::path& path, const ReservedNames& reserved) : path_(path), reserved_(reserved) {}
+  PartialFile(const std::filesystem::path& path, const ReservedNames& reserved) : m_path(path), m_reserved(reserved) {}
   ~PartialFile();
   PartialFile(const PartialFile&) = delete;
   PartialFile& operator=(const PartialFile&) = delete;
@@ -54,14 +54,14 @@ class PartialFile {
   void Open();
   std::string Shown() const;
 
-  std::filesystem::path path_;
-  const ReservedNames& reserved_;
-  std::filesystem::path partial_;
-  ExclusiveFile held_;
-  std::ofstream out_;
-  bool opened_ = false;
-  bool failed_ = false;
-  bool kept_ = false;
+  std::filesystem::path m_path;
+  const ReservedNames& m_reserved;
+  std::filesystem::path m_partial;
+  ExclusiveFile m_held;
+  std::ofstream m_out;
+  bool m_opened = false;
+  bool m_failed = false;
+  bool m_kept = false;
 };
 
 }  // namespace varnox::pack

@@ -30,7 +30,7 @@ void Tag(const std::filesystem::path& signedFile, const std::filesystem::path& i
   image.CheckCertificateTablePlace();
   if (security.size < 8) throw PackError(name + ": its certificate table is shorter than a certificate's header");
   // Read whole below: real signatures take kilobytes.
-  if (security.size > kMostBytesLoaded) {
+  if (security.size > kMaxBytesLoaded) {
     throw PackError(name + ": its certificate table of " + std::to_string(security.size) +
                     " bytes is larger than any signature");
   }

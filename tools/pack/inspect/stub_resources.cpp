@@ -74,10 +74,10 @@ const std::vector<WrittenByBuild>& WrittenByBuilds() {
 class BuildWrites {
  public:
   BuildWrites(const TypeMap& installer, const TypeMap& stub)
-      : stringLanguage_(StringTableLanguage(stub)),
-        stubImages_(Images(stub)),
-        installerImages_(Images(installer)),
-        stubIcons_(stub.count(ResourceKey::Id(kTypeIcon)) ? &stub.at(ResourceKey::Id(kTypeIcon)) : nullptr) {}
+      : m_stringLanguage(StringTableLanguage(stub)),
+        m_stubImages(Images(stub)),
+        m_installerImages(Images(installer)),
+        m_stubIcons(stub.count(ResourceKey::Id(kTypeIcon)) ? &stub.at(ResourceKey::Id(kTypeIcon)) : nullptr) {}
 
   bool Covers(const ResourceKey& type, const ResourceKey& name, std::uint16_t language) const {
     for (const WrittenByBuild& written : WrittenByBuilds()) {
@@ -89,10 +89,10 @@ class BuildWrites {
           if (name == *written.name) return true;
           break;
         case Reach::kStringTableLanguage:
-          if (language == stringLanguage_) return true;
+          if (language == m_stringLanguage) return true;
           break;
         case Reach::kPackedLanguages:
-          if (IsTranslatedBlock(name) && language != stringLanguage_ && TagOfLanguage(language)) return true;
+          if (IsTranslatedBlock(name) && language != m_stringLanguage && TagOfLanguage(language)) return true;
           break;
         case Reach::kApplicationIconImages:
           if (!name.isName() && IsApplicationIconImage(name.id)) return true;
@@ -116,15 +116,15 @@ class BuildWrites {
   // One of the stub's images the build may have replaced, or one of the
   // installer's at an id the stub's other icons leave free.
   bool IsApplicationIconImage(std::uint16_t id) const {
-    if (stubImages_.count(id)) return true;
-    const bool stubHasIt = stubIcons_ && stubIcons_->count(ResourceKey::Id(id));
-    return installerImages_.count(id) && !stubHasIt;
+    if (m_stubImages.count(id)) return true;
+    const bool stubHasIt = m_stubIcons && m_stubIcons->count(ResourceKey::Id(id));
+    return m_installerImages.count(id) && !stubHasIt;
   }
 
-  std::uint16_t stringLanguage_;
-  std::set<std::uint16_t> stubImages_;
-  std::set<std::uint16_t> installerImages_;
-  const NameMap* stubIcons_;
+  std::uint16_t m_stringLanguage;
+  std::set<std::uint16_t> m_stubImages;
+  std::set<std::uint16_t> m_installerImages;
+  const NameMap* m_stubIcons;
 };
 
 std::string TypeName(const ResourceKey& type) {

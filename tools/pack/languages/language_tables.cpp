@@ -22,7 +22,7 @@ auto Block(Tree& types, std::uint16_t block) -> decltype(&types.begin()->second.
 
 StringBlock Decode(const ResourceData& data) {
   // Only what 16 entries can take is read, however large the block claims to be.
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(data.size, kMostStringBlockBytes)));
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(data.size, kMaxStringBlockBytes)));
   bytes.resize(data.ReadAt(0, bytes));
   return DecodeStringBlock(bytes);
 }

@@ -99,21 +99,21 @@ Json::parser_callback_t RefusingKeysGivenTwice(const std::string& source) {
 
 class TranslationReader {
  public:
-  TranslationReader(const std::string& tag, const std::string& source) : source_(source) {
+  TranslationReader(const std::string& tag, const std::string& source) : m_source(source) {
     const LanguageTag entry = RequireLanguageTag(tag, source);
-    translation_.tag = entry.tag;
-    translation_.langid = entry.langid;
-    translation_.source = source;
+    m_translation.tag = entry.tag;
+    m_translation.langid = entry.langid;
+    m_translation.source = source;
   }
 
   Translation Read(std::string_view text) {
     Json root;
     try {
-      root = Json::parse(text.begin(), text.end(), RefusingKeysGivenTwice(source_));
+      root = Json::parse(text.begin(), text.end(), RefusingKeysGivenTwice(m_source));
     } catch (const Json::exception& error) {
-      throw PackError(source_ + ": not valid JSON (" + error.what() + ")");
+      throw PackError(m_source + ": not valid JSON (" + error.what() + ")");
     }
-    if (!root.is_object()) throw PackError(source_ + ": a translation is one JSON object");
+    if (!root.is_object()) throw PackError(m_source + ": a translation is one JSON object");
     for (const auto& [key, value] : root.items()) {
       if (key == "language") {
         Language(value);
@@ -124,16 +124,16 @@ class TranslationReader {
         Fail(key, "unknown key; a translation has \"language\" and \"texts\"");
       }
     }
-    if (translation_.language.empty()) Fail("language", "missing: the tag of the file's language (\"de\")");
+    if (m_translation.language.empty()) Fail("language", "missing: the tag of the file's language (\"de\")");
     for (const TranslatableText& entry : TranslatableTexts()) {
-      if (!translation_.texts.count(entry.id)) translation_.missing.push_back(entry.id);
+      if (!m_translation.texts.count(entry.id)) m_translation.missing.push_back(entry.id);
     }
-    return std::move(translation_);
+    return std::move(m_translation);
   }
 
  private:
   [[noreturn]] void Fail(const std::string& key, const std::string& why) const {
-    throw PackError(source_ + ": " + TerminalSafe(key) + ": " + why);
+    throw PackError(m_source + ": " + TerminalSafe(key) + ": " + why);
   }
 
   void Language(const Json& value) {
@@ -142,11 +142,11 @@ class TranslationReader {
     if (!IsWellFormedLanguageTag(language)) {
       Fail("language", "\"" + TerminalSafe(language) + "\" is not a language tag (such as de, pt-BR)");
     }
-    if (!IsSameLanguage(language, translation_.tag)) {
-      Fail("language", "the file is in \"" + TerminalSafe(language) + "\", not in " + translation_.tag +
+    if (!IsSameLanguage(language, m_translation.tag)) {
+      Fail("language", "the file is in \"" + TerminalSafe(language) + "\", not in " + m_translation.tag +
                            ", as it is packed: a file mixed up with another?");
     }
-    translation_.language = language;
+    m_translation.language = language;
   }
 
   void Entry(const std::string& key, const Json& entry) {
@@ -162,7 +162,7 @@ class TranslationReader {
       }
       if (!value.is_string()) Fail(path + "." + field, "expected a string");
       if (field == "english" && Utf8ToUtf16(value.get<std::string>()) != known->english) {
-        translation_.otherEnglish.push_back(key);
+        m_translation.otherEnglish.push_back(key);
       }
       if (field == "text") {
         text = Utf8ToUtf16(value.get<std::string>());
@@ -177,11 +177,11 @@ class TranslationReader {
                      std::to_string(known->maxLength));
     }
     if (const std::string problem = ConversionProblem(text, known->english); !problem.empty()) Fail(path, problem);
-    translation_.texts[known->id] = std::move(text);
+    m_translation.texts[known->id] = std::move(text);
   }
 
-  std::string source_;
-  Translation translation_;
+  std::string m_source;
+  Translation m_translation;
 };
 
 }  // namespace

@@ -35,23 +35,23 @@ class PeImage {
   // missing, unreadable or not a PE image.
   explicit PeImage(const std::filesystem::path& path);
 
-  const std::filesystem::path& path() const { return path_; }
-  bool is64() const { return is64_; }
-  std::uint64_t fileSize() const { return fileSize_; }
-  std::uint32_t fileAlignment() const { return fileAlignment_; }
-  std::uint32_t sectionAlignment() const { return sectionAlignment_; }
-  std::uint32_t sizeOfHeaders() const { return sizeOfHeaders_; }
-  const std::vector<Section>& sections() const { return sections_; }
+  const std::filesystem::path& path() const { return m_path; }
+  bool is64() const { return m_is64; }
+  std::uint64_t fileSize() const { return m_fileSize; }
+  std::uint32_t fileAlignment() const { return m_fileAlignment; }
+  std::uint32_t sectionAlignment() const { return m_sectionAlignment; }
+  std::uint32_t sizeOfHeaders() const { return m_sizeOfHeaders; }
+  const std::vector<Section>& sections() const { return m_sections; }
   DataDirectory directory(int index) const;
 
   // Where the COFF file header and the optional header start in the file.
-  std::uint64_t fileHeaderOffset() const { return optionalHeader_ - 20; }
-  std::uint64_t optionalHeaderOffset() const { return optionalHeader_; }
+  std::uint64_t fileHeaderOffset() const { return m_optionalHeader - 20; }
+  std::uint64_t optionalHeaderOffset() const { return m_optionalHeader; }
   // File offsets of header fields the writer patches.
-  std::uint64_t checksumOffset() const { return optionalHeader_ + 64; }
-  std::uint64_t sizeOfImageOffset() const { return optionalHeader_ + 56; }
-  std::uint64_t directoryOffset(int index) const { return directoryTable_ + 8u * static_cast<unsigned>(index); }
-  std::uint64_t sectionTableOffset() const { return sectionTable_; }
+  std::uint64_t checksumOffset() const { return m_optionalHeader + 64; }
+  std::uint64_t sizeOfImageOffset() const { return m_optionalHeader + 56; }
+  std::uint64_t directoryOffset(int index) const { return m_directoryTable + 8u * static_cast<unsigned>(index); }
+  std::uint64_t sectionTableOffset() const { return m_sectionTable; }
 
   // Where the headers and the sections' stored data end in the file.
   std::uint64_t storedImageEnd() const;
@@ -68,18 +68,18 @@ class PeImage {
   std::vector<std::uint8_t> ReadSection(const Section& section) const;
 
  private:
-  std::filesystem::path path_;
-  mutable std::ifstream file_;
-  std::uint64_t fileSize_ = 0;
-  bool is64_ = false;
-  std::uint64_t optionalHeader_ = 0;
-  std::uint64_t directoryTable_ = 0;
-  std::uint64_t sectionTable_ = 0;
-  std::uint32_t fileAlignment_ = 0;
-  std::uint32_t sectionAlignment_ = 0;
-  std::uint32_t sizeOfHeaders_ = 0;
-  std::vector<DataDirectory> directories_;
-  std::vector<Section> sections_;
+  std::filesystem::path m_path;
+  mutable std::ifstream m_file;
+  std::uint64_t m_fileSize = 0;
+  bool m_is64 = false;
+  std::uint64_t m_optionalHeader = 0;
+  std::uint64_t m_directoryTable = 0;
+  std::uint64_t m_sectionTable = 0;
+  std::uint32_t m_fileAlignment = 0;
+  std::uint32_t m_sectionAlignment = 0;
+  std::uint32_t m_sizeOfHeaders = 0;
+  std::vector<DataDirectory> m_directories;
+  std::vector<Section> m_sections;
 };
 
 }  // namespace varnox::pack

@@ -46,15 +46,15 @@ void Pad(ByteSink& out, std::uint64_t count) {
 // Passes the bytes on and counts them.
 class CountingSink final : public ByteSink {
  public:
-  CountingSink(ByteSink& out, toolkit::ProgressCounter& counter) : out_(out), counter_(counter) {}
+  CountingSink(ByteSink& out, toolkit::ProgressCounter& counter) : m_out(out), m_counter(counter) {}
   void Write(const void* bytes, std::size_t size) override {
-    out_.Write(bytes, size);
-    counter_.Add(size);
+    m_out.Write(bytes, size);
+    m_counter.Add(size);
   }
 
  private:
-  ByteSink& out_;
-  toolkit::ProgressCounter& counter_;
+  ByteSink& m_out;
+  toolkit::ProgressCounter& m_counter;
 };
 
 void Patch32(std::vector<std::uint8_t>& headers, std::uint64_t offset, std::uint32_t value) {

@@ -13,36 +13,36 @@ namespace varnox::pack {
 
 // The most of one resource any command holds in memory at once; payload
 // files and blocks are streamed instead.
-inline constexpr std::uint64_t kMostBytesLoaded = 32u << 20;
+inline constexpr std::uint64_t kMaxBytesLoaded = 32u << 20;
 
 // The most resources an image may hold here: far more than any installer
 // (its payload ids are 16-bit), and few enough that the tree stays small in
 // memory whatever the file claims.
-inline constexpr std::size_t kMostResources = 100000;
+inline constexpr std::size_t kMaxResources = 100000;
 
 // The longest resource name (or type name) read: what `build
 // --named-resource` takes; the stub and a build name nothing longer than
 // "VARNOXPACK". The format allows 65,535 characters, which let a small file
 // hold gigabytes of names.
-inline constexpr std::size_t kMostResourceNameLength = 255;
+inline constexpr std::size_t kMaxResourceNameLength = 255;
 
 // The most records a payload manifest may have: one for every resource id
 // an installer can carry.
-inline constexpr std::size_t kMostManifestRecords = 65535;
+inline constexpr std::size_t kMaxManifestRecords = 65535;
 // The longest field of a record: no name longer than the longest path the
 // installer writes can name a file, and ids and sizes are shorter.
-inline constexpr std::size_t kMostManifestFieldLength = payload::kMaxPayloadPathLength;
+inline constexpr std::size_t kMaxManifestFieldLength = payload::kMaxPayloadPathLength;
 // The longest record: a 16-bit id ("65535"), the longest name, a size
 // ("-2147483648"), each followed by its '*'.
-inline constexpr std::size_t kMostManifestRecordBytes = 5 + kMostManifestFieldLength + 11 + 3;
+inline constexpr std::size_t kMaxManifestRecordBytes = 5 + kMaxManifestFieldLength + 11 + 3;
 // The longest manifest: that many of the longest records (18.2 MB).
-inline constexpr std::size_t kMostManifestBytes = kMostManifestRecords * kMostManifestRecordBytes;
+inline constexpr std::size_t kMaxManifestBytes = kMaxManifestRecords * kMaxManifestRecordBytes;
 
 // String-table blocks hold 16 ids each, block n the ids from 16 * (n - 1):
 // block 4096 ends at id 65535, the last id a build sets (--set ID=TEXT).
 inline constexpr std::uint16_t kLastStringBlock = 4096;
 // What a block's 16 entries can take: each a 16-bit length and at most
 // 65,535 UTF-16 units. Anything after them is never read.
-inline constexpr std::size_t kMostStringBlockBytes = 16 * (2 + 2 * 0xFFFF);
+inline constexpr std::size_t kMaxStringBlockBytes = 16 * (2 + 2 * 0xFFFF);
 
 }  // namespace varnox::pack

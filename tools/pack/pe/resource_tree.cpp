@@ -26,7 +26,7 @@ constexpr std::size_t kStreamChunk = 1 << 20;
 class SectionReader {
  public:
   SectionReader(const PeImage& image, const Section& section)
-      : image_(image), section_(section), path_(std::make_shared<const std::filesystem::path>(image.path())) {
+      : m_image(image), m_section(section), m_path(std::make_shared<const std::filesystem::path>(image.path())) {
     if (std::uint64_t{section.rawOffset} + section.rawSize > image.fileSize()) {
       throw PackError(image.path().string() + ": not a PE file (it ends inside a header or section)");
     }
@@ -34,7 +34,7 @@ class SectionReader {
 
   // |size| bytes at section offset |offset|; throws when outside the section.
   std::vector<std::uint8_t> At(std::uint32_t offset, std::uint32_t size) {
-    if (offset > section_.rawSize || section_.rawSize - offset < size) Malformed();
+    if (offset > m_section.rawSize || m_section.rawSize - offset < size) Malformed();
     std::vector<std::uint8_t> bytes;
     bytes.reserve(size);
     while (bytes.size() < size) {
@@ -54,11 +54,11 @@ class SectionReader {
     const std::uint16_t length = ReadU16(At(offset, 2).data());
     // Many entries may point at one long name, read again for each: names
     // of any length let a small file take gigabytes and minutes.
-    if (length > kMostResourceNameLength) {
+    if (length > kMaxResourceNameLength) {
       constexpr std::uint16_t kShown = 24;
-      throw PackError(image_.path().string() + ": " + where + " has a name of " + std::to_string(length) +
+      throw PackError(m_image.path().string() + ": " + where + " has a name of " + std::to_string(length) +
                       " characters, starting \"" + TerminalSafe(Utf16ToUtf8(Text(offset + 2, kShown))) +
-                      "\": more than the " + std::to_string(kMostResourceNameLength) +
+                      "\": more than the " + std::to_string(kMaxResourceNameLength) +
                       " a resource name has in any stub or build");
     }
     return Text(offset + 2, length);
@@ -76,12 +76,12 @@ class SectionReader {
   // exponentially often.
   template <typename Visit>
   void ForEachEntry(std::uint32_t offset, Visit&& visit) {
-    if (!visited_.insert(offset).second) Malformed();
+    if (!m_visited.insert(offset).second) Malformed();
     const std::vector<std::uint8_t> header = At(offset, 16);
     const std::uint32_t count = ReadU16(header.data() + 12) + ReadU16(header.data() + 14);
     // Types, names and languages together: a directory may lead to no data.
-    entries_ += count;
-    if (entries_ > 3 * kMostResources) TooMany();
+    m_entries += count;
+    if (m_entries > 3 * kMaxResources) TooMany();
     const std::vector<std::uint8_t> entries = At(offset + 16, 8 * count);
     for (std::uint32_t i = 0; i < count; ++i) {
       visit(ReadU32(entries.data() + 8 * i), ReadU32(entries.data() + 8 * i + 4));
@@ -93,24 +93,24 @@ class SectionReader {
     const std::vector<std::uint8_t> entry = At(offset, 16);
     const std::uint32_t rva = ReadU32(entry.data());
     const std::uint32_t size = ReadU32(entry.data() + 4);
-    if (rva < section_.virtualAddress) Malformed();
-    const std::uint32_t start = rva - section_.virtualAddress;
-    if (start > section_.rawSize || section_.rawSize - start < size) Malformed();
+    if (rva < m_section.virtualAddress) Malformed();
+    const std::uint32_t start = rva - m_section.virtualAddress;
+    if (start > m_section.rawSize || m_section.rawSize - start < size) Malformed();
     // Data entries do not overlap in a real tree: all of them together fit
     // the section, which bounds what a build copies of them.
-    dataBytes_ += size;
-    if (dataBytes_ > section_.rawSize) Malformed();
-    if (++resources_ > kMostResources) TooMany();
-    ResourceData data = ResourceData::InFile(path_, std::uint64_t{section_.rawOffset} + start, size);
+    m_dataBytes += size;
+    if (m_dataBytes > m_section.rawSize) Malformed();
+    if (++m_resources > kMaxResources) TooMany();
+    ResourceData data = ResourceData::InFile(m_path, std::uint64_t{m_section.rawOffset} + start, size);
     data.codePage = ReadU32(entry.data() + 8);
     return data;
   }
 
   [[noreturn]] void Malformed() const {
-    throw PackError(image_.path().string() + ": the resource section is malformed");
+    throw PackError(m_image.path().string() + ": the resource section is malformed");
   }
   [[noreturn]] void TooMany() const {
-    throw PackError(image_.path().string() + ": holds more than " + std::to_string(kMostResources) +
+    throw PackError(m_image.path().string() + ": holds more than " + std::to_string(kMaxResources) +
                     " resources, more than any installer");
   }
 
@@ -127,21 +127,21 @@ class SectionReader {
   }
 
   const std::vector<std::uint8_t>& Page(std::uint32_t number) {
-    if (const auto kept = pages_.find(number); kept != pages_.end()) return kept->second;
-    if (pages_.size() >= kPagesKept) pages_.erase(pages_.begin());
+    if (const auto kept = m_pages.find(number); kept != m_pages.end()) return kept->second;
+    if (m_pages.size() >= kPagesKept) m_pages.erase(m_pages.begin());
     const std::uint32_t start = number * kPageBytes;
-    const std::uint32_t size = std::min(kPageBytes, section_.rawSize - start);
-    return pages_[number] = image_.ReadAt(std::uint64_t{section_.rawOffset} + start, size);
+    const std::uint32_t size = std::min(kPageBytes, m_section.rawSize - start);
+    return m_pages[number] = m_image.ReadAt(std::uint64_t{m_section.rawOffset} + start, size);
   }
 
-  const PeImage& image_;
-  const Section& section_;
-  std::shared_ptr<const std::filesystem::path> path_;
-  std::map<std::uint32_t, std::vector<std::uint8_t>> pages_;
-  std::set<std::uint32_t> visited_;
-  std::uint64_t dataBytes_ = 0;
-  std::size_t resources_ = 0;
-  std::size_t entries_ = 0;
+  const PeImage& m_image;
+  const Section& m_section;
+  std::shared_ptr<const std::filesystem::path> m_path;
+  std::map<std::uint32_t, std::vector<std::uint8_t>> m_pages;
+  std::set<std::uint32_t> m_visited;
+  std::uint64_t m_dataBytes = 0;
+  std::size_t m_resources = 0;
+  std::size_t m_entries = 0;
 };
 
 }  // namespace
@@ -226,7 +226,7 @@ std::size_t ResourceData::ReadAt(std::uint64_t offset, std::span<std::uint8_t> i
 }
 
 std::vector<std::uint8_t> ResourceData::Load() const {
-  if (size > kMostBytesLoaded) {
+  if (size > kMaxBytesLoaded) {
     throw PackError((file ? file->string() + ": a" : std::string("A")) + " resource of " + std::to_string(size) +
                     " bytes is more than this tool reads at once");
   }

@@ -61,7 +61,7 @@ struct ResourceData {
   void ReadPieces(const std::function<void(std::span<const std::uint8_t>)>& consume) const;
   // Up to |into|'s size of the data from |offset| on; 0 past its end.
   std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) const;
-  // The whole data in memory; throws PackError above kMostBytesLoaded.
+  // The whole data in memory; throws PackError above kMaxBytesLoaded.
   std::vector<std::uint8_t> Load() const;
 };
 

@@ -29,7 +29,7 @@ class ExclusiveFile {
  private:
   // The file's handle (Windows) or descriptor (elsewhere); -1, which
   // means none to both, while nothing is held.
-  std::intptr_t held_ = -1;
+  std::intptr_t m_held = -1;
 };
 
 }  // namespace varnox::pack

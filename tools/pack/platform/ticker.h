@@ -24,7 +24,7 @@ class Ticker {
 
  private:
   struct State;
-  std::unique_ptr<State> state_;
+  std::unique_ptr<State> m_state;
 };
 
 }  // namespace varnox::pack

@@ -14,10 +14,10 @@ constexpr std::chrono::milliseconds kTickInterval{50};
 
 ProgressDisplay::ProgressDisplay(std::ostream* terminal, std::string label, const toolkit::ProgressCounter& counter) {
   if (!terminal) return;
-  reporter_.emplace(*terminal, std::move(label), counter);
-  ticker_.emplace(kTickInterval, [this] {
+  m_reporter.emplace(*terminal, std::move(label), counter);
+  m_ticker.emplace(kTickInterval, [this] {
     try {
-      reporter_->Redraw();
+      m_reporter->Redraw();
     } catch (...) {
       // A line that could not be made (no memory for it) is not drawn.
     }
@@ -25,9 +25,9 @@ ProgressDisplay::ProgressDisplay(std::ostream* terminal, std::string label, cons
 }
 
 ProgressDisplay::~ProgressDisplay() {
-  ticker_.reset();
+  m_ticker.reset();
   try {
-    if (reporter_) reporter_->Finish();
+    if (m_reporter) m_reporter->Finish();
   } catch (...) {
     // As above: the step's own outcome stands.
   }

@@ -25,8 +25,8 @@ class ProgressDisplay {
 
  private:
   // Declared in this order: the ticker stops before the reporter goes.
-  std::optional<ProgressReporter> reporter_;
-  std::optional<Ticker> ticker_;
+  std::optional<ProgressReporter> m_reporter;
+  std::optional<Ticker> m_ticker;
 };
 
 }  // namespace varnox::pack

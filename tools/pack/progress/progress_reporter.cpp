@@ -8,55 +8,55 @@ namespace varnox::pack {
 
 ProgressReporter::ProgressReporter(std::ostream& terminal, std::string label, const toolkit::ProgressCounter& counter,
                                    ProgressClock clock)
-    : terminal_(terminal),
-      label_(std::move(label)),
-      counter_(counter),
-      clock_(std::move(clock)),
-      start_(clock_()) {
-  samples_.push_back({start_, 0});
+    : m_terminal(terminal),
+      m_label(std::move(label)),
+      m_counter(counter),
+      m_clock(std::move(clock)),
+      m_start(m_clock()) {
+  m_samples.push_back({m_start, 0});
 }
 
 void ProgressReporter::Redraw() {
-  if (finished_) return;
-  const auto now = clock_();
-  if (now - (drawn_ ? lastDraw_ : start_) < (drawn_ ? kRedrawInterval : kFirstDraw)) return;
-  const toolkit::ProgressReading count = counter_.Read();
+  if (m_finished) return;
+  const auto now = m_clock();
+  if (now - (m_drawn ? m_lastDraw : m_start) < (m_drawn ? kRedrawInterval : kFirstDraw)) return;
+  const toolkit::ProgressReading count = m_counter.Read();
   if (count.total == 0) return;
   Draw(FormatProgress(count.done, count.total, RecentRate(now, count.done)), now, "");
 }
 
 void ProgressReporter::Finish() {
-  if (finished_) return;
-  finished_ = true;
-  if (!drawn_) return;
-  const auto now = clock_();
-  const toolkit::ProgressReading count = counter_.Read();
+  if (m_finished) return;
+  m_finished = true;
+  if (!m_drawn) return;
+  const auto now = m_clock();
+  const toolkit::ProgressReading count = m_counter.Read();
   Draw(count.done >= count.total
-           ? FormatFinished(count.done, std::chrono::duration_cast<std::chrono::milliseconds>(now - start_))
+           ? FormatFinished(count.done, std::chrono::duration_cast<std::chrono::milliseconds>(now - m_start))
            : FormatProgress(count.done, count.total, RecentRate(now, count.done)),
        now, "\n");
 }
 
 double ProgressReporter::RecentRate(std::chrono::steady_clock::time_point now, std::uint64_t done) {
-  samples_.push_back({now, done});
+  m_samples.push_back({now, done});
   // Kept: the newest sample at least a window old, and all after it.
-  while (samples_.size() > 2 && now - samples_[1].time >= kRateWindow) samples_.pop_front();
-  const Sample& oldest = samples_.front();
+  while (m_samples.size() > 2 && now - m_samples[1].time >= kRateWindow) m_samples.pop_front();
+  const Sample& oldest = m_samples.front();
   const double seconds = std::chrono::duration<double>(now - oldest.time).count();
   if (seconds <= 0 || done <= oldest.done) return 0;
   return static_cast<double>(done - oldest.done) / seconds;
 }
 
 void ProgressReporter::Draw(const std::string& text, std::chrono::steady_clock::time_point now, const char* end) {
-  std::string line = label_ + ": " + text;
+  std::string line = m_label + ": " + text;
   const std::size_t width = line.size();
   // No terminal control sequences: spaces clear what a longer line left,
   // on any terminal, the Windows console among them.
-  if (width < width_) line.append(width_ - width, ' ');
-  terminal_ << '\r' << line << end << std::flush;
-  width_ = width;
-  lastDraw_ = now;
-  drawn_ = true;
+  if (width < m_width) line.append(m_width - width, ' ');
+  m_terminal << '\r' << line << end << std::flush;
+  m_width = width;
+  m_lastDraw = now;
+  m_drawn = true;
 }
 
 }  // namespace varnox::pack

@@ -55,16 +55,16 @@ class ProgressReporter {
   // Bytes a second since the oldest sample of the window, taking |now|'s.
   double RecentRate(std::chrono::steady_clock::time_point now, std::uint64_t done);
 
-  std::ostream& terminal_;
-  std::string label_;
-  const toolkit::ProgressCounter& counter_;
-  ProgressClock clock_;
-  std::chrono::steady_clock::time_point start_;
-  std::chrono::steady_clock::time_point lastDraw_{};
-  std::deque<Sample> samples_;  // oldest first, one a draw
-  bool drawn_ = false;
-  bool finished_ = false;
-  std::size_t width_ = 0;  // of the line on screen
+  std::ostream& m_terminal;
+  std::string m_label;
+  const toolkit::ProgressCounter& m_counter;
+  ProgressClock m_clock;
+  std::chrono::steady_clock::time_point m_start;
+  std::chrono::steady_clock::time_point m_lastDraw{};
+  std::deque<Sample> m_samples;  // oldest first, one a draw
+  bool m_drawn = false;
+  bool m_finished = false;
+  std::size_t m_width = 0;  // of the line on screen
 };
 
 }  // namespace varnox::pack

@@ -30,24 +30,24 @@ constexpr std::size_t kMaxProjectFile = 16 << 20;
 class ProjectReader {
  public:
   ProjectReader(const std::filesystem::path& file, BuildOptions& options)
-      : file_(file), base_(file.parent_path()), options_(options) {}
+      : m_file(file), m_base(file.parent_path()), m_options(options) {}
 
   void Read() {
-    const std::vector<std::uint8_t> bytes = ReadSmallFile(file_, kMaxProjectFile);
+    const std::vector<std::uint8_t> bytes = ReadSmallFile(m_file, kMaxProjectFile);
     Json root;
     try {
       root = Json::parse(bytes.begin(), bytes.end(), RefusingKeysGivenTwice());
     } catch (const Json::exception& error) {  // a syntax error, or a number beyond every type (1E999)
-      throw PackError(file_.string() + ": not valid JSON (" + error.what() + ")");
+      throw PackError(m_file.string() + ": not valid JSON (" + error.what() + ")");
     }
-    if (!root.is_object()) throw PackError(file_.string() + ": the project file holds one JSON object");
+    if (!root.is_object()) throw PackError(m_file.string() + ": the project file holds one JSON object");
     for (const auto& [key, value] : root.items()) Setting(key, value);
-    if (options_.info && options_.infoText) Fail("infoText", "give \"info\" or \"infoText\", not both");
+    if (m_options.info && m_options.infoText) Fail("infoText", "give \"info\" or \"infoText\", not both");
   }
 
  private:
   [[noreturn]] void Fail(const std::string& key, const std::string& why) const {
-    throw PackError(file_.string() + ": " + TerminalSafe(key) + ": " + why);
+    throw PackError(m_file.string() + ": " + TerminalSafe(key) + ": " + why);
   }
 
   // The parser keeps the last of two equal keys in one object; the author
@@ -114,13 +114,13 @@ class ProjectReader {
   }
 
   std::filesystem::path Path(const Json& value, const std::string& key) const {
-    return base_ / PathFromUtf8(Text(value, key));
+    return m_base / PathFromUtf8(Text(value, key));
   }
 
   void Set(std::uint32_t id, std::string text, const std::string& key) {
-    const auto [previous, added] = setBy_.emplace(id, key);
+    const auto [previous, added] = m_setBy.emplace(id, key);
     if (!added) Fail(key, "string-table entry " + std::to_string(id) + " is set by " + previous->second + " already");
-    options_.strings[id] = std::move(text);
+    m_options.strings[id] = std::move(text);
   }
 
   // A string-table setting, or each member of a family of them.
@@ -160,18 +160,18 @@ class ProjectReader {
 
   void Setting(const std::string& key, const Json& value) {
     if (key == "payload") {
-      options_.payload = Path(value, key);
+      m_options.payload = Path(value, key);
     } else if (key == "program") {
-      options_.program = Text(value, key);
+      m_options.program = Text(value, key);
     } else if (const StringSetting* setting = StringSettingOfKey(key)) {
       StringSettingOf(*setting, value);
     } else if (key == "compress") {
       const std::string method = Text(value, key);
       const auto named = CompressionNamed(method);
       if (!named) Fail(key, "expected none or lzma, not \"" + method + "\"");
-      options_.compress = *named;
+      m_options.compress = *named;
     } else if (key == "blockSizeMB") {
-      options_.blockSizeMB = static_cast<std::uint32_t>(Number(value, key, kMinBlockSizeMB, kMaxBlockSizeMB));
+      m_options.blockSizeMB = static_cast<std::uint32_t>(Number(value, key, kMinBlockSizeMB, kMaxBlockSizeMB));
     } else if (key == "pictures") {
       for (const auto& [name, file] : Object(value, key).items()) {
         const std::string path = key + "." + name;
@@ -180,7 +180,7 @@ class ProjectReader {
           if (name == known.key) picture = &known;
         }
         if (!picture) Fail(path, "unknown picture; pictures are banner, banner2x, splash, splash2x and icon");
-        options_.branding.*picture->file = GivenFile{Path(file, path), file_.string() + ": " + path};
+        m_options.branding.*picture->file = GivenFile{Path(file, path), m_file.string() + ": " + path};
       }
     } else if (key == "strings") {
       for (const auto& [idText, text] : Object(value, key).items()) {
@@ -198,7 +198,7 @@ class ProjectReader {
         const std::string path = key + "." + tag;
         LanguageSource language;
         language.tag = tag;
-        language.givenAs = file_.string() + ": " + TerminalSafe(path);
+        language.givenAs = m_file.string() + ": " + TerminalSafe(path);
         if (translation.is_string()) {
           language.file = Path(translation, path);
         } else if (translation.is_object()) {
@@ -206,18 +206,18 @@ class ProjectReader {
         } else {
           Fail(path, "expected a translation file, or a translation itself ({\"language\": ..., \"texts\": ...})");
         }
-        options_.languages.sources.push_back(std::move(language));
+        m_options.languages.sources.push_back(std::move(language));
       }
     } else if (key == "defaultLanguage") {
-      options_.languages.defaultTag = Text(value, key);
-      options_.languages.defaultTagGivenAs = file_.string() + ": " + key;
+      m_options.languages.defaultTag = Text(value, key);
+      m_options.languages.defaultTagGivenAs = m_file.string() + ": " + key;
     } else if (key == "fillMissingTexts") {
       if (!value.is_boolean()) Fail(key, "expected true or false");
-      options_.languages.fillMissingTexts = value.get<bool>();
+      m_options.languages.fillMissingTexts = value.get<bool>();
     } else if (key == "info") {
-      options_.info = GivenFile{Path(value, key), file_.string() + ": " + key};
+      m_options.info = GivenFile{Path(value, key), m_file.string() + ": " + key};
     } else if (key == "infoText") {
-      options_.infoText = Text(value, key);
+      m_options.infoText = Text(value, key);
     } else if (key == "inspected") {
       // What inspect --json found besides the settings; a build does not use it.
     } else {
@@ -225,10 +225,10 @@ class ProjectReader {
     }
   }
 
-  std::filesystem::path file_;
-  std::filesystem::path base_;
-  BuildOptions& options_;
-  std::map<std::uint32_t, std::string> setBy_;
+  std::filesystem::path m_file;
+  std::filesystem::path m_base;
+  BuildOptions& m_options;
+  std::map<std::uint32_t, std::string> m_setBy;
 };
 
 nlohmann::ordered_json JsonOf(const SettingValue& value) {

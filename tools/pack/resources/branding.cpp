@@ -21,14 +21,14 @@ constexpr std::uint32_t kCompressionNone = 0;  // BI_RGB
 const ResourceKey kBrandingType = ResourceKey::Name(kBrandingRecordType);
 const ResourceKey kBrandingName = ResourceKey::Name(kBrandingRecordName);
 // The longest list a build writes: every picture once, a line each.
-constexpr std::size_t kMostBrandingBytes = sizeof("banner\nsplash\nicon\n") - 1;
+constexpr std::size_t kMaxBrandingBytes = sizeof("banner\nsplash\nicon\n") - 1;
 // The window's title bar and the taskbar at 100 %: an icon without them
 // would be drawn from another size everywhere.
 constexpr int kNeededIconSizes[] = {16, 32};
 constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // A stored picture no larger than LZMA makes the largest one the installer
 // decodes; anything above is damaged without being read.
-constexpr std::uint64_t kMostStoredPictureBytes = toolkit::kMostPictureBytes + (1u << 20);
+constexpr std::uint64_t kMaxStoredPictureBytes = toolkit::kMaxPictureBytes + (1u << 20);
 
 std::string Size(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
 
@@ -342,7 +342,7 @@ std::vector<StoredPicture> StoredPictures(const TypeMap& resources, const Pictur
     if (name == type->second.end() || name->second.empty()) continue;
     picture.present = true;
     const ResourceData& data = name->second.begin()->second;
-    if (data.size > kMostStoredPictureBytes) continue;
+    if (data.size > kMaxStoredPictureBytes) continue;
     const std::vector<std::uint8_t> bytes = data.Load();
     if (const auto decoded = toolkit::DecodePicture(bytes)) picture.header = toolkit::ReadPictureHeader(bytes);
   }
@@ -357,10 +357,10 @@ std::vector<std::string> ReplacedPictures(const TypeMap& resources) {
   if (name == type->second.end() || name->second.empty()) return replaced;
   const ResourceData& list = name->second.begin()->second;
   // Read whole: a list of any length took memory many times its size.
-  if (list.size > kMostBrandingBytes) {
+  if (list.size > kMaxBrandingBytes) {
     throw PackError((list.file ? list.file->string() + ": " : std::string()) + "resource VARNOXPACK BRANDING has " +
                     std::to_string(list.size) + " bytes; the list of replaced pictures a build writes has at most " +
-                    std::to_string(kMostBrandingBytes));
+                    std::to_string(kMaxBrandingBytes));
   }
   const std::vector<std::uint8_t> bytes = list.Load();
   std::istringstream lines(std::string(bytes.begin(), bytes.end()));

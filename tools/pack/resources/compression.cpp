@@ -71,51 +71,51 @@ std::uint32_t Crc32OfFile(const PayloadFile& file, toolkit::ProgressCounter& pro
 // opened and its CRC-32 taken on the way.
 class BlockFiles {
  public:
-  BlockFiles(const std::vector<const PayloadFile*>& files, std::uint32_t block) : files_(files), block_(block) {}
+  BlockFiles(const std::vector<const PayloadFile*>& files, std::uint32_t block) : m_files(files), m_block(block) {}
 
   std::size_t Read(std::span<std::uint8_t> into) {
     std::size_t filled = 0;
     while (filled < into.size() && OpenNextWhenRead()) {
-      const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(into.size() - filled, remaining_));
-      if (!in_.read(reinterpret_cast<char*>(into.data() + filled), static_cast<std::streamsize>(count))) {
-        throw Changed(*files_[next_ - 1]);
+      const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(into.size() - filled, m_remaining));
+      if (!m_in.read(reinterpret_cast<char*>(into.data() + filled), static_cast<std::streamsize>(count))) {
+        throw Changed(*m_files[m_next - 1]);
       }
-      crc_.Update(into.subspan(filled, count));
+      m_crc.Update(into.subspan(filled, count));
       filled += count;
-      remaining_ -= count;
-      offset_ += count;
-      if (remaining_ == 0) records_.back().crc32 = crc_.Value();
+      m_remaining -= count;
+      m_offset += count;
+      if (m_remaining == 0) m_records.back().crc32 = m_crc.Value();
     }
     return filled;
   }
 
   // The records of the files, in the block's order; whole once Read has
   // given 0.
-  const std::vector<payload::FileRecord>& records() const { return records_; }
+  const std::vector<payload::FileRecord>& records() const { return m_records; }
 
  private:
   // Opens the next file once the open one has been read; false after the
   // last.
   bool OpenNextWhenRead() {
-    while (remaining_ == 0) {
-      if (next_ == files_.size()) return false;
-      const PayloadFile& file = *files_[next_++];
-      in_ = Open(file);
-      crc_ = {};
-      remaining_ = file.size;
-      records_.push_back({file.id, payload::StorageMethod::kLzma, block_, crc_.Value(), offset_, file.size});
+    while (m_remaining == 0) {
+      if (m_next == m_files.size()) return false;
+      const PayloadFile& file = *m_files[m_next++];
+      m_in = Open(file);
+      m_crc = {};
+      m_remaining = file.size;
+      m_records.push_back({file.id, payload::StorageMethod::kLzma, m_block, m_crc.Value(), m_offset, file.size});
     }
     return true;
   }
 
-  const std::vector<const PayloadFile*>& files_;
-  std::uint32_t block_;
-  std::size_t next_ = 0;  // the file to open next
-  std::ifstream in_;
-  std::uint64_t remaining_ = 0;  // bytes of the open file still to read
-  toolkit::Crc32 crc_;
-  std::uint64_t offset_ = 0;  // in the block's bytes
-  std::vector<payload::FileRecord> records_;
+  const std::vector<const PayloadFile*>& m_files;
+  std::uint32_t m_block;
+  std::size_t m_next = 0;  // the file to open next
+  std::ifstream m_in;
+  std::uint64_t m_remaining = 0;  // bytes of the open file still to read
+  toolkit::Crc32 m_crc;
+  std::uint64_t m_offset = 0;  // in the block's bytes
+  std::vector<payload::FileRecord> m_records;
 };
 
 bool Shrinks(const PayloadFile& file) {

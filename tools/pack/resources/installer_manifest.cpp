@@ -22,13 +22,13 @@ void CheckFields(std::string_view text, const std::string& file) {
       length = 0;
       continue;
     }
-    if (length++ == 0 && (++fields + 2) / 3 > kMostManifestRecords) {
-      throw PackError(file + kWhich + " holds more than " + std::to_string(kMostManifestRecords) +
+    if (length++ == 0 && (++fields + 2) / 3 > kMaxManifestRecords) {
+      throw PackError(file + kWhich + " holds more than " + std::to_string(kMaxManifestRecords) +
                       " records, more than an installer has resource ids for");
     }
-    if (length > kMostManifestFieldLength) {
+    if (length > kMaxManifestFieldLength) {
       throw PackError(file + kWhich + ": record " + std::to_string((fields + 2) / 3) + " has a field of more than " +
-                      std::to_string(kMostManifestFieldLength) +
+                      std::to_string(kMaxManifestFieldLength) +
                       " characters, longer than any path the installer writes");
     }
   }
@@ -37,9 +37,9 @@ void CheckFields(std::string_view text, const std::string& file) {
 }  // namespace
 
 InstallerManifest ReadInstallerManifest(const ResourceData& data, const std::string& file) {
-  if (data.size > kMostManifestBytes) {
+  if (data.size > kMaxManifestBytes) {
     throw PackError(file + kWhich + " has " + std::to_string(data.size) + " bytes, more than the " +
-                    std::to_string(kMostManifestBytes) + " that " + std::to_string(kMostManifestRecords) +
+                    std::to_string(kMaxManifestBytes) + " that " + std::to_string(kMaxManifestRecords) +
                     " records of the longest names take");
   }
   InstallerManifest manifest;

@@ -20,8 +20,8 @@ struct InstallerManifest {
 
 // Reads resource TOOLKIT 101 of the installer |file|. Throws PackError,
 // naming the file, the resource and the limit, for a manifest longer than
-// kMostManifestBytes, of more than kMostManifestRecords records, or with a
-// field longer than kMostManifestFieldLength.
+// kMaxManifestBytes, of more than kMaxManifestRecords records, or with a
+// field longer than kMaxManifestFieldLength.
 InstallerManifest ReadInstallerManifest(const ResourceData& data, const std::string& file);
 
 }  // namespace varnox::pack

@@ -20,33 +20,33 @@ const ResourceKey& ToolkitType() {
 
 }  // namespace
 
-PackedInstaller::PackedInstaller(const std::filesystem::path& path) : image_(path), resources_(ReadResourceTree(image_)) {
+PackedInstaller::PackedInstaller(const std::filesystem::path& path) : m_image(path), m_resources(ReadResourceTree(m_image)) {
   if (const ResourceData* manifest = ToolkitResource(payload::kManifestResourceId)) {
     InstallerManifest read = ReadInstallerManifest(*manifest, path.string());
-    manifestSize_ = read.size;
-    manifestValid_ = read.valid;
-    records_ = std::move(read.records);
+    m_manifestSize = read.size;
+    m_manifestValid = read.valid;
+    m_records = std::move(read.records);
   }
   if (const ResourceData* index = CompressedResource(payload::kBlockIndexResourceId)) {
-    blockIndex_ = payload::ParseBlockIndex(index->Load(), &blockIndexProblem_);
+    m_blockIndex = payload::ParseBlockIndex(index->Load(), &m_blockIndexProblem);
   }
-  if (image_.fileSize() >= payload::kInfoMinFileSize) {
-    const auto tail = image_.ReadAt(image_.fileSize() - payload::kInfoMinFileSize, payload::kInfoTailBytes);
+  if (m_image.fileSize() >= payload::kInfoMinFileSize) {
+    const auto tail = m_image.ReadAt(m_image.fileSize() - payload::kInfoMinFileSize, payload::kInfoTailBytes);
     if (const auto found = payload::FindEmbeddedInfo(tail)) {
-      infoBlock_.emplace(tail.begin() + static_cast<std::ptrdiff_t>(found->offset),
+      m_infoBlock.emplace(tail.begin() + static_cast<std::ptrdiff_t>(found->offset),
                          tail.begin() + static_cast<std::ptrdiff_t>(found->offset + found->length));
     }
   }
 }
 
 std::map<std::uint32_t, std::u16string> PackedInstaller::strings() const {
-  return ReadStringTable(resources_, image_.path().string());
+  return ReadStringTable(m_resources, m_image.path().string());
 }
 
 std::vector<CatalogueEntry> PackedInstaller::Catalogue() const {
   std::vector<CatalogueEntry> entries;
-  const auto type = resources_.find(ToolkitType());
-  if (type == resources_.end()) return entries;
+  const auto type = m_resources.find(ToolkitType());
+  if (type == m_resources.end()) return entries;
   for (const auto& [name, languages] : type->second) {
     if (!languages.empty()) entries.push_back({name, &languages.begin()->second});
   }
@@ -55,8 +55,8 @@ std::vector<CatalogueEntry> PackedInstaller::Catalogue() const {
 
 const ResourceData* PackedInstaller::ResourceOf(const ResourceKey& typeKey, std::uint32_t id) const {
   if (id > 0xFFFF) return nullptr;
-  const auto type = resources_.find(typeKey);
-  if (type == resources_.end()) return nullptr;
+  const auto type = m_resources.find(typeKey);
+  if (type == m_resources.end()) return nullptr;
   const auto name = type->second.find(ResourceKey::Id(static_cast<std::uint16_t>(id)));
   if (name == type->second.end() || name->second.empty()) return nullptr;
   return &name->second.begin()->second;
@@ -73,18 +73,18 @@ namespace {
 
 class ResourceBlock final : public payload::IBlockSource {
  public:
-  explicit ResourceBlock(const ResourceData& data) : data_(data) {}
-  std::uint64_t size() const override { return data_.size; }
+  explicit ResourceBlock(const ResourceData& data) : m_data(data) {}
+  std::uint64_t size() const override { return m_data.size; }
   std::optional<std::size_t> Read(std::uint64_t offset, std::span<std::uint8_t> into) const override {
     try {
-      return data_.ReadAt(offset, into);
+      return m_data.ReadAt(offset, into);
     } catch (const PackError&) {
       return std::nullopt;  // the block's files are then reported damaged
     }
   }
 
  private:
-  const ResourceData& data_;
+  const ResourceData& m_data;
 };
 
 }  // namespace
@@ -97,7 +97,7 @@ std::unique_ptr<payload::IBlockSource> PackedInstaller::OpenBlock(const payload:
 
 const payload::CResourceFile* PackedInstaller::Program() const {
   // The lowest catalogued id whose name qualifies, as the bootstrapper picks it.
-  for (const auto& [id, record] : records_) {
+  for (const auto& [id, record] : m_records) {
     if (ToolkitResource(id) && payload::IsProgramFile(record.m_strFileName)) return &record;
   }
   return nullptr;

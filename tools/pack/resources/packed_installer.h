@@ -29,7 +29,7 @@ class PackedInstaller {
   // more than an installer can (see reading_limits.h).
   explicit PackedInstaller(const std::filesystem::path& path);
 
-  const PeImage& image() const { return image_; }
+  const PeImage& image() const { return m_image; }
   // The string table; throws PackError, naming the file and the block, for a
   // block beyond kLastStringBlock.
   std::map<std::uint32_t, std::u16string> strings() const;
@@ -39,39 +39,39 @@ class PackedInstaller {
   // Resource |id| of the compressed build's own type (1: the block index).
   const ResourceData* CompressedResource(std::uint32_t id) const;
 
-  bool hasManifest() const { return manifestSize_.has_value(); }
-  std::uint64_t manifestSize() const { return manifestSize_.value_or(0); }
-  bool manifestValid() const { return manifestValid_; }
-  const payload::ManifestMap& records() const { return records_; }
+  bool hasManifest() const { return m_manifestSize.has_value(); }
+  std::uint64_t manifestSize() const { return m_manifestSize.value_or(0); }
+  bool manifestValid() const { return m_manifestValid; }
+  const payload::ManifestMap& records() const { return m_records; }
   // The record whose file the bootstrapper starts, or null.
   const payload::CResourceFile* Program() const;
 
-  const TypeMap& resources() const { return resources_; }
-  const std::optional<std::vector<std::uint8_t>>& infoBlock() const { return infoBlock_; }
+  const TypeMap& resources() const { return m_resources; }
+  const std::optional<std::vector<std::uint8_t>>& infoBlock() const { return m_infoBlock; }
 
   // A compressed build's block index; nothing for a build without
   // compression, or for one whose index is damaged (see blockIndexProblem).
-  const std::optional<payload::BlockIndex>& blockIndex() const { return blockIndex_; }
+  const std::optional<payload::BlockIndex>& blockIndex() const { return m_blockIndex; }
   // Why the build's block index was refused; null when there is none or it
   // was read.
-  const wchar_t* blockIndexProblem() const { return blockIndexProblem_; }
+  const wchar_t* blockIndexProblem() const { return m_blockIndexProblem; }
   // A block's stored bytes, read through the file a piece at a time; null
   // when its resource is missing.
   std::unique_ptr<payload::IBlockSource> OpenBlock(const payload::BlockRecord& block) const;
-  std::uint32_t certificateTableSize() const { return image_.directory(kDirectorySecurity).size; }
+  std::uint32_t certificateTableSize() const { return m_image.directory(kDirectorySecurity).size; }
 
  private:
-  PeImage image_;
-  TypeMap resources_;
-  std::optional<std::uint64_t> manifestSize_;
-  bool manifestValid_ = true;
-  payload::ManifestMap records_;
-  std::optional<std::vector<std::uint8_t>> infoBlock_;
+  PeImage m_image;
+  TypeMap m_resources;
+  std::optional<std::uint64_t> m_manifestSize;
+  bool m_manifestValid = true;
+  payload::ManifestMap m_records;
+  std::optional<std::vector<std::uint8_t>> m_infoBlock;
   // The first language's data of resource |id| of |type|; null when none.
   const ResourceData* ResourceOf(const ResourceKey& type, std::uint32_t id) const;
 
-  std::optional<payload::BlockIndex> blockIndex_;
-  const wchar_t* blockIndexProblem_ = nullptr;
+  std::optional<payload::BlockIndex> m_blockIndex;
+  const wchar_t* m_blockIndexProblem = nullptr;
 };
 
 }  // namespace varnox::pack

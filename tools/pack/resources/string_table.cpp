@@ -67,7 +67,7 @@ std::map<std::uint32_t, std::u16string> ReadStringTable(const TypeMap& types, co
     // Only what 16 entries can take is read, however large the block claims to be.
     const ResourceData& data = chosen->second;
     std::vector<std::uint8_t> bytes(
-        static_cast<std::size_t>(std::min<std::uint64_t>(data.size, kMostStringBlockBytes)));
+        static_cast<std::size_t>(std::min<std::uint64_t>(data.size, kMaxStringBlockBytes)));
     bytes.resize(data.ReadAt(0, bytes));
     const StringBlock block = DecodeStringBlock(bytes);
     for (std::uint32_t i = 0; i < 16; ++i) {

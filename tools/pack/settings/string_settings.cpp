@@ -11,8 +11,8 @@ namespace varnox::pack {
 
 namespace {
 
-constexpr std::int64_t kMostMegabytes = std::numeric_limits<std::int32_t>::max();
-constexpr std::int64_t kMostServicePack = 1000;
+constexpr std::int64_t kMaxMegabytes = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kMaxServicePack = 1000;
 
 std::span<const SettingMember> DotNetRowMembers() {
   static const std::vector<SettingMember> members = [] {
@@ -33,8 +33,8 @@ std::span<const SettingMember> DotNetLinkMembers() {
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> RangeOf(SettingForm form) {
-  if (form == SettingForm::kMegabytes) return std::pair{std::int64_t{0}, kMostMegabytes};
-  if (form == SettingForm::kServicePack) return std::pair{std::int64_t{-1}, kMostServicePack};
+  if (form == SettingForm::kMegabytes) return std::pair{std::int64_t{0}, kMaxMegabytes};
+  if (form == SettingForm::kServicePack) return std::pair{std::int64_t{-1}, kMaxServicePack};
   return std::nullopt;
 }
 

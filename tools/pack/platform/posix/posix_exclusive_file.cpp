@@ -12,7 +12,7 @@ namespace varnox::pack {
 ExclusiveFile::Creation ExclusiveFile::Create(const std::filesystem::path& path, std::filesystem::path& openAs) {
   const int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (file < 0) return errno == EEXIST ? Creation::kTaken : Creation::kFailed;
-  held_ = file;
+  m_held = file;
   // The descriptor's own name reopens this very file whatever the path
   // names by then; elsewhere than Linux, the path.
   const std::filesystem::path own = "/proc/self/fd/" + std::to_string(file);
@@ -22,8 +22,8 @@ ExclusiveFile::Creation ExclusiveFile::Create(const std::filesystem::path& path,
 }
 
 void ExclusiveFile::Release() {
-  if (held_ >= 0) ::close(static_cast<int>(held_));
-  held_ = -1;
+  if (m_held >= 0) ::close(static_cast<int>(m_held));
+  m_held = -1;
 }
 
 }  // namespace varnox::pack

@@ -17,8 +17,8 @@ struct Ticker::State {
   std::thread thread;
 };
 
-Ticker::Ticker(std::chrono::milliseconds interval, std::function<void()> tick) : state_(std::make_unique<State>()) {
-  State& state = *state_;
+Ticker::Ticker(std::chrono::milliseconds interval, std::function<void()> tick) : m_state(std::make_unique<State>()) {
+  State& state = *m_state;
   try {
     state.thread = std::thread([&state, interval, tick = std::move(tick)] {
       std::unique_lock<std::mutex> guard(state.lock);
@@ -35,11 +35,11 @@ Ticker::Ticker(std::chrono::milliseconds interval, std::function<void()> tick) :
 
 Ticker::~Ticker() {
   {
-    const std::lock_guard<std::mutex> guard(state_->lock);
-    state_->stopping = true;
+    const std::lock_guard<std::mutex> guard(m_state->lock);
+    m_state->stopping = true;
   }
-  state_->wake.notify_all();
-  if (state_->thread.joinable()) state_->thread.join();
+  m_state->wake.notify_all();
+  if (m_state->thread.joinable()) m_state->thread.join();
 }
 
 }  // namespace varnox::pack

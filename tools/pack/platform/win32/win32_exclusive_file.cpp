@@ -19,14 +19,14 @@ ExclusiveFile::Creation ExclusiveFile::Create(const std::filesystem::path& path,
     const DWORD error = ::GetLastError();
     return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Creation::kTaken : Creation::kFailed;
   }
-  held_ = reinterpret_cast<std::intptr_t>(file);
+  m_held = reinterpret_cast<std::intptr_t>(file);
   openAs = path;
   return Creation::kMade;
 }
 
 void ExclusiveFile::Release() {
-  if (AsHandle(held_) != INVALID_HANDLE_VALUE) ::CloseHandle(AsHandle(held_));
-  held_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+  if (AsHandle(m_held) != INVALID_HANDLE_VALUE) ::CloseHandle(AsHandle(m_held));
+  m_held = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
 }
 
 }  // namespace varnox::pack

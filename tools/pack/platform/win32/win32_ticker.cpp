@@ -21,18 +21,18 @@ struct Ticker::State {
   }
 };
 
-Ticker::Ticker(std::chrono::milliseconds interval, std::function<void()> tick) : state_(std::make_unique<State>()) {
-  state_->intervalMs = static_cast<DWORD>(interval.count());
-  state_->tick = std::move(tick);
-  state_->stop.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+Ticker::Ticker(std::chrono::milliseconds interval, std::function<void()> tick) : m_state(std::make_unique<State>()) {
+  m_state->intervalMs = static_cast<DWORD>(interval.count());
+  m_state->tick = std::move(tick);
+  m_state->stop.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   // Without an event to stop it, no thread: no ticks.
-  if (state_->stop) state_->thread.reset(::CreateThread(nullptr, 0, &State::Run, state_.get(), 0, nullptr));
+  if (m_state->stop) m_state->thread.reset(::CreateThread(nullptr, 0, &State::Run, m_state.get(), 0, nullptr));
 }
 
 Ticker::~Ticker() {
-  if (!state_->thread) return;
-  ::SetEvent(state_->stop.get());
-  ::WaitForSingleObject(state_->thread.get(), INFINITE);
+  if (!m_state->thread) return;
+  ::SetEvent(m_state->stop.get());
+  ::WaitForSingleObject(m_state->thread.get(), INFINITE);
 }
 
 }  // namespace varnox::pack
