@@ -21,6 +21,7 @@ add_executable(unit_tests
   tests/unit/failure_messages_test.cpp
   tests/unit/format_test.cpp
   tests/unit/path_test.cpp
+  tests/unit/language_look_test.cpp
   tests/unit/launch_test.cpp
   tests/unit/pack_command_line_test.cpp
   tests/unit/pack_languages_test.cpp
@@ -39,7 +40,7 @@ add_executable(unit_tests
   tests/unit/worker_test.cpp
   tests/unit/workspace_test.cpp
 )
-target_link_libraries(unit_tests PRIVATE varnox_app varnox_pack GTest::gtest_main)
+target_link_libraries(unit_tests PRIVATE varnox_app varnox_pack varnox_ui_look GTest::gtest_main)
 target_compile_definitions(unit_tests PRIVATE "VARNOX_VERSION=\"${PROJECT_VERSION}\""
   "VARNOX_PACKER=\"$<TARGET_FILE:varnox-pack>\"" "VARNOX_SOURCE_DIR=\"${CMAKE_SOURCE_DIR}\"")
 add_dependencies(unit_tests varnox-pack)

@@ -54,7 +54,7 @@ add_library(varnox_ui STATIC
 target_include_directories(varnox_ui PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
 target_compile_options(varnox_ui PRIVATE ${VARNOX_PRODUCT_OPTIONS})
 set_target_properties(varnox_ui PROPERTIES ${VARNOX_PRODUCT_LTO})
-target_link_libraries(varnox_ui PUBLIC varnox_report_product varnox_platform_win32)
+target_link_libraries(varnox_ui PUBLIC varnox_ui_look_product varnox_report_product varnox_platform_win32)
 
 # The C++ runtime's error paths without exceptions: an object of the
 # executable itself, so that it stands in for the library's.

@@ -1,7 +1,7 @@
 // The language a run shows its texts in, chosen once before its first
-// window from the user's UI language and the languages the author packed,
-// and what that language asks of the windows: their direction and a font
-// with its script's glyphs. Settings are never read in it.
+// window from the user's UI language and the languages the author packed
+// (what it asks of the windows is ui/language_look.h's). Settings are never
+// read in it.
 #pragma once
 
 #include <cstdint>
@@ -24,30 +24,6 @@ inline constexpr std::uint16_t kBaseLanguage = VARNOX_BASE_LANGUAGE;
 // the base.
 std::uint16_t ChooseTextLanguage(std::uint16_t user, const platform::IStringResources& table,
                                  std::wstring_view defaultSetting);
-
-// Whether |language| is written right to left: its windows are mirrored.
-bool IsRightToLeft(std::uint16_t language);
-
-// The Windows character set of |language|'s script when a dialog font may
-// lack its glyphs; 0 (ANSI_CHARSET) when any has them.
-std::uint8_t ScriptCharset(std::uint16_t language);
-
-// The dialog typeface for texts of |charset|, from the families the system
-// has with that charset, offered one at a time: none (keep the templates'
-// Tahoma) when Tahoma is among them or none is offered; else the one the
-// language's own Windows shows its windows in; else the first offered.
-class TypefaceChoice {
- public:
-  explicit TypefaceChoice(std::uint8_t charset) : m_charset(charset) {}
-  void Consider(std::wstring_view face);
-  std::wstring Chosen() const { return m_tahoma ? std::wstring() : m_chosen; }
-
- private:
-  std::uint8_t m_charset;
-  std::wstring m_chosen;
-  bool m_own = false;  // the language's own face is chosen
-  bool m_tahoma = false;
-};
 
 // The string table as a run reads it: texts in the chosen language (an
 // entry that language lacks in the base's), build settings in the base's.

@@ -10,8 +10,8 @@
 
 namespace varnox::ui {
 
-CAboutDlg::CAboutDlg(const platform::IStringResources& strings, HWND owner)
-    : CDialog(IDD_ABOUTBOX, owner), m_strings(strings) {}
+CAboutDlg::CAboutDlg(const platform::IStringResources& strings, const toolkit::DialogLook& look, HWND owner)
+    : CDialog(IDD_ABOUTBOX, look, owner), m_strings(strings) {}
 
 BOOL CAboutDlg::OnInitDialog() {
   CDialog::OnInitDialog();

@@ -9,7 +9,7 @@ namespace varnox::ui {
 
 class CAboutDlg final : public toolkit::CDialog {
  public:
-  CAboutDlg(const platform::IStringResources& strings, HWND owner);
+  CAboutDlg(const platform::IStringResources& strings, const toolkit::DialogLook& look, HWND owner);
 
  protected:
   BOOL OnInitDialog() override;

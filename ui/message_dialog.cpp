@@ -12,8 +12,8 @@
 namespace varnox::ui {
 
 CVarnoxInstallerDlg::CVarnoxInstallerDlg(Mode mode, const platform::IStringResources& strings,
-                                         platform::IShell& shell)
-    : CDialog(IDD_MESSAGE_DIALOG),
+                                         platform::IShell& shell, const toolkit::DialogLook& look)
+    : CDialog(IDD_MESSAGE_DIALOG, look),
       m_strings(strings),
       m_config(strings),
       m_hIcon(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPLICATION_ICON))),
@@ -83,7 +83,7 @@ INT_PTR CVarnoxInstallerDlg::OnMessage(UINT message, WPARAM wParam, LPARAM) {
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) != IDM_ABOUTBOX) return FALSE;
       {
-        CAboutDlg about(m_strings, hwnd());
+        CAboutDlg about(m_strings, look(), hwnd());
         about.DoModal();
       }
       return TRUE;

@@ -21,7 +21,8 @@ class CVarnoxInstallerDlg final : public toolkit::CDialog {
 
   // The dialog's result: IDOK only for "Yes"; IDCANCEL for "No", "Cancel",
   // Esc and the close box; -1 when it could not be shown.
-  CVarnoxInstallerDlg(Mode mode, const platform::IStringResources& strings, platform::IShell& shell);
+  CVarnoxInstallerDlg(Mode mode, const platform::IStringResources& strings, platform::IShell& shell,
+                      const toolkit::DialogLook& look);
 
   std::wstring m_strText;
   std::wstring m_strTitle;  // the error heading unless set

@@ -32,8 +32,8 @@ int BarPosition(const toolkit::ProgressReading& reading) {
 
 }  // namespace
 
-SplashDlg::SplashDlg(const toolkit::ProgressCounter& progress)
-    : CDialog(IDD_SPLASH),
+SplashDlg::SplashDlg(const toolkit::ProgressCounter& progress, const toolkit::DialogLook& look)
+    : CDialog(IDD_SPLASH, look),
       m_hIcon(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPLICATION_ICON))),
       m_progress(progress) {}
 

@@ -12,7 +12,7 @@ namespace varnox::ui {
 
 class SplashDlg final : public toolkit::CDialog {
  public:
-  explicit SplashDlg(const toolkit::ProgressCounter& progress);
+  SplashDlg(const toolkit::ProgressCounter& progress, const toolkit::DialogLook& look);
   ~SplashDlg() override;
 
  protected:

@@ -9,8 +9,9 @@
 
 namespace varnox::ui {
 
-CTempFolderDialog::CTempFolderDialog(std::wstring caption, const platform::IStringResources& strings)
-    : CDialog(IDD_TEMP_FOLDER), m_strCaption(std::move(caption)), m_strings(strings) {}
+CTempFolderDialog::CTempFolderDialog(std::wstring caption, const platform::IStringResources& strings,
+                                     const toolkit::DialogLook& look)
+    : CDialog(IDD_TEMP_FOLDER, look), m_strCaption(std::move(caption)), m_strings(strings) {}
 
 void CTempFolderDialog::DoDataExchange(const toolkit::DataExchange& exchange) {
   exchange.Text(IDC_TEMP_FOLDER, m_strFolder);

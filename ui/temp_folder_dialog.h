@@ -13,7 +13,8 @@ namespace varnox::ui {
 
 class CTempFolderDialog final : public toolkit::CDialog {
  public:
-  CTempFolderDialog(std::wstring caption, const platform::IStringResources& strings);
+  CTempFolderDialog(std::wstring caption, const platform::IStringResources& strings,
+                    const toolkit::DialogLook& look);
 
   std::wstring m_strCaption;
   std::wstring m_strFolder;

@@ -4,6 +4,7 @@
 #include "platform/shell.h"
 #include "platform/string_resources.h"
 #include "platform/user_interface.h"
+#include "toolkit/win32/dialog.h"
 
 namespace varnox::ui {
 
@@ -21,6 +22,8 @@ class Win32UserInterface final : public platform::IUserInterface {
  private:
   const platform::IStringResources& m_strings;
   platform::IShell& m_shell;
+  // The run's language's look, which every dialog is given.
+  toolkit::DialogLook m_look;
 };
 
 }  // namespace varnox::ui

@@ -48,10 +48,10 @@ void CDialog::EndDialog(INT_PTR result) {
 
 void CDialog::ApplyLanguageLook() {
   LOGFONTW font{};
-  if (s_typeface[0] &&
+  if (m_look.typeface[0] &&
       ::GetObjectW(reinterpret_cast<HGDIOBJ>(::SendMessageW(m_hwnd, WM_GETFONT, 0, 0)), sizeof(font), &font)) {
-    lstrcpynW(font.lfFaceName, s_typeface, LF_FACESIZE);
-    font.lfCharSet = s_charset;
+    lstrcpynW(font.lfFaceName, m_look.typeface, LF_FACESIZE);
+    font.lfCharSet = m_look.charset;
     m_languageFont.reset(::CreateFontIndirectW(&font));
     m_languageFontDpi = WindowDpi(m_hwnd);
   }
@@ -59,7 +59,7 @@ void CDialog::ApplyLanguageLook() {
   if (made) ::SendMessageW(m_hwnd, WM_SETFONT, made, FALSE);
   for (HWND child = ::GetWindow(m_hwnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
     if (made) ::SendMessageW(child, WM_SETFONT, made, FALSE);
-    if (!s_rightToLeft) continue;
+    if (!m_look.rightToLeft) continue;
     // Our templates' pictures and icons are the statics of these types; no
     // other control of theirs has those low style bits.
     const LONG style = ::GetWindowLongW(child, GWL_STYLE);
@@ -175,7 +175,7 @@ INT_PTR CDialog::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
   }
-  if (message == WM_DRAWITEM && s_rightToLeft) {
+  if (message == WM_DRAWITEM && m_look.rightToLeft) {
     const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
     if (item->CtlType == ODT_STATIC) {
       DrawRightToLeftText(*item);

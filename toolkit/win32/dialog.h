@@ -33,9 +33,22 @@ class DataExchange {
   bool m_saving;
 };
 
+// How a dialog looks in the run's language: its controls in |typeface|
+// (with |charset|) at the template font's size, unless empty; with
+// |rightToLeft| its texts read right to left, while pictures and icons keep
+// their orientation in the mirrored window (the process's default layout
+// mirrors it).
+struct DialogLook {
+  wchar_t typeface[LF_FACESIZE] = {};
+  std::uint8_t charset = 0;
+  bool rightToLeft = false;
+};
+
 class CDialog {
  public:
-  explicit CDialog(int templateId, HWND parent = nullptr) : m_templateId(templateId), m_parent(parent) {}
+  // |look| outlives the dialog.
+  CDialog(int templateId, const DialogLook& look, HWND parent = nullptr)
+      : m_templateId(templateId), m_parent(parent), m_look(look) {}
   virtual ~CDialog();
   CDialog(const CDialog&) = delete;
   CDialog& operator=(const CDialog&) = delete;
@@ -46,17 +59,8 @@ class CDialog {
   // Makes the dialog modeless, hidden unless its template says visible.
   bool Create();
   void EndDialog(INT_PTR result);
-  // How every dialog made afterwards looks in the run's language: its
-  // controls in |typeface| (with |charset|) at the template font's size,
-  // unless empty; with |rightToLeft| its texts read right to left, while
-  // pictures and icons keep their orientation in the mirrored window (the
-  // process's default layout mirrors it).
-  static void UseLanguageLook(const std::wstring& typeface, std::uint8_t charset, bool rightToLeft) {
-    lstrcpynW(s_typeface, typeface.c_str(), LF_FACESIZE);
-    s_charset = charset;
-    s_rightToLeft = rightToLeft;
-  }
   HWND hwnd() const { return m_hwnd; }
+  const DialogLook& look() const { return m_look; }
   HWND Item(int controlId) const { return ::GetDlgItem(m_hwnd, controlId); }
 
  protected:
@@ -89,12 +93,9 @@ class CDialog {
   // The language's font made again at |dpi| and given to every control.
   void RescaleLanguageFont(UINT dpi);
 
-  static inline wchar_t s_typeface[LF_FACESIZE] = {};
-  static inline std::uint8_t s_charset = 0;
-  static inline bool s_rightToLeft = false;
-
   int m_templateId;
   HWND m_parent;
+  const DialogLook& m_look;
   HWND m_hwnd = nullptr;
   bool m_modal = false;
   UniqueFont m_languageFont;  // the controls' font in the run's typeface; outlives them
