@@ -49,7 +49,7 @@ ResultCode InstallerWork::Run(cmdline::RunSettings& settings, WorkerContext& con
   if (result == kOk) context.m_progress.Finish();
 
   if (settings.m_bRun && result == kOk) {
-    result = launch::RunProgram({m_services.launcher, m_services.wow64, m_services.files, workspace, m_services.config,
+    result = launch::RunProgram({m_services.launcher, m_services.wow64, m_services.files, m_services.files, workspace, m_services.config,
                                  m_services.log, *context.m_hPayloadShown, inUseWait},
                                 program, settings.m_strCommandLine, exitCode);
   }

@@ -52,7 +52,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   platform::Win32ProcessLauncher launcher;
   platform::Win32Wow64 wow64;
   payload::Workspace workspace(workspaceFiles, runLog);
-  payload::PayloadExtractor extractor(resources, workspaceFiles, codec, threading, workspace, runLog);
+  payload::PayloadExtractor extractor(resources, workspaceFiles, workspaceFiles, codec, threading, workspace, runLog);
   app::InstallerWork work({process, resources, workspaceFiles, launcher, wow64, userInterface, config,
                              runLog, workspace, extractor});
   report::FailureReporter reporter(englishConfig, config, runLog, userInterface);

@@ -26,7 +26,7 @@ ResultCode RunProgram(const LaunchServices& services, const std::wstring& progra
   services.log.LogPrintf(L"RunProgram program '%s'\n", commandLine);
 
   // The payload starts in the workspace; a failure to get there is ignored.
-  services.files.ChangeCurrentDirectory(services.workspace.GetWorkspaceFolder());
+  services.tree.ChangeCurrentDirectory(services.workspace.GetWorkspaceFolder());
 
   std::unique_ptr<platform::IChildProcess> child;
   {
@@ -42,7 +42,7 @@ ResultCode RunProgram(const LaunchServices& services, const std::wstring& progra
         [&](const auto&, std::uint32_t retry) {
           if (retry == 1) services.log.LogPrintf(L"Waiting for '%s': in use by another program\n", programPath);
         },
-        [&](std::uint32_t milliseconds) { services.files.Pause(milliseconds); });
+        [&](std::uint32_t milliseconds) { services.removal.Pause(milliseconds); });
     if (started) {
       child = std::move(*started);
     } else {

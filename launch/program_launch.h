@@ -26,7 +26,8 @@ bool HasMainWindow(platform::IProcessLauncher& launcher, std::uint32_t processId
 struct LaunchServices {
   platform::IProcessLauncher& launcher;
   platform::IWow64& wow64;
-  platform::IWorkspaceServices& files;
+  platform::IFolderTree& tree;       // the workspace becomes the current directory
+  platform::IFileRemoval& removal;  // its pauses between tries
   payload::Workspace& workspace;
   const cmdline::BuildConfiguration& config;
   log::DiagnosticLog& log;

@@ -145,7 +145,7 @@ ResultCode PayloadExtractor::ExtractResources(const ResourceList& catalogue, too
   // unlisted.
   for (; resource != catalogue.end(); ++resource) {
     if (BlockFileTarget* decoded = FindTarget(m_blockFiles, (*resource)->m_dwID); decoded && !decoded->path.empty()) {
-      m_files.RemoveFile(decoded->path);
+      m_removal.RemoveFile(decoded->path);
     }
   }
   // Not kept while the payload runs.
@@ -174,7 +174,7 @@ void PayloadExtractor::DecodeBlockFiles(const ResourceList& catalogue, const Blo
     target.record = *record;
     const std::wstring& targetPath = resource->m_strTargetPath;
     if (targetPath.empty() || m_workspace.MakeFoldersFor(*resource) != kOk) continue;
-    auto file = m_files.CreateOutputFile(targetPath);
+    auto file = m_tree.CreateOutputFile(targetPath);
     if (!file) {
       target.systemError = file.error();
       continue;
@@ -187,7 +187,7 @@ void PayloadExtractor::DecodeBlockFiles(const ResourceList& catalogue, const Blo
   // What did not come out whole is not left behind half-written.
   for (BlockFileTarget& target : m_blockFiles) {
     if (!target.path.empty() && target.outcome != BlockFileTarget::Outcome::kWritten) {
-      m_files.RemoveFile(target.path);
+      m_removal.RemoveFile(target.path);
       target.path.clear();
     }
   }
@@ -201,7 +201,7 @@ ResultCode PayloadExtractor::ExtractIndexedFile(const CResource& resource, const
   // Every file of a compressed build carries its length and checksum.
   if (!record || resource.m_lSize < 0 || record->length != static_cast<std::uint64_t>(resource.m_lSize)) {
     // A block's files are written already: this one does not stay.
-    if (decoded && !decoded->path.empty()) m_files.RemoveFile(decoded->path);
+    if (decoded && !decoded->path.empty()) m_removal.RemoveFile(decoded->path);
     m_log.LogPrintf(L"%s Write file has failed\n", target);
     return kCorruptFile;
   }
@@ -241,7 +241,7 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource, toolkit::Pro
     m_log.LogPrintf(L"%s Create file has failed\n", target);
     return kFail;
   }
-  auto file = m_files.CreateOutputFile(target);
+  auto file = m_tree.CreateOutputFile(target);
   if (!file) {
     m_log.LogPrintf(L"%s Create file has failed\n", target);
     m_log.LogSystemError(file.error());
@@ -269,7 +269,7 @@ ResultCode PayloadExtractor::ExtractFile(const CResource& resource, toolkit::Pro
   if (expectedCrc && crc.Value() != *expectedCrc) {
     // Not left behind half right.
     file->reset();
-    m_files.RemoveFile(target);
+    m_removal.RemoveFile(target);
     m_log.LogPrintf(L"%s Write file has failed\n", target);
     return kCorruptFile;
   }
@@ -315,7 +315,7 @@ bool PayloadExtractor::CopyFromModuleFile(std::uint64_t offset, std::size_t size
 void PayloadExtractor::ExtractEmbeddedInfo(const std::wstring& modulePath) {
   const std::optional<std::wstring> output =
       toolkit::AppendPath(m_workspace.GetWorkspaceFolder(), L"info.xml", kTargetPathCapacity);
-  const platform::SystemResult<platform::FileTail> tail = m_files.ReadFileTail(modulePath, kInfoTailBytes, 1);
+  const platform::SystemResult<platform::FileTail> tail = m_tree.ReadFileTail(modulePath, kInfoTailBytes, 1);
   m_log.LogText(L"Scanning for Signature\r\n");
   if (!tail) {
     m_log.LogPrintf(L"Failed to open installer file %s %x\r\n", modulePath, tail.error());
@@ -332,11 +332,11 @@ void PayloadExtractor::ExtractEmbeddedInfo(const std::wstring& modulePath) {
   const std::string_view block(reinterpret_cast<const char*>(tail->bytes->data()) + found->offset, found->length);
   m_log.LogPrintf(L"Found embedded information '%s'\r\n", m_codec.FromAnsi(block.substr(0, block.find('\0'))));
   if (!output || m_workspace.GetWorkspaceFolder().empty()) return;
-  if (const auto kind = m_files.KindOf(*output); !kind || *kind == platform::PathKind::kLink) {
+  if (const auto kind = m_tree.KindOf(*output); !kind || *kind == platform::PathKind::kLink) {
     m_log.LogPrintf(L"Refusing to write through '%s'\r\n", *output);
     return;
   }
-  const auto file = m_files.CreateOutputFile(*output);
+  const auto file = m_tree.CreateOutputFile(*output);
   if (!file) {
     m_log.LogPrintf(L"Failed to create temp file %s %ld\r\n", *output, file.error());
     return;

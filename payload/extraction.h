@@ -24,10 +24,16 @@ namespace varnox::payload {
 
 class PayloadExtractor {
  public:
-  PayloadExtractor(const platform::IResourceSource& resources, platform::IWorkspaceServices& files,
-                   const platform::ITextCodec& codec, platform::IThreading& threading, Workspace& workspace,
-                   log::DiagnosticLog& log)
-      : m_resources(resources), m_files(files), m_codec(codec), m_threading(threading), m_workspace(workspace), m_log(log) {}
+  PayloadExtractor(const platform::IResourceSource& resources, platform::IFolderTree& tree,
+                   platform::IFileRemoval& removal, const platform::ITextCodec& codec, platform::IThreading& threading,
+                   Workspace& workspace, log::DiagnosticLog& log)
+      : m_resources(resources),
+        m_tree(tree),
+        m_removal(removal),
+        m_codec(codec),
+        m_threading(threading),
+        m_workspace(workspace),
+        m_log(log) {}
 
   // The whole extraction, not only the enumeration its name tells of:
   // catalogues the module's TOOLKIT resources into |catalogue|, names them
@@ -76,7 +82,8 @@ class PayloadExtractor {
                           const std::wstring& target, toolkit::Crc32* crc, toolkit::ProgressCounter& progress);
 
   const platform::IResourceSource& m_resources;
-  platform::IWorkspaceServices& m_files;
+  platform::IFolderTree& m_tree;
+  platform::IFileRemoval& m_removal;
   const platform::ITextCodec& m_codec;
   platform::IThreading& m_threading;
   Workspace& m_workspace;

@@ -45,7 +45,7 @@ std::vector<std::wstring> FolderAndAncestors(std::wstring path) {
 
 }  // namespace
 
-bool OnlyAdministratorsCanReplace(platform::IWorkspaceServices& files, const std::wstring& folder) {
+bool OnlyAdministratorsCanReplace(platform::IFolderSecurity& files, const std::wstring& folder) {
   for (const std::wstring& path : FolderAndAncestors(folder)) {
     const platform::SystemResult<platform::FolderAccess> access = files.ReadFolderAccess(path);
     // What cannot be read cannot be trusted; an owner may rewrite the list.

@@ -25,6 +25,6 @@ std::wstring WorkspaceSecurityDescriptor(const platform::ProcessIdentity& identi
 // restart goes by path, long after the installer has ended: only where
 // nobody else can put a link on that path may it be asked for, or it could
 // be sent to any file of the machine.
-bool OnlyAdministratorsCanReplace(platform::IWorkspaceServices& files, const std::wstring& folder);
+bool OnlyAdministratorsCanReplace(platform::IFolderSecurity& files, const std::wstring& folder);
 
 }  // namespace varnox::payload

@@ -1,4 +1,5 @@
-// The file, folder, security and GUID services the payload workspace needs.
+// The file, folder, security and GUID services the payload workspace needs,
+// by concern.
 #pragma once
 
 #include <array>
@@ -72,14 +73,18 @@ struct FolderAccess {
   std::vector<AccessGrant> grants;
 };
 
-class IWorkspaceServices {
+// Fresh names: the workspace is named after a GUID no other run can have.
+class IGuidSource {
  public:
-  virtual ~IWorkspaceServices() = default;
+  virtual ~IGuidSource() = default;
   virtual SystemResult<Guid> NewGuid() = 0;
+};
+
+// Who the run is, and who may change a folder.
+class IFolderSecurity {
+ public:
+  virtual ~IFolderSecurity() = default;
   virtual SystemResult<ProcessIdentity> CurrentIdentity() = 0;
-  // One folder level, with the security its parent passes on; fails when
-  // it exists already.
-  virtual SystemStatus MakeFolder(const std::wstring& path) = 0;
   // One folder level made with the security descriptor |sddl| in the same
   // call, so that it is never there without it. False when something is at
   // |path| already (nothing is changed then).
@@ -87,6 +92,17 @@ class IWorkspaceServices {
   // Replaces the access list of an existing folder with the protected one
   // of |sddl|.
   virtual SystemStatus SecureExistingFolder(const std::wstring& path, const std::wstring& sddl) = 0;
+  // The owner and the allowing entries of the folder's access list.
+  virtual SystemResult<FolderAccess> ReadFolderAccess(const std::wstring& path) = 0;
+};
+
+// Reading the tree and writing into it.
+class IFolderTree {
+ public:
+  virtual ~IFolderTree() = default;
+  // One folder level, with the security its parent passes on; fails when
+  // it exists already.
+  virtual SystemStatus MakeFolder(const std::wstring& path) = 0;
   virtual SystemResult<PathKind> KindOf(const std::wstring& path) = 0;
   // Creates and closes a file that is deleted when closed: can the folder
   // take files?
@@ -95,6 +111,19 @@ class IWorkspaceServices {
   virtual SystemResult<std::unique_ptr<IOutputFile>> CreateOutputFile(const std::wstring& path) = 0;
   // The folder's entries (without "." and "..").
   virtual SystemResult<std::vector<DirectoryEntry>> ListFolder(const std::wstring& path) = 0;
+  // Holds the folder at |path| open as itself; fails when it is a link or
+  // not a folder.
+  virtual SystemResult<std::unique_ptr<IPinnedFolder>> PinFolder(const std::wstring& path) = 0;
+  virtual SystemStatus ChangeCurrentDirectory(const std::wstring& path) = 0;
+  // The |count| bytes of |path| that end |skip| bytes before its end, and
+  // the file's size; fails only when the file cannot be opened.
+  virtual SystemResult<FileTail> ReadFileTail(const std::wstring& path, std::size_t count, std::size_t skip) = 0;
+};
+
+// Taking files away again.
+class IFileRemoval {
+ public:
+  virtual ~IFileRemoval() = default;
   virtual SystemStatus RemoveFile(const std::wstring& path) = 0;
   // Removes a junction or symbolic link itself, never what it points to.
   virtual SystemStatus RemoveLink(const std::wstring& path) = 0;
@@ -104,15 +133,10 @@ class IWorkspaceServices {
   // Waits |milliseconds|: the pause before trying again at a file that
   // another program holds.
   virtual void Pause(std::uint32_t milliseconds) = 0;
-  virtual SystemStatus ChangeCurrentDirectory(const std::wstring& path) = 0;
-  // Holds the folder at |path| open as itself; fails when it is a link or
-  // not a folder.
-  virtual SystemResult<std::unique_ptr<IPinnedFolder>> PinFolder(const std::wstring& path) = 0;
-  // The owner and the allowing entries of the folder's access list.
-  virtual SystemResult<FolderAccess> ReadFolderAccess(const std::wstring& path) = 0;
-  // The |count| bytes of |path| that end |skip| bytes before its end, and
-  // the file's size; fails only when the file cannot be opened.
-  virtual SystemResult<FileTail> ReadFileTail(const std::wstring& path, std::size_t count, std::size_t skip) = 0;
 };
+
+// Everything the payload's workspace needs of the system, as one object
+// for the wiring; each part of the work takes only the parts it uses.
+class IWorkspaceServices : public IGuidSource, public IFolderSecurity, public IFolderTree, public IFileRemoval {};
 
 }  // namespace varnox::platform

@@ -73,7 +73,7 @@ TEST_F(ExtractionTest, ANameTooLongForThisWorkspaceRefusesTheManifest) {
   disk.folders.insert(deepTemp);
   Workspace deep(disk, log);
   ASSERT_EQ(deep.ProbeTempFolder(deepTemp), kOk);
-  PayloadExtractor deepExtractor{resources, disk, codec, threading, deep, log};
+  PayloadExtractor deepExtractor{resources, disk, disk, codec, threading, deep, log};
   resources.toolkit = {{101, "102*" + std::string(100, 'n') + "*3"}, {102, "AAA"}};
   EXPECT_EQ(deepExtractor.EnumerateResources(resources.Module(), catalogue, program, progress), kFail);
   EXPECT_NE(Log().find(L"File name too long for the workspace in manifest record 102"), std::wstring::npos);

@@ -17,7 +17,7 @@ class LaunchTest : public PayloadTest {
   LaunchTest() { workspace.ProbeTempFolder(L"C:\\Temp"); }
   ResultCode Run(const std::wstring& program, const std::wstring& parameters) {
     const cmdline::BuildConfiguration config(strings);
-    return launch::RunProgram({launcher, wow64, disk, workspace, config, log, *shown, inUseWait}, program, parameters, exitCode);
+    return launch::RunProgram({launcher, wow64, disk, disk, workspace, config, log, *shown, inUseWait}, program, parameters, exitCode);
   }
 
   testing::FakeStrings strings;

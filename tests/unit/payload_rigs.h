@@ -41,7 +41,7 @@ struct ExtractionRig : PayloadRig {
 
   testing::FakeResources resources;
   testing::FakeThreading threading;
-  PayloadExtractor extractor{resources, disk, codec, threading, workspace, log};
+  PayloadExtractor extractor{resources, disk, disk, codec, threading, workspace, log};
   ResourceList catalogue;
   std::wstring program;
   toolkit::ProgressCounter progress;  // the splash screen's count

@@ -40,7 +40,7 @@ class WorkerTest : public ::testing::Test, protected testing::FakeAppPlatform {
   testing::FakeLauncher launcher{disk};
   testing::FakeWow64 wow64;
   payload::Workspace workspace{disk, log};
-  payload::PayloadExtractor extractor{resources, disk, codec, threading, workspace, log};
+  payload::PayloadExtractor extractor{resources, disk, disk, codec, threading, workspace, log};
   InstallerWork work{{process, resources, disk, launcher, wow64, ui, config, log, workspace, extractor}};
   std::unique_ptr<CVarnoxInstallerApp> app;
 };
