@@ -28,11 +28,21 @@ add_executable(unit_tests
   tests/unit/pack_memory_test.cpp
   tests/unit/pack_output_test.cpp
   tests/unit/pack_progress_test.cpp
-  tests/unit/pack_test.cpp
+  tests/unit/pack_build_test.cpp
+  tests/unit/pack_extract_test.cpp
+  tests/unit/pack_inspect_test.cpp
+  tests/unit/pack_resources_test.cpp
+  tests/unit/pack_tag_test.cpp
+  tests/unit/pack_text_test.cpp
+  tests/unit/pack_verify_stub_test.cpp
+  tests/unit/pe_test.cpp
+  tests/unit/manifest_test.cpp
+  tests/unit/info_block_test.cpp
   tests/unit/payload_fakes.cpp
   tests/unit/pe_fixture.cpp
   tests/unit/picture_test.cpp
   tests/unit/processor_mode_test.cpp
+  tests/unit/retry_budget_test.cpp
   tests/unit/run_settings_test.cpp
   tests/unit/string_block_test.cpp
   tests/unit/string_map_test.cpp

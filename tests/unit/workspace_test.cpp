@@ -195,18 +195,6 @@ TEST_F(PayloadTest, AReadOnlyFileStaysAndKeepsItsFolder) {
   EXPECT_TRUE(disk.IsFolder(root));
 }
 
-TEST(RetryBudgetTest, PausesGrowToTwoSecondsAndEndWithTheBudget) {
-  toolkit::RetryBudget budget(10000);
-  std::vector<std::uint32_t> pauses;
-  for (std::uint32_t retry = 1; const std::uint32_t pause = budget.TakePause(retry); ++retry) pauses.push_back(pause);
-  EXPECT_EQ(pauses, (std::vector<std::uint32_t>{100, 200, 400, 800, 1600, 2000, 2000, 2000, 900}));
-  // A second wait starts short again, from what the first one left.
-  toolkit::RetryBudget shared(1000);
-  EXPECT_EQ(shared.TakePause(3), 400u);
-  EXPECT_EQ(shared.TakePause(1), 100u);
-  EXPECT_EQ(shared.left(), 500u);
-}
-
 // Files another program holds when the workspace goes: a virus scanner
 // reading them, a process the payload left running.
 class HeldFileRemovalTest : public PayloadTest {
