@@ -240,7 +240,7 @@ TEST_F(PackCompressionTest, ExtractGivesBackEveryFileAndInspectTellsHowEachIsSto
   for (const auto& [id, record] : installer.records()) {
     const payload::FileRecord* packed = installer.blockIndex()->FindFile(id);
     ASSERT_NE(packed, nullptr);
-    methods[std::string(record.m_strFileName.begin(), record.m_strFileName.end())] =
+    methods[std::string(record.name.begin(), record.name.end())] =
         packed->method == StorageMethod::kLzma ? "lzma" : "stored";
     if (packed->method == StorageMethod::kLzma) {
       const payload::BlockRecord& block = installer.blockIndex()->blocks.at(packed->block);

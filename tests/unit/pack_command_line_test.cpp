@@ -97,7 +97,7 @@ TEST_F(PackCommandLineTest, AProjectFileBuildsFromItsOwnFolderAndFlagsOverrideIt
   EXPECT_EQ(strings.at(500), u"custom");
   const PackedInstaller installer(output);
   ASSERT_NE(installer.Program(), nullptr);
-  EXPECT_EQ(installer.Program()->m_strFileName, L"sub\\Setup.exe");
+  EXPECT_EQ(installer.Program()->name, L"sub\\Setup.exe");
   ASSERT_TRUE(installer.infoBlock().has_value());
   EXPECT_EQ(std::string(installer.infoBlock()->begin(), installer.infoBlock()->end()), "<info/>");
 }

@@ -59,20 +59,20 @@ void WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> 
 
 // "installer.exe: payload file "name"", as a terminal shows it without
 // acting on it: |installer| is shown so already.
-std::string PayloadFileText(const std::string& installer, const payload::CResourceFile& record) {
-  return installer + ": payload file \"" + TerminalSafe(WideToUtf8(record.m_strFileName)) + "\"";
+std::string PayloadFileText(const std::string& installer, const ManifestRecord& record) {
+  return installer + ": payload file \"" + TerminalSafe(WideToUtf8(record.name)) + "\"";
 }
 
-std::string Damaged(const std::string& name, const payload::CResourceFile& record) {
+std::string Damaged(const std::string& name, const ManifestRecord& record) {
   return PayloadFileText(name, record) + " does not match its CRC-32 (the installer would report a corrupt file)";
 }
 
 // Streams a stored payload file into place, checking it against the index's
 // CRC-32 when there is one.
-void WriteStored(const ResourceData& data, const payload::CResourceFile& record, const payload::FileRecord* packed,
+void WriteStored(const ResourceData& data, const ManifestRecord& record, const payload::FileRecord* packed,
                  const std::filesystem::path& folder, const ReservedNames& reserved, const std::string& name,
                  toolkit::ProgressCounter& progress) {
-  PartialFile file(Target(folder, record.m_strFileName), reserved);
+  PartialFile file(Target(folder, record.name), reserved);
   toolkit::Crc32 crc;
   data.ReadPieces([&](std::span<const std::uint8_t> piece) {
     crc.Update(piece);
@@ -91,11 +91,11 @@ void ExtractCompressed(const PackedInstaller& installer, const payload::BlockInd
                        toolkit::ProgressCounter& progress) {
   std::vector<payload::BlockFileTarget> targets;
   std::vector<std::unique_ptr<PartialFile>> files;
-  std::vector<const payload::CResourceFile*> records;
+  std::vector<const ManifestRecord*> records;
   for (const auto& [id, record] : installer.records()) {
     const payload::FileRecord* packed = index.FindFile(id);
     if (!installer.ToolkitResource(id) || !packed || packed->method != payload::StorageMethod::kLzma) continue;
-    files.push_back(std::make_unique<PartialFile>(Target(folder, record.m_strFileName), reserved));
+    files.push_back(std::make_unique<PartialFile>(Target(folder, record.name), reserved));
     records.push_back(&record);
     payload::BlockFileTarget& target = targets.emplace_back();
     target.record = *packed;
@@ -111,7 +111,7 @@ void ExtractCompressed(const PackedInstaller& installer, const payload::BlockInd
     if (targets[i].outcome == payload::BlockFileTarget::Outcome::kCorrupt) throw PackError(Damaged(name, *records[i]));
     if (targets[i].outcome == payload::BlockFileTarget::Outcome::kOutOfMemory) {
       throw PackError(name + ": not enough memory to decode the block of payload file \"" +
-                      TerminalSafe(WideToUtf8(records[i]->m_strFileName)) + "\"");
+                      TerminalSafe(WideToUtf8(records[i]->name)) + "\"");
     }
     files[i]->Keep();  // throws for a file that could not be written
   }
@@ -143,7 +143,7 @@ void Extract(const std::filesystem::path& executable, const std::filesystem::pat
   // Check everything before writing anything, as the installer would refuse.
   std::vector<std::wstring_view> names;
   for (const auto& [id, record] : installer.records()) {
-    if (installer.ToolkitResource(id)) names.push_back(record.m_strFileName);
+    if (installer.ToolkitResource(id)) names.push_back(record.name);
   }
   if (const std::set<std::wstring> clashes = FilesUsedAsFolders(names); !clashes.empty()) {
     throw PackError(name + ": payload file \"" + TerminalSafe(WideToUtf8(*clashes.begin())) +
@@ -153,20 +153,20 @@ void Extract(const std::filesystem::path& executable, const std::filesystem::pat
     const ResourceData* resource = installer.ToolkitResource(id);
     if (!resource) continue;  // a record without a resource is ignored
     const std::string file = PayloadFileText(name, record);
-    if (const auto problem = payload::PayloadNameProblem(record.m_strFileName)) {
+    if (const auto problem = payload::PayloadNameProblem(record.name)) {
       throw PackError(file + ": " + TerminalSafe(WideToUtf8(*problem)));
     }
     if (index) {
       const payload::FileRecord* packed = index->FindFile(id);
       const std::uint64_t own = packed && packed->method == payload::StorageMethod::kStored ? packed->length : 0;
-      if (!packed || packed->length != static_cast<std::uint64_t>(record.m_lSize) || resource->size != own) {
+      if (!packed || packed->length != static_cast<std::uint64_t>(record.size) || resource->size != own) {
         throw PackError(file + " does not match its block index (the installer would report a corrupt file)");
       }
       continue;
     }
-    if (resource->size != static_cast<std::uint64_t>(record.m_lSize)) {
+    if (resource->size != static_cast<std::uint64_t>(record.size)) {
       throw PackError(file + " has " + std::to_string(resource->size) + " bytes, the manifest says " +
-                      std::to_string(record.m_lSize) + " (the installer would report a corrupt file)");
+                      std::to_string(record.size) + " (the installer would report a corrupt file)");
     }
   }
   ReservedNames reserved;
@@ -174,8 +174,8 @@ void Extract(const std::filesystem::path& executable, const std::filesystem::pat
   std::uint64_t payloadBytes = 0;
   for (const auto& [id, record] : installer.records()) {
     if (!installer.ToolkitResource(id)) continue;
-    reserved.Add(folder, Target(folder, record.m_strFileName));
-    payloadBytes += static_cast<std::uint64_t>(record.m_lSize);
+    reserved.Add(folder, Target(folder, record.name));
+    payloadBytes += static_cast<std::uint64_t>(record.size);
   }
   toolkit::ProgressCounter written;
   written.Begin(payloadBytes);

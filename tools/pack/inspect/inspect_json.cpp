@@ -20,9 +20,9 @@ Json OrNull(const std::optional<T>& value) {
 Json RecordJson(const InspectReport& report, const InspectedRecord& inspected) {
   const auto problem = inspected.NameProblem();
   Json entry = {
-      {"id", inspected.record->m_dwID},
-      {"name", WideToUtf8(inspected.record->m_strFileName)},
-      {"size", inspected.record->m_lSize},
+      {"id", inspected.record->id},
+      {"name", WideToUtf8(inspected.record->name)},
+      {"size", inspected.record->size},
       {"resourceSize", inspected.resource ? Json(inspected.resource->size) : Json(nullptr)},
       {"matches", inspected.matches},
       {"nameProblem", problem ? Json(WideToUtf8(*problem)) : Json(nullptr)}};
@@ -94,8 +94,8 @@ void PrintInspectJson(const InspectReport& report, std::ostream& out) {
   }
   found["manifest"] = ManifestJson(report);
   found["compression"] = CompressionJson(report);
-  found["program"] = report.program ? Json({{"id", report.program->m_dwID},
-                                            {"name", WideToUtf8(report.program->m_strFileName)}})
+  found["program"] = report.program ? Json({{"id", report.program->id},
+                                            {"name", WideToUtf8(report.program->name)}})
                                     : Json(nullptr);
   found["unlisted"] = Json::array();
   for (const CatalogueEntry& entry : report.unlisted) {

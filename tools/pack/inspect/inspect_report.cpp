@@ -34,13 +34,13 @@ std::string BlockText(const std::vector<std::uint8_t>& block) {
   return text;
 }
 
-InspectedRecord RecordOf(const payload::CResourceFile& record, const ResourceData* resource,
+InspectedRecord RecordOf(const ManifestRecord& record, const ResourceData* resource,
                          const payload::FileRecord* packed, bool compressed) {
   InspectedRecord inspected;
   inspected.record = &record;
   inspected.resource = resource;
   inspected.packed = packed;
-  const auto size = static_cast<std::uint64_t>(record.m_lSize);
+  const auto size = static_cast<std::uint64_t>(record.size);
   const bool inBlock = packed && packed->method == payload::StorageMethod::kLzma;
   if (!compressed) {
     inspected.matches = resource && resource->size == size;
@@ -88,11 +88,11 @@ InspectReport InspectInstaller(const PackedInstaller& installer, const std::file
   for (const auto& [id, record] : installer.records()) {
     report.records.push_back(RecordOf(record, installer.ToolkitResource(id), index ? index->FindFile(id) : nullptr,
                                       report.compressed));
-    names.push_back(record.m_strFileName);
+    names.push_back(record.name);
   }
   const std::set<std::wstring> usedAsFolders = FilesUsedAsFolders(names);
   for (InspectedRecord& inspected : report.records) {
-    inspected.usedAsFolder = usedAsFolders.count(toolkit::ToAsciiLower<wchar_t>(inspected.record->m_strFileName)) != 0;
+    inspected.usedAsFolder = usedAsFolders.count(toolkit::ToAsciiLower<wchar_t>(inspected.record->name)) != 0;
   }
 
   for (const CatalogueEntry& entry : installer.Catalogue()) {

@@ -23,7 +23,7 @@ namespace varnox::pack {
 // One record of the payload manifest and what the installer would make of
 // it.
 struct InspectedRecord {
-  const payload::CResourceFile* record = nullptr;
+  const ManifestRecord* record = nullptr;
   const ResourceData* resource = nullptr;       // null: no such resource
   const payload::FileRecord* packed = nullptr;  // a compressed build's entry for it
   bool usedAsFolder = false;                    // another file's path goes through this name
@@ -35,7 +35,7 @@ struct InspectedRecord {
 
   // Why the installer would refuse the name, if it would: made when asked,
   // as a manifest of long names may refuse every one of them.
-  std::optional<std::wstring> NameProblem() const { return payload::PayloadNameProblem(record->m_strFileName); }
+  std::optional<std::wstring> NameProblem() const { return payload::PayloadNameProblem(record->name); }
 };
 
 // A configuration entry of the string table, set or not.
@@ -74,7 +74,7 @@ struct InspectReport {
   const payload::BlockIndex* blockIndex = nullptr;  // null: none, or damaged
   const wchar_t* blockIndexProblem = nullptr;       // why a damaged one was refused
 
-  const payload::CResourceFile* program = nullptr;  // the record whose file the installer runs
+  const ManifestRecord* program = nullptr;  // the record whose file the installer runs
   std::vector<CatalogueEntry> unlisted;             // TOOLKIT resources the manifest does not name
   const std::vector<std::uint8_t>* infoBlock = nullptr;
   std::string infoText;  // the block as the bootstrapper logs it: up to its first zero byte

@@ -10,7 +10,7 @@ namespace varnox::pack {
 
 namespace {
 
-std::string Name(const InspectedRecord& inspected) { return TerminalSafe(WideToUtf8(inspected.record->m_strFileName)); }
+std::string Name(const InspectedRecord& inspected) { return TerminalSafe(WideToUtf8(inspected.record->name)); }
 
 void PrintStrings(const InspectReport& report, std::ostream& out) {
   out << "\nBuild configuration:\n";
@@ -53,7 +53,7 @@ void PrintManifest(const InspectReport& report, std::ostream& out) {
   out << "\nPayload manifest: " << report.manifestSize << " bytes, " << report.records.size() << " records"
       << (report.manifestValid ? "" : " (INVALID: it ends after a file name)") << "\n";
   for (const InspectedRecord& inspected : report.records) {
-    out << "  " << inspected.record->m_dwID << "\t" << inspected.record->m_lSize << " bytes\t";
+    out << "  " << inspected.record->id << "\t" << inspected.record->size << " bytes\t";
     if (const auto problem = inspected.NameProblem()) {
       out << "NAME REFUSED by the installer: " << TerminalSafe(WideToUtf8(*problem));
     } else if (inspected.usedAsFolder) {
@@ -87,7 +87,7 @@ void PrintCompression(const InspectReport& report, std::ostream& out) {
   out << "  id\tmethod\tstored\treal\tblock\tname\n";
   auto orDash = [](bool known, std::uint64_t value) { return known ? std::to_string(value) : std::string("-"); };
   for (const InspectedRecord& inspected : report.records) {
-    out << "  " << inspected.record->m_dwID << "\t" << inspected.method << "\t"
+    out << "  " << inspected.record->id << "\t" << inspected.method << "\t"
         << orDash(inspected.resource, inspected.resource ? inspected.resource->size : 0) << "\t"
         << orDash(inspected.packed, inspected.packed ? inspected.packed->length : 0) << "\t"
         << orDash(inspected.block.has_value(), inspected.block.value_or(0)) << "\t" << Name(inspected) << "\n";
@@ -115,8 +115,8 @@ void PrintInspectText(const InspectReport& report, std::ostream& out) {
   PrintManifest(report, out);
   PrintCompression(report, out);
   out << "\nProgram the installer runs: "
-      << (report.program ? TerminalSafe(WideToUtf8(report.program->m_strFileName)) + " (resource " +
-                               std::to_string(report.program->m_dwID) + ")"
+      << (report.program ? TerminalSafe(WideToUtf8(report.program->name)) + " (resource " +
+                               std::to_string(report.program->id) + ")"
                          : "none")
       << "\n";
   out << "\nResources the manifest does not name:" << (report.unlisted.empty() ? " none" : "") << "\n";

@@ -254,7 +254,7 @@ nlohmann::ordered_json ProjectSettingsOf(const PackedInstaller& installer) {
 }
 
 nlohmann::ordered_json ProjectSettingsOf(const std::map<std::uint32_t, std::u16string>& stringTable,
-                                         const payload::CResourceFile* program, const payload::BlockIndex* blockIndex,
+                                         const ManifestRecord* program, const payload::BlockIndex* blockIndex,
                                          const std::vector<std::uint8_t>* infoBlock,
                                          const std::vector<CarriedLanguage>& languages) {
   std::map<std::uint32_t, std::string> entries;
@@ -271,7 +271,7 @@ nlohmann::ordered_json ProjectSettingsOf(const std::map<std::uint32_t, std::u16s
 
   nlohmann::ordered_json settings;
   settings["payload"] = "payload";
-  if (program) settings["program"] = WideToUtf8(program->m_strFileName);
+  if (program) settings["program"] = WideToUtf8(program->name);
   for (const StringSetting& setting : StringSettings()) {
     auto shown = [&setting](const std::string& text) { return ProjectValueOf(setting, text); };
     if (!setting.family()) {

@@ -55,7 +55,7 @@ nlohmann::ordered_json ProjectSettingsOf(const PackedInstaller& installer);
 // of the program it runs, its block index and its information block (each
 // null when it has none), and the languages it carries besides the stub's.
 nlohmann::ordered_json ProjectSettingsOf(const std::map<std::uint32_t, std::u16string>& stringTable,
-                                         const payload::CResourceFile* program, const payload::BlockIndex* blockIndex,
+                                         const ManifestRecord* program, const payload::BlockIndex* blockIndex,
                                          const std::vector<std::uint8_t>* infoBlock,
                                          const std::vector<CarriedLanguage>& languages = {});
 

@@ -48,7 +48,11 @@ InstallerManifest ReadInstallerManifest(const ResourceData& data, const std::str
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   CheckFields(text, file);
   // Bytes as Latin-1: the packer writes ASCII, which every code page reads alike.
-  manifest.valid = payload::ParseManifest(text, manifest.records) == payload::ManifestParse::kOk;
+  payload::ManifestMap parsed;
+  manifest.valid = payload::ParseManifest(text, parsed) == payload::ManifestParse::kOk;
+  for (auto& [id, record] : parsed) {
+    manifest.records[id] = {record.m_dwID, record.m_lSize, std::move(record.m_strFileName)};
+  }
   return manifest;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "payload/manifest.h"
@@ -12,10 +13,18 @@
 
 namespace varnox::pack {
 
+// One record of the manifest: the resource, its file's name and size.
+struct ManifestRecord {
+  std::uint32_t id = 0;
+  std::int32_t size = 0;
+  std::wstring name;
+};
+using ManifestRecords = std::map<std::uint32_t, ManifestRecord>;
+
 struct InstallerManifest {
   std::uint64_t size = 0;  // bytes
   bool valid = true;       // false when it ends after a file name
-  payload::ManifestMap records;
+  ManifestRecords records;
 };
 
 // Reads resource TOOLKIT 101 of the installer |file|. Throws PackError,

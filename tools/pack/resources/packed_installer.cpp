@@ -95,10 +95,10 @@ std::unique_ptr<payload::IBlockSource> PackedInstaller::OpenBlock(const payload:
   return std::make_unique<ResourceBlock>(*stream);
 }
 
-const payload::CResourceFile* PackedInstaller::Program() const {
+const ManifestRecord* PackedInstaller::Program() const {
   // The lowest catalogued id whose name qualifies, as the bootstrapper picks it.
   for (const auto& [id, record] : m_records) {
-    if (ToolkitResource(id) && payload::IsProgramFile(record.m_strFileName)) return &record;
+    if (ToolkitResource(id) && payload::IsProgramFile(record.name)) return &record;
   }
   return nullptr;
 }

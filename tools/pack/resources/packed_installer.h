@@ -13,6 +13,7 @@
 #include "payload/block_index.h"
 #include "payload/compressed_extraction.h"
 #include "payload/manifest.h"
+#include "tools/pack/resources/installer_manifest.h"
 #include "tools/pack/pe/pe_image.h"
 #include "tools/pack/pe/resource_tree.h"
 
@@ -42,9 +43,9 @@ class PackedInstaller {
   bool hasManifest() const { return m_manifestSize.has_value(); }
   std::uint64_t manifestSize() const { return m_manifestSize.value_or(0); }
   bool manifestValid() const { return m_manifestValid; }
-  const payload::ManifestMap& records() const { return m_records; }
+  const ManifestRecords& records() const { return m_records; }
   // The record whose file the bootstrapper starts, or null.
-  const payload::CResourceFile* Program() const;
+  const ManifestRecord* Program() const;
 
   const TypeMap& resources() const { return m_resources; }
   const std::optional<std::vector<std::uint8_t>>& infoBlock() const { return m_infoBlock; }
@@ -65,7 +66,7 @@ class PackedInstaller {
   TypeMap m_resources;
   std::optional<std::uint64_t> m_manifestSize;
   bool m_manifestValid = true;
-  payload::ManifestMap m_records;
+  ManifestRecords m_records;
   std::optional<std::vector<std::uint8_t>> m_infoBlock;
   // The first language's data of resource |id| of |type|; null when none.
   const ResourceData* ResourceOf(const ResourceKey& type, std::uint32_t id) const;
