@@ -60,73 +60,96 @@ std::uint64_t PayloadBytes(const PayloadPlan& plan) {
 
 }  // namespace
 
-void Build(const BuildOptions& options, std::ostream* report, std::ostream* warnings, std::ostream* progress) {
-  const PeImage stub(options.stub);
-  TypeMap resources = ReadResourceTree(stub);
-  const std::uint16_t language = StringTableLanguage(resources);
+namespace {
 
-  // A packed stub can be packed again: its old payload goes, and so do its
-  // old languages.
-  const ResourceKey toolkit = ResourceKey::Name(WideToUtf16(payload::kResourceType));
-  resources.erase(toolkit);
-  const ResourceKey compressedType = ResourceKey::Name(WideToUtf16(payload::kCompressedResourceType));
-  resources.erase(compressedType);
-  RemoveLanguageTables(resources, language);
+// The stub as a build starts from it: its resources without an earlier
+// build's payload and languages (a packed stub can be packed again).
+struct StubToBuild {
+  explicit StubToBuild(const std::filesystem::path& path)
+      : image(path), resources(ReadResourceTree(image)), language(StringTableLanguage(resources)) {
+    resources.erase(ToolkitType());
+    resources.erase(CompressedType());
+    RemoveLanguageTables(resources, language);
+  }
 
-  std::optional<PayloadPlan> plan;
-  if (options.payload) plan = PlanPayload(*options.payload, options.program);
-  CheckOutputPath(options.output, Inputs(options, plan));
-  // Every text and translation is checked before anything is written.
-  for (const auto& [id, text] : options.strings) SetString(resources, id, Utf8ToUtf16(text), language);
-  const LanguagePlan languages =
-      PlanLanguages(options.languages, options.strings.count(IDS_DEFAULT_LANGUAGE) != 0, resources, language);
+  static ResourceKey ToolkitType() { return ResourceKey::Name(WideToUtf16(payload::kResourceType)); }
+  static ResourceKey CompressedType() { return ResourceKey::Name(WideToUtf16(payload::kCompressedResourceType)); }
+  void AddToolkit(ResourceKey name, ResourceData data) { resources[ToolkitType()][name][language] = std::move(data); }
+
+  const PeImage image;
+  TypeMap resources;
+  const std::uint16_t language;  // the string table's, in which everything is written
+};
+
+// The build's settings into the string table, then each packed language's
+// copy of its texts: a translation is checked against the settings, so the
+// two come in this order, in this one place. Returns the warnings.
+std::vector<std::string> WriteStringTables(StubToBuild& stub, const BuildOptions& options) {
+  for (const auto& [id, text] : options.strings) SetString(stub.resources, id, Utf8ToUtf16(text), stub.language);
+  const LanguagePlan languages = PlanLanguages(options.languages, options.strings.count(IDS_DEFAULT_LANGUAGE) != 0,
+                                               stub.resources, stub.language);
   if (languages.defaultSetting) {
-    SetString(resources, IDS_DEFAULT_LANGUAGE, Utf8ToUtf16(*languages.defaultSetting), language);
+    SetString(stub.resources, IDS_DEFAULT_LANGUAGE, Utf8ToUtf16(*languages.defaultSetting), stub.language);
   }
-  WriteLanguageTables(resources, language, languages.translations);
+  WriteLanguageTables(stub.resources, stub.language, languages.translations);
+  return languages.warnings;
+}
 
-  std::set<std::uint32_t> usedIds;
-  auto add = [&](ResourceKey name, ResourceData data) { resources[toolkit][name][language] = std::move(data); };
-
+// The payload compressed into blocks, which go in as resources of their
+// own with their index.
+CompressedPayload AddCompressedBlocks(StubToBuild& stub, const PayloadPlan& plan, const BuildOptions& options,
+                                      std::ostream* report, std::ostream* progress) {
+  toolkit::ProgressCounter coded(PayloadBytes(plan));
   std::optional<CompressedPayload> compressed;
-  if (plan && options.compress == Compression::kLzma) {
-    toolkit::ProgressCounter coded(PayloadBytes(*plan));
-    {
-      const ProgressDisplay display(progress, "compressing", coded);
-      compressed = CompressPayload(*plan, options.blockSizeMB, options.output, &coded);
-    }
-    auto addCompressed = [&](std::uint32_t id, ResourceData data) {
-      resources[compressedType][ResourceKey::Id(static_cast<std::uint16_t>(id))][language] = std::move(data);
-    };
-    addCompressed(payload::kBlockIndexResourceId, ResourceData::FromBytes(payload::WriteBlockIndex(compressed->index)));
-    for (std::size_t block = 0; block < compressed->blocks.size(); ++block) {
-      addCompressed(compressed->index.blocks[block].resourceId, compressed->blocks[block]);
-    }
-    if (report) {
-      for (const std::string& line : DescribeCompression(*compressed)) *report << line << "\n";
-    }
+  {
+    const ProgressDisplay display(progress, "compressing", coded);
+    compressed = CompressPayload(plan, options.blockSizeMB, options.output, &coded);
   }
+  auto add = [&stub](std::uint32_t id, ResourceData data) {
+    stub.resources[StubToBuild::CompressedType()][ResourceKey::Id(static_cast<std::uint16_t>(id))][stub.language] =
+        std::move(data);
+  };
+  add(payload::kBlockIndexResourceId, ResourceData::FromBytes(payload::WriteBlockIndex(compressed->index)));
+  for (std::size_t block = 0; block < compressed->blocks.size(); ++block) {
+    add(compressed->index.blocks[block].resourceId, compressed->blocks[block]);
+  }
+  if (report) {
+    for (const std::string& line : DescribeCompression(*compressed)) *report << line << "\n";
+  }
+  return std::move(*compressed);
+}
+
+// Each payload file's resource (empty for one in a block) and the manifest;
+// the ids they take.
+std::set<std::uint32_t> AddPayloadFiles(StubToBuild& stub, const std::optional<PayloadPlan>& plan,
+                                        const std::optional<CompressedPayload>& compressed,
+                                        const BuildOptions& options) {
+  std::set<std::uint32_t> usedIds;
   if (plan) {
     for (const PayloadFile& file : plan->files) {
-      // A file in a block keeps an empty resource of its own.
       const bool inBlock = compressed && !compressed->storedIds.count(file.id);
-      add(ResourceKey::Id(static_cast<std::uint16_t>(file.id)),
-          inBlock ? ResourceData::FromBytes({}) : ResourceData::FromFile(file.source, file.size));
+      stub.AddToolkit(ResourceKey::Id(static_cast<std::uint16_t>(file.id)),
+                      inBlock ? ResourceData::FromBytes({}) : ResourceData::FromFile(file.source, file.size));
       usedIds.insert(file.id);
     }
   }
   if (options.rawManifest) {
-    add(ResourceKey::Id(payload::kManifestResourceId),
-        ResourceData::FromBytes(ReadSmallFile(*options.rawManifest, kMaxManifestBytes, "--raw-manifest")));
+    stub.AddToolkit(ResourceKey::Id(payload::kManifestResourceId),
+                    ResourceData::FromBytes(ReadSmallFile(*options.rawManifest, kMaxManifestBytes, "--raw-manifest")));
   } else if (plan) {
-    add(ResourceKey::Id(payload::kManifestResourceId), ResourceData::FromBytes(Bytes(plan->manifest)));
+    stub.AddToolkit(ResourceKey::Id(payload::kManifestResourceId), ResourceData::FromBytes(Bytes(plan->manifest)));
   }
+  return usedIds;
+}
+
+// The raw resources a test of the installer asks for, beside the payload.
+void AddRawResources(StubToBuild& stub, const BuildOptions& options, std::set<std::uint32_t> usedIds) {
   for (const auto& [id, file] : options.rawResources) {
     if (id == 0 || id > 0xFFFF) throw PackError("--raw-resource " + std::to_string(id) + ": ids run from 1 to 65535");
     if (id == payload::kManifestResourceId || usedIds.count(id)) {
       throw PackError("--raw-resource " + std::to_string(id) + ": that id is already used by the payload");
     }
-    add(ResourceKey::Id(static_cast<std::uint16_t>(id)), ResourceData::FromFile(file));
+    stub.AddToolkit(ResourceKey::Id(static_cast<std::uint16_t>(id)), ResourceData::FromFile(file));
     usedIds.insert(id);
   }
   for (const auto& [name, file] : options.namedResources) {
@@ -135,11 +158,13 @@ void Build(const BuildOptions& options, std::ostream* report, std::ostream* warn
                       " characters");
     }
     if (name.front() == '#') throw PackError("--named-resource \"" + name + "\": a name cannot start with '#'");
-    add(ResourceKey::Name(Utf8ToUtf16(name)), ResourceData::FromFile(file));
+    stub.AddToolkit(ResourceKey::Name(Utf8ToUtf16(name)), ResourceData::FromFile(file));
   }
+}
 
-  const BrandingReport branding = ApplyBranding(resources, options.branding, language);
-
+// How the file is written besides its resources: the signature, the
+// information block at its end.
+RewriteOptions RewriteFor(const BuildOptions& options) {
   RewriteOptions rewrite;
   rewrite.stripSignature = options.stripSignature;
   if (options.info) {
@@ -147,17 +172,39 @@ void Build(const BuildOptions& options, std::ostream* report, std::ostream* warn
   } else if (options.infoText) {
     rewrite.trailer = MakeInfoTrailer(Bytes(*options.infoText));
   }
+  return rewrite;
+}
+
+}  // namespace
+
+void Build(const BuildOptions& options, std::ostream* report, std::ostream* warnings, std::ostream* progress) {
+  StubToBuild stub(options.stub);
+  std::optional<PayloadPlan> plan;
+  if (options.payload) plan = PlanPayload(*options.payload, options.program);
+  CheckOutputPath(options.output, Inputs(options, plan));
+  // Every text and translation is checked before anything is written.
+  const std::vector<std::string> languageWarnings = WriteStringTables(stub, options);
+  std::optional<CompressedPayload> compressed;
+  if (plan && options.compress == Compression::kLzma) {
+    compressed = AddCompressedBlocks(stub, *plan, options, report, progress);
+  }
+  AddRawResources(stub, options, AddPayloadFiles(stub, plan, compressed, options));
+  const BrandingReport branding = ApplyBranding(stub.resources, options.branding, stub.language);
+
+  RewriteOptions rewrite = RewriteFor(options);
   toolkit::ProgressCounter written;
   rewrite.progress = &written;
-  const ProgressDisplay display(progress, "writing", written);
-  WriteWithResources(stub, resources, options.output, rewrite);
+  {
+    const ProgressDisplay display(progress, "writing", written);
+    WriteWithResources(stub.image, stub.resources, options.output, rewrite);
+  }
   // Paths in them may hold anything: escaped for the terminal.
   if (report) {
     for (const std::string& note : branding.notes) *report << TerminalSafe(note) << "\n";
   }
   if (warnings) {
     for (const std::string& warning : branding.warnings) *warnings << "warning: " << TerminalSafe(warning) << "\n";
-    for (const std::string& warning : languages.warnings) *warnings << "warning: " << TerminalSafe(warning) << "\n";
+    for (const std::string& warning : languageWarnings) *warnings << "warning: " << TerminalSafe(warning) << "\n";
   }
 }
 
