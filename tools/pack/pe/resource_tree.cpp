@@ -262,104 +262,154 @@ TypeMap ReadResourceTree(const PeImage& image) {
   return types;
 }
 
-ResourceSectionLayout LayoutResourceSection(const TypeMap& types, std::uint32_t sectionRva) {
-  // Sizes first: directories, then data entries, then names, then data.
+namespace {
+
+// Where each part of the section starts: directories first, then the data
+// entries, the names and the data.
+struct SectionPlan {
+  std::uint64_t dataEntriesStart = 0;
+  std::uint64_t namesStart = 0;
+  std::uint64_t dataStart = 0;
+};
+
+std::uint64_t NameSize(const ResourceKey& key) { return key.isName() ? 2 + 2 * key.name->size() : 0; }
+
+SectionPlan PlanSection(const TypeMap& types) {
   std::uint64_t directoriesSize = 16 + 8 * types.size();
   std::uint64_t dataEntries = 0;
   std::uint64_t namesSize = 0;
-  auto nameSize = [](const ResourceKey& key) { return key.isName() ? 2 + 2 * key.name->size() : 0; };
   for (const auto& [type, names] : types) {
-    namesSize += nameSize(type);
+    namesSize += NameSize(type);
     directoriesSize += 16 + 8 * names.size();
     for (const auto& [name, languages] : names) {
-      namesSize += nameSize(name);
+      namesSize += NameSize(name);
       directoriesSize += 16 + 8 * languages.size();
       dataEntries += languages.size();
     }
   }
-  const std::uint64_t dataEntriesStart = directoriesSize;
-  const std::uint64_t namesStart = dataEntriesStart + 16 * dataEntries;
-  std::uint64_t dataStart = namesStart + namesSize;
-  dataStart = AlignUp<std::uint64_t>(dataStart, kDataAlignment);
+  SectionPlan plan;
+  plan.dataEntriesStart = directoriesSize;
+  plan.namesStart = plan.dataEntriesStart + 16 * dataEntries;
+  plan.dataStart = AlignUp<std::uint64_t>(plan.namesStart + namesSize, kDataAlignment);
+  return plan;
+}
 
-  std::vector<std::uint8_t> head;
-  std::vector<std::uint8_t> entryTable;
-  std::vector<std::uint8_t> nameTable;
-  std::vector<const ResourceData*> blobs;
-  std::uint64_t nextDirectory = 16 + 8 * types.size();
-  std::uint64_t nextData = dataStart;
-  std::uint64_t total = dataStart;
+// The section's head (its directories, breadth first, then the data
+// entries and the names) as the tree's walk writes it, and the data in the
+// order the entries point at it.
+class SectionHead {
+ public:
+  SectionHead(const SectionPlan& plan, std::uint32_t sectionRva)
+      : m_plan(plan), m_sectionRva(sectionRva), m_nextData(plan.dataStart), m_end(plan.dataStart) {}
 
-  auto keyField = [&](const ResourceKey& key) -> std::uint32_t {
-    if (!key.isName()) return key.id;
-    const std::uint64_t offset = namesStart + nameTable.size();
-    AppendU16(nameTable, static_cast<std::uint16_t>(key.name->size()));
-    for (char16_t c : *key.name) AppendU16(nameTable, c);
-    return kNameFlag | static_cast<std::uint32_t>(offset);
-  };
-  auto directoryHeader = [](std::vector<std::uint8_t>& out, std::size_t named, std::size_t ids) {
-    AppendU32(out, 0);  // characteristics
-    AppendU32(out, 0);  // time stamp
-    AppendU32(out, 0);  // version
-    AppendU16(out, static_cast<std::uint16_t>(named));
-    AppendU16(out, static_cast<std::uint16_t>(ids));
-  };
-  auto counts = [](const auto& map) {
-    std::size_t named = 0;
-    for (const auto& entry : map) named += entry.first.isName() ? 1 : 0;
-    return std::pair{named, map.size() - named};
-  };
-
-  // Breadth first: the root, then every type's directory, then every name's.
-  const auto [typeNames, typeIds] = counts(types);
-  directoryHeader(head, typeNames, typeIds);
-  for (const auto& [type, names] : types) {
-    AppendU32(head, keyField(type));
-    AppendU32(head, kSubdirectoryFlag | static_cast<std::uint32_t>(nextDirectory));
-    nextDirectory += 16 + 8 * names.size();
-  }
-  for (const auto& [type, names] : types) {
-    const auto [named, ids] = counts(names);
-    directoryHeader(head, named, ids);
-    for (const auto& [name, languages] : names) {
-      AppendU32(head, keyField(name));
-      AppendU32(head, kSubdirectoryFlag | static_cast<std::uint32_t>(nextDirectory));
-      nextDirectory += 16 + 8 * languages.size();
+  void Write(const TypeMap& types) {
+    std::uint64_t nextDirectory = 16 + 8 * types.size();
+    DirectoryHeader(types);
+    for (const auto& [type, names] : types) {
+      Subdirectory(type, nextDirectory);
+      nextDirectory += 16 + 8 * names.size();
     }
-  }
-  std::uint64_t nextEntry = dataEntriesStart;
-  for (const auto& [type, names] : types) {
-    for (const auto& [name, languages] : names) {
-      directoryHeader(head, 0, languages.size());
-      for (const auto& [language, data] : languages) {
-        AppendU32(head, language);
-        AppendU32(head, static_cast<std::uint32_t>(nextEntry));
-        nextEntry += 16;
-        // The data entry: where the data will be once the section is loaded.
-        if (sectionRva + nextData > 0xFFFFFFFFull || data.size > 0xFFFFFFFFull) {
-          throw PackError("the resources do not fit in a PE image");
+    for (const auto& [type, names] : types) {
+      DirectoryHeader(names);
+      for (const auto& [name, languages] : names) {
+        Subdirectory(name, nextDirectory);
+        nextDirectory += 16 + 8 * languages.size();
+      }
+    }
+    std::uint64_t nextEntry = m_plan.dataEntriesStart;
+    for (const auto& [type, names] : types) {
+      for (const auto& [name, languages] : names) {
+        DirectoryHeader(languages);
+        for (const auto& [language, data] : languages) {
+          AppendU32(m_head, language);
+          AppendU32(m_head, static_cast<std::uint32_t>(nextEntry));
+          nextEntry += 16;
+          DataEntry(data);
         }
-        AppendU32(entryTable, static_cast<std::uint32_t>(sectionRva + nextData));
-        AppendU32(entryTable, static_cast<std::uint32_t>(data.size));
-        AppendU32(entryTable, data.codePage);
-        AppendU32(entryTable, 0);
-        blobs.push_back(&data);
-        total = nextData + data.size;
-        nextData = AlignUp<std::uint64_t>(total, kDataAlignment);
       }
     }
   }
-  head.insert(head.end(), entryTable.begin(), entryTable.end());
-  head.insert(head.end(), nameTable.begin(), nameTable.end());
-  head.resize(static_cast<std::size_t>(dataStart), 0);
-  if (sectionRva + total > 0x7FFFFFFFull) throw PackError("the payload is larger than a PE image may be");
+
+  // The head, up to where the data starts.
+  std::vector<std::uint8_t> Take() {
+    m_head.insert(m_head.end(), m_entries.begin(), m_entries.end());
+    m_head.insert(m_head.end(), m_names.begin(), m_names.end());
+    m_head.resize(static_cast<std::size_t>(m_plan.dataStart), 0);
+    if (m_sectionRva + m_end > 0x7FFFFFFFull) throw PackError("the payload is larger than a PE image may be");
+    return std::move(m_head);
+  }
+  const std::vector<const ResourceData*>& data() const { return m_data; }
+
+ private:
+  // A directory of types or names: the named entries, then the ids.
+  template <typename Map>
+  void DirectoryHeader(const Map& entries) {
+    std::size_t named = 0;
+    for (const auto& entry : entries) named += entry.first.isName() ? 1 : 0;
+    DirectoryHeader(named, entries.size() - named);
+  }
+  // A directory of languages: ids only.
+  void DirectoryHeader(const LanguageMap& languages) { DirectoryHeader(0, languages.size()); }
+  void DirectoryHeader(std::size_t named, std::size_t ids) {
+    AppendU32(m_head, 0);  // characteristics
+    AppendU32(m_head, 0);  // time stamp
+    AppendU32(m_head, 0);  // version
+    AppendU16(m_head, static_cast<std::uint16_t>(named));
+    AppendU16(m_head, static_cast<std::uint16_t>(ids));
+  }
+
+  void Subdirectory(const ResourceKey& key, std::uint64_t offset) {
+    AppendU32(m_head, KeyField(key));
+    AppendU32(m_head, kSubdirectoryFlag | static_cast<std::uint32_t>(offset));
+  }
+
+  std::uint32_t KeyField(const ResourceKey& key) {
+    if (!key.isName()) return key.id;
+    const std::uint64_t offset = m_plan.namesStart + m_names.size();
+    AppendU16(m_names, static_cast<std::uint16_t>(key.name->size()));
+    for (char16_t c : *key.name) AppendU16(m_names, c);
+    return kNameFlag | static_cast<std::uint32_t>(offset);
+  }
+
+  // Where the data will be once the section is loaded.
+  void DataEntry(const ResourceData& data) {
+    if (m_sectionRva + m_nextData > 0xFFFFFFFFull || data.size > 0xFFFFFFFFull) {
+      throw PackError("the resources do not fit in a PE image");
+    }
+    AppendU32(m_entries, static_cast<std::uint32_t>(m_sectionRva + m_nextData));
+    AppendU32(m_entries, static_cast<std::uint32_t>(data.size));
+    AppendU32(m_entries, data.codePage);
+    AppendU32(m_entries, 0);
+    m_data.push_back(&data);
+    m_end = m_nextData + data.size;
+    m_nextData = AlignUp<std::uint64_t>(m_end, kDataAlignment);
+  }
+
+  const SectionPlan m_plan;
+  const std::uint32_t m_sectionRva;
+  std::vector<std::uint8_t> m_head;
+  std::vector<std::uint8_t> m_entries;
+  std::vector<std::uint8_t> m_names;
+  std::vector<const ResourceData*> m_data;
+  std::uint64_t m_nextData;
+  std::uint64_t m_end;
+};
+
+}  // namespace
+
+ResourceSectionLayout LayoutResourceSection(const TypeMap& types, std::uint32_t sectionRva) {
+  const SectionPlan plan = PlanSection(types);
+  SectionHead head(plan, sectionRva);
+  head.Write(types);
 
   ResourceSectionLayout layout;
-  layout.pieces.push_back({std::move(head), nullptr});
-  std::uint64_t written = dataStart;
-  for (const ResourceData* data : blobs) {
+  layout.pieces.push_back({head.Take(), nullptr});
+  std::uint64_t written = plan.dataStart;
+  for (const ResourceData* data : head.data()) {
     const std::uint64_t aligned = AlignUp<std::uint64_t>(written, kDataAlignment);
-    if (aligned > written) layout.pieces.push_back({std::vector<std::uint8_t>(static_cast<std::size_t>(aligned - written), 0), nullptr});
+    if (aligned > written) {
+      layout.pieces.push_back({std::vector<std::uint8_t>(static_cast<std::size_t>(aligned - written), 0), nullptr});
+    }
     layout.pieces.push_back({{}, data});
     written = aligned + data->size;
   }
