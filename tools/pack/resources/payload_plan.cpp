@@ -34,13 +34,39 @@ bool EndsWithExe(const std::wstring& name) {
 
 }  // namespace
 
-PayloadPlan PlanPayload(const std::filesystem::path& folder, const std::optional<std::string>& program) {
+namespace {
+
+// One file found in the payload folder, checked as the installer will need
+// it: a regular file (a link as what it points to), its name one the
+// installer takes, its size one a resource can have.
+PayloadFile FoundFile(const std::filesystem::directory_entry& entry, const std::string& relative) {
+  std::error_code error;
+  if (entry.is_symlink(error) && !entry.exists(error)) {
+    throw PackError("payload file \"" + relative + "\": a link to nothing");
+  }
+  if (!entry.is_regular_file(error)) throw PackError("payload file \"" + relative + "\": not a regular file");
+  PayloadFile file;
+  file.source = entry.path();
+  file.name = ToPayloadName(relative);
+  if (const auto problem = payload::PayloadNameProblem(file.name)) {
+    throw PackError("payload file \"" + relative + "\": " + WideToUtf8(*problem));
+  }
+  file.size = entry.file_size(error);
+  if (error || !std::ifstream(file.source, std::ios::binary)) {
+    throw PackError("payload file \"" + relative + "\": cannot be read");
+  }
+  if (file.size > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+    throw PackError("payload file \"" + relative + "\": larger than a resource may be (2 GiB)");
+  }
+  return file;
+}
+
+// Every file under |folder|, by name. A link is packed as what it points
+// to, under its own name; a folder reached twice (a link loop) is refused.
+std::vector<PayloadFile> FilesIn(const std::filesystem::path& folder) {
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) throw PackError(folder.string() + ": no such payload folder");
-
   std::vector<PayloadFile> files;
-  // A link is packed as what it points to, under its own name; a folder
-  // reached twice (a link loop) is refused.
   std::set<std::filesystem::path> folders{std::filesystem::canonical(folder, error)};
   std::filesystem::recursive_directory_iterator it(folder, std::filesystem::directory_options::follow_directory_symlink,
                                                   error);
@@ -54,27 +80,15 @@ PayloadPlan PlanPayload(const std::filesystem::path& folder, const std::optional
       }
       continue;
     }
-    if (it->is_symlink(error) && !it->exists(error)) {
-      throw PackError("payload file \"" + relative + "\": a link to nothing");
-    }
-    if (!it->is_regular_file(error)) throw PackError("payload file \"" + relative + "\": not a regular file");
-    PayloadFile file;
-    file.source = it->path();
-    file.name = ToPayloadName(relative);
-    if (const auto problem = payload::PayloadNameProblem(file.name)) {
-      throw PackError("payload file \"" + relative + "\": " + WideToUtf8(*problem));
-    }
-    file.size = it->file_size(error);
-    if (error || !std::ifstream(file.source, std::ios::binary)) {
-      throw PackError("payload file \"" + relative + "\": cannot be read");
-    }
-    if (file.size > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-      throw PackError("payload file \"" + relative + "\": larger than a resource may be (2 GiB)");
-    }
-    files.push_back(std::move(file));
+    files.push_back(FoundFile(*it, relative));
   }
   std::sort(files.begin(), files.end(), [](const PayloadFile& a, const PayloadFile& b) { return a.name < b.name; });
+  return files;
+}
 
+// Refuses names Windows cannot make side by side: two that differ only in
+// letter case, a file that is also another's folder.
+void RefuseClashingNames(const std::vector<PayloadFile>& files) {
   std::map<std::wstring, std::wstring> folded;
   for (const PayloadFile& file : files) {
     const auto [existing, added] = folded.emplace(toolkit::ToAsciiLower<wchar_t>(file.name), file.name);
@@ -83,21 +97,24 @@ PayloadPlan PlanPayload(const std::filesystem::path& folder, const std::optional
                       "\" differ only in letter case; Windows keeps one of them");
     }
   }
-
   std::vector<std::wstring_view> names;
   for (const PayloadFile& file : files) names.push_back(file.name);
   if (const std::set<std::wstring> clashes = FilesUsedAsFolders(names); !clashes.empty()) {
     throw PackError("payload file \"" + WideToUtf8(folded.at(*clashes.begin())) +
                     "\" is also the folder of another payload file; Windows cannot make both");
   }
+}
 
-  std::vector<PayloadFile>::iterator chosen;
+// The program the installer runs: the one named, or the payload's only
+// .exe; one whose name the installer takes for a program.
+std::vector<PayloadFile>::iterator ChooseProgram(std::vector<PayloadFile>& files, const std::filesystem::path& folder,
+                                                 const std::optional<std::string>& program) {
+  std::vector<PayloadFile>::iterator chosen = files.end();
   if (program) {
     const std::wstring wanted = ToPayloadName(*program);
     chosen = std::find_if(files.begin(), files.end(), [&](const PayloadFile& f) { return f.name == wanted; });
     if (chosen == files.end()) throw PackError("program \"" + *program + "\": no such file in the payload folder");
   } else {
-    chosen = files.end();
     for (auto candidate = files.begin(); candidate != files.end(); ++candidate) {
       if (!EndsWithExe(candidate->name)) continue;
       if (chosen != files.end()) {
@@ -112,6 +129,16 @@ PayloadPlan PlanPayload(const std::filesystem::path& folder, const std::optional
     throw PackError("program \"" + WideToUtf8(chosen->name) +
                     "\": the installer runs only a file whose name contains \".exe\" after its first character");
   }
+  return chosen;
+}
+
+}  // namespace
+
+PayloadPlan PlanPayload(const std::filesystem::path& folder, const std::optional<std::string>& program) {
+  std::vector<PayloadFile> files = FilesIn(folder);
+  RefuseClashingNames(files);
+  // The program first: it takes the first id, which the installer runs.
+  const auto chosen = ChooseProgram(files, folder, program);
   std::rotate(files.begin(), chosen, chosen + 1);
 
   PayloadPlan plan;
