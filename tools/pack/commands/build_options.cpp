@@ -1,6 +1,7 @@
 #include "tools/pack/commands/build_options.h"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -118,18 +119,12 @@ void AddBuildOptions(CLI::App& build, BuildFlags& flags) {
 }
 
 
-BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, const std::filesystem::path& toolFolder) {
-  BuildOptions options;
-  auto given = [&build](const char* name) { return build.count(name) > 0; };
-  if (given("--config")) ApplyProjectFile(PathFromUtf8(flags.config), options);
-  if (given("--stub")) options.stub = PathFromUtf8(flags.stub);
-  if (given("--output")) options.output = PathFromUtf8(flags.output);
-  if (given("--payload")) options.payload = PathFromUtf8(flags.payload);
-  if (given("--program")) options.program = flags.program;
-  if (given("--info")) {
-    options.info = GivenFile{PathFromUtf8(flags.info), "--info"};
-    options.infoText.reset();
-  }
+namespace {
+
+using GivenTest = std::function<bool(const char*)>;
+
+// The string-table settings the flags give, then --set's entries.
+void ApplyStringSettings(const BuildFlags& flags, const GivenTest& given, BuildOptions& options) {
   for (const StringSetting& setting : StringSettings()) {
     if (!given(setting.flag)) continue;
     if (!setting.family()) {
@@ -150,15 +145,11 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, co
     const auto [id, text] = SplitPair("--set", value);
     options.strings[static_cast<std::uint32_t>(Integer("--set", id, 0, 65535))] = text;
   }
-  // A flag overrides the project file, and its messages name the flag.
-  for (const PictureSetting& picture : PictureSettings()) {
-    if (given(picture.flag)) options.branding.*picture.file = GivenFile{PathFromUtf8(flags.pictures.at(picture.flag)), picture.flag};
-  }
+}
+
+// The raw input for testing an installer against unusual builds.
+void ApplyRawInput(const BuildFlags& flags, const GivenTest& given, BuildOptions& options) {
   if (flags.stripSignature) options.stripSignature = true;
-  if (given("--compress")) options.compress = *CompressionNamed(flags.compress);  // the parser checked the name
-  if (given("--block-size")) {
-    options.blockSizeMB = static_cast<std::uint32_t>(Integer("--block-size", flags.blockSize, kMinBlockSizeMB, kMaxBlockSizeMB));
-  }
   for (const std::string& value : flags.rawResources) {
     const auto [id, file] = SplitPair("--raw-resource", value);
     options.rawResources[static_cast<std::uint32_t>(Integer("--raw-resource", id, 1, 65535))] = PathFromUtf8(file);
@@ -168,7 +159,12 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, co
     const auto [name, file] = SplitPair("--named-resource", value);
     options.namedResources[name] = PathFromUtf8(file);
   }
+}
 
+// The translations the flags give, each replacing the project file's of
+// the same language; a tag alone takes the shipped translation.
+void ApplyLanguages(const BuildFlags& flags, const GivenTest& given, const std::filesystem::path& toolFolder,
+                    BuildOptions& options) {
   std::vector<LanguageSource> languages;
   for (const std::string& value : flags.languages) {
     const auto equals = value.find('=');
@@ -183,7 +179,6 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, co
     } else {
       source.file = PathFromUtf8(value.substr(equals + 1));
     }
-    // The command line's translation of a language replaces the project file's.
     std::erase_if(options.languages.sources, [&tag](const LanguageSource& earlier) {
       const auto known = FindLanguageTag(earlier.tag);
       return known && known->langid == tag.langid;
@@ -196,7 +191,12 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, co
     options.languages.defaultTagGivenAs = "--default-language";
   }
   if (flags.fillMissingTexts) options.languages.fillMissingTexts = true;
+}
 
+// What every build needs, once flags and project file are both read: a
+// stub (the installed one without --stub), an output, something to pack.
+void RequireEssentials(const CLI::App& build, const BuildFlags& flags, const std::filesystem::path& toolFolder,
+                       BuildOptions& options) {
   if (options.stub.empty()) {
     options.stub = RequireInstalledStub(toolFolder, flags.arch, "build");
   } else if (build.count("--arch")) {
@@ -206,6 +206,37 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, co
   if (!options.payload && !options.rawManifest && options.rawResources.empty() && options.namedResources.empty()) {
     throw UsageError("build needs --payload (or \"payload\" in the project file)");
   }
+}
+
+}  // namespace
+
+BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, const std::filesystem::path& toolFolder) {
+  BuildOptions options;
+  const GivenTest given = [&build](const char* name) { return build.count(name) > 0; };
+  // The project file first: a flag overrides it, and its messages name the flag.
+  if (given("--config")) ApplyProjectFile(PathFromUtf8(flags.config), options);
+  if (given("--stub")) options.stub = PathFromUtf8(flags.stub);
+  if (given("--output")) options.output = PathFromUtf8(flags.output);
+  if (given("--payload")) options.payload = PathFromUtf8(flags.payload);
+  if (given("--program")) options.program = flags.program;
+  if (given("--info")) {
+    options.info = GivenFile{PathFromUtf8(flags.info), "--info"};
+    options.infoText.reset();
+  }
+  ApplyStringSettings(flags, given, options);
+  for (const PictureSetting& picture : PictureSettings()) {
+    if (given(picture.flag)) {
+      options.branding.*picture.file = GivenFile{PathFromUtf8(flags.pictures.at(picture.flag)), picture.flag};
+    }
+  }
+  if (given("--compress")) options.compress = *CompressionNamed(flags.compress);  // the parser checked the name
+  if (given("--block-size")) {
+    options.blockSizeMB =
+        static_cast<std::uint32_t>(Integer("--block-size", flags.blockSize, kMinBlockSizeMB, kMaxBlockSizeMB));
+  }
+  ApplyRawInput(flags, given, options);
+  ApplyLanguages(flags, given, toolFolder, options);
+  RequireEssentials(build, flags, toolFolder, options);
   return options;
 }
 
