@@ -1,9 +1,9 @@
-/* String-table ids, and the build settings' values in the shipped build
- * (the texts a user reads are in texts.def).
+/* String-table ids (the build settings' values are in settings.def, the
+ * texts a user reads in texts.def).
  *
- * Included by the resource script and by C++ code (the unit tests use the same
- * texts), so it holds nothing but preprocessor definitions. Texts are wide
- * literals; a packer may replace any entry in a built installer. */
+ * Included by the resource script and by C++ code, so it holds nothing but
+ * preprocessor definitions; a packer may replace any entry in a built
+ * installer. */
 #ifndef VARNOX_RES_STRING_TABLE_H
 #define VARNOX_RES_STRING_TABLE_H
 
@@ -30,35 +30,9 @@
 #define IDS_DEFAULT_LANGUAGE 155
 #define IDS_ZERO_GUID 200
 
-#define TEXT_PROGRAM_TYPE L"x86"
-#define TEXT_PRODUCT_NAME L"Quelby"
-#define TEXT_REQUIRED_DISK_MB L"100"
-#define TEXT_DOTNET_20 L"-1"
-#define TEXT_DOTNET_30 L"-1"
-#define TEXT_DOTNET_35 L"-1"
-#define TEXT_DOTNET_40_CLIENT L"-1"
-#define TEXT_DOTNET_40_FULL L"0"
-#define TEXT_DOTNET_45_CLIENT L"0"
-#define TEXT_DOTNET_45_FULL L"0"
-#define TEXT_ADMIN_REQUIRED L"1"
-#define TEXT_DOTNET_46_FULL L"0"
-#define TEXT_DOTNET_472_FULL L"0"
-#define TEXT_ZERO_GUID L"00000000-0000-0000-0000-000000000000"
-/* The language whose texts a user gets when none of the packed ones is the
- * user's: a Windows language id, four hexadecimal digits. Empty (or a
- * language that is not packed): the stub's own. */
-#define TEXT_DEFAULT_LANGUAGE L""
-
 /* The language the stub's own string table, dialogs and version are written
  * in; the build settings are always read in it. */
 #define VARNOX_BASE_LANGUAGE 0x0409
-
-/* Download pages offered when a .NET Framework release is missing. */
-#define TEXT_LINK_DOTNET_20 L"https://www.microsoft.com/download/details.aspx?id=1639"
-#define TEXT_LINK_DOTNET_3 L"https://dotnet.microsoft.com/download/dotnet-framework/net35-sp1"
-#define TEXT_LINK_DOTNET_45 L"https://dotnet.microsoft.com/download/dotnet-framework/net45"
-#define TEXT_LINK_DOTNET_46 L"https://dotnet.microsoft.com/download/dotnet-framework/net46"
-#define TEXT_LINK_DOTNET_472 L"https://dotnet.microsoft.com/download/dotnet-framework/net472"
 
 /* Message texts. */
 #define IDS_MSG_ABOUT_MENU 101

@@ -22,11 +22,11 @@ testing::FakeStrings ShippedStrings() {
   testing::FakeStrings strings;
   strings.entries.insert(testing::StubTexts().begin(), testing::StubTexts().end());
   strings.entries.insert({
-      {IDS_LINK_DOTNET_20, TEXT_LINK_DOTNET_20},
-      {IDS_LINK_DOTNET_3, TEXT_LINK_DOTNET_3},
-      {IDS_LINK_DOTNET_45, TEXT_LINK_DOTNET_45},
-      {IDS_LINK_DOTNET_46, TEXT_LINK_DOTNET_46},
-      {IDS_LINK_DOTNET_472, TEXT_LINK_DOTNET_472},
+      {IDS_LINK_DOTNET_20, testing::StubSetting(IDS_LINK_DOTNET_20)},
+      {IDS_LINK_DOTNET_3, testing::StubSetting(IDS_LINK_DOTNET_3)},
+      {IDS_LINK_DOTNET_45, testing::StubSetting(IDS_LINK_DOTNET_45)},
+      {IDS_LINK_DOTNET_46, testing::StubSetting(IDS_LINK_DOTNET_46)},
+      {IDS_LINK_DOTNET_472, testing::StubSetting(IDS_LINK_DOTNET_472)},
   });
   return strings;
 }
@@ -71,21 +71,21 @@ TEST(FailureMessages, EveryCodeHasItsTextAndLink) {
       {"disk 1500 MB in GB", kMediumFull, [](RunFacts& r) { r.disk.m_nRequiredDiskMB = 1500; },
        L"Insufficient disk space on drive 'C:'. 1.5 GB of free disk space is required.", noLink},
       {"corrupt file", kCorruptFile, nullptr, L"A file is corrupt. Download Quelby and retry.", noLink},
-      {".NET missing", kDotNetMissing, nullptr, dotNet40Required, TEXT_LINK_DOTNET_472},
+      {".NET missing", kDotNetMissing, nullptr, dotNet40Required, testing::StubSetting(IDS_LINK_DOTNET_472)},
       {".NET missing, service pack required", kDotNetMissing,
-       [](RunFacts& r) { r.dotNet = {L".NET 3.5", 1, 3, 5, 0}; }, dotNet35Sp1Required, TEXT_LINK_DOTNET_3},
+       [](RunFacts& r) { r.dotNet = {L".NET 3.5", 1, 3, 5, 0}; }, dotNet35Sp1Required, testing::StubSetting(IDS_LINK_DOTNET_3)},
       {"not an administrator", kNotAdministrator, nullptr,
        L"You need local administrator privileges to run Quelby.", noLink},
       {"MSI engine", kMsiEngineTooOld, nullptr,
        L"Quelby requires MSI Engine 2.0. This can be downloaded from the Microsoft Download Center.", noLink},
       {"runtime failed, no service pack", kOk, [](RunFacts& r) { r.payloadExitCode = kDotNetRuntimeFailed; },
-       dotNet40Required + L"\r\n(.NET 4 was detected.)", TEXT_LINK_DOTNET_472},
+       dotNet40Required + L"\r\n(.NET 4 was detected.)", testing::StubSetting(IDS_LINK_DOTNET_472)},
       {"runtime failed, service pack below 4", kOk,
        [](RunFacts& r) {
          r.payloadExitCode = kDotNetRuntimeFailed;
          r.dotNet = {L".NET 3.5", 1, 3, 5, 0};
        },
-       dotNet35Sp1Required + L"\r\n(.NET 4 was detected.)", TEXT_LINK_DOTNET_3},
+       dotNet35Sp1Required + L"\r\n(.NET 4 was detected.)", testing::StubSetting(IDS_LINK_DOTNET_3)},
       {"runtime failed, service pack 4: pre-release", kOk,
        [](RunFacts& r) {
          r.payloadExitCode = kDotNetRuntimeFailed;
@@ -93,7 +93,7 @@ TEST(FailureMessages, EveryCodeHasItsTextAndLink) {
        },
        L".NET 4 run time has failed to run Quelby.\r\n(Perhaps you have a Pre-release .NET Version).\r\n"
        L"Please download from the Microsoft Download Center and retry.",
-       TEXT_LINK_DOTNET_472},
+       testing::StubSetting(IDS_LINK_DOTNET_472)},
       {"payload exit -1", kOk, [](RunFacts& r) { r.payloadExitCode = -1; }, L"Quelby failed with exit code 0xffffffff.",
        noLink},
       {"signature refused", kNoSignature, nullptr, L"Failed to run Quelby error 0x800b0100.", noLink},
@@ -125,8 +125,8 @@ TEST(FailureMessages, TheDownloadPageFollowsTheRequiredRelease) {
     int major, minor, build;
     std::wstring link;
   } cases[] = {
-      {2, 0, 50727, TEXT_LINK_DOTNET_20}, {3, 0, 0, TEXT_LINK_DOTNET_3},  {3, 5, 0, TEXT_LINK_DOTNET_3},
-      {4, 5, 0, TEXT_LINK_DOTNET_45},     {4, 6, 1, TEXT_LINK_DOTNET_46}, {4, 7, 2, TEXT_LINK_DOTNET_472},
+      {2, 0, 50727, testing::StubSetting(IDS_LINK_DOTNET_20)}, {3, 0, 0, testing::StubSetting(IDS_LINK_DOTNET_3)},  {3, 5, 0, testing::StubSetting(IDS_LINK_DOTNET_3)},
+      {4, 5, 0, testing::StubSetting(IDS_LINK_DOTNET_45)},     {4, 6, 1, testing::StubSetting(IDS_LINK_DOTNET_46)}, {4, 7, 2, testing::StubSetting(IDS_LINK_DOTNET_472)},
       {4, 7, 1, L""},                     {4, 0, 0, L""},                 {1, 1, 0, L""},
   };
   testing::FakeStrings strings = ShippedStrings();
@@ -152,7 +152,7 @@ TEST(FailureReport, IsLoggedAndShownUnlessTheRunIsUnattended) {
     if (silent) {
       EXPECT_TRUE(platform.ui.errors.empty());
     } else {
-      EXPECT_EQ(platform.ui.errors, std::vector<std::wstring>{text + L"|" + TEXT_LINK_DOTNET_472});
+      EXPECT_EQ(platform.ui.errors, std::vector<std::wstring>{text + L"|" + testing::StubSetting(IDS_LINK_DOTNET_472)});
     }
   }
 }

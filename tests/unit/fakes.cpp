@@ -113,10 +113,10 @@ platform::SystemResult<std::unique_ptr<platform::IOutputFile>> FakeFileSystem::O
 
 FakeStrings::FakeStrings()
     : entries{
-          {IDS_PROGRAM_TYPE, TEXT_PROGRAM_TYPE},
-          {IDS_PRODUCT_NAME, TEXT_PRODUCT_NAME},
-          {IDS_REQUIRED_DISK_MB, TEXT_REQUIRED_DISK_MB},
-          {IDS_ADMIN_REQUIRED, TEXT_ADMIN_REQUIRED},
+          {IDS_PROGRAM_TYPE, StubSetting(IDS_PROGRAM_TYPE)},
+          {IDS_PRODUCT_NAME, StubSetting(IDS_PRODUCT_NAME)},
+          {IDS_REQUIRED_DISK_MB, StubSetting(IDS_REQUIRED_DISK_MB)},
+          {IDS_ADMIN_REQUIRED, StubSetting(IDS_ADMIN_REQUIRED)},
           {IDS_HELP_PAGE, L"https://help.test/Installer/Help"},
           {IDS_MSG_USAGE, StubText(IDS_MSG_USAGE)},
           {IDS_MSG_INCORRECT_BUILD, StubText(IDS_MSG_INCORRECT_BUILD)},

@@ -27,29 +27,12 @@ std::string NamesOf(std::span<const Named> entries, std::string_view lastSeparat
 }  // namespace
 
 const std::vector<ConfigurationEntry>& ConfigurationEntries() {
+  // The value each takes in the shipped stub is not the packer's to know:
+  // it reads the stub's own.
   static const std::vector<ConfigurationEntry> entries = {
-      {IDS_PROGRAM_TYPE, "processor mode of the payload (x86, x64, x32Only; any other text: Any)"},
-      {IDS_PRODUCT_NAME, "product display name"},
-      {IDS_REQUIRED_DISK_MB, "free disk space required in the temporary folder's drive, MB"},
-      {IDS_DOTNET_20, ".NET 2.0: minimum service pack (below 0: not acceptable)"},
-      {IDS_DOTNET_30, ".NET 3.0: minimum service pack (below 0: not acceptable)"},
-      {IDS_DOTNET_35, ".NET 3.5: minimum service pack (below 0: not acceptable)"},
-      {IDS_DOTNET_40_CLIENT, ".NET 4.0 Client: minimum servicing level (below 0: not acceptable)"},
-      {IDS_DOTNET_40_FULL, ".NET 4.0 Full: minimum servicing level (below 0: not acceptable)"},
-      {IDS_DOTNET_45_CLIENT, ".NET 4.5 Client: minimum servicing level (below 0: not acceptable)"},
-      {IDS_DOTNET_45_FULL, ".NET 4.5 Full: minimum servicing level (below 0: not acceptable)"},
-      {IDS_ADMIN_REQUIRED, "administrator rights required (\"0\": no, anything else: yes)"},
-      {IDS_DOTNET_46_FULL, ".NET 4.6 Full: minimum servicing level (below 0: not acceptable)"},
-      {IDS_DOTNET_472_FULL, ".NET 4.7.2 Full: acceptable unless below 0"},
-      {IDS_HELP_PAGE, "help page address"},
-      {IDS_LINK_DOTNET_20, "download page for .NET 2.0"},
-      {IDS_LINK_DOTNET_3, "download page for .NET 3.0 and 3.5"},
-      {IDS_LINK_DOTNET_45, "download page for .NET 4.5"},
-      {IDS_LINK_DOTNET_46, "download page for .NET 4.6"},
-      {IDS_LINK_DOTNET_472, "download page for .NET 4.7.2"},
-      {IDS_DEFAULT_LANGUAGE, "default language: the packed one shown when none is the user's (a LANGID, 0407; "
-                             "empty: the stub's own)"},
-      {IDS_ZERO_GUID, "zero GUID text (not read by the bootstrapper)"},
+#define VARNOX_SETTING(id, value, meaning) {id, meaning},
+#include "res/settings.def"
+#undef VARNOX_SETTING
   };
   return entries;
 }
