@@ -14,8 +14,9 @@ class IStringResources {
   // The entry with |id|; the empty string when there is none. Build
   // settings are read here, so a translation can never decide one.
   virtual std::wstring Load(std::uint32_t id) const = 0;
-  // The entry with |id| in the table of |language| (a Windows language id);
-  // empty when that language has none.
+  // The entry with |id| in the table of |language| (a Windows language id)
+  // itself, never another language's copy; empty when that language has
+  // none.
   virtual std::wstring LoadIn(std::uint16_t language, std::uint32_t id) const = 0;
   // Whether the table holds texts in |language| (a block of them: an
   // author packs every block of texts in each language).

@@ -21,4 +21,10 @@ constexpr bool IsTraditionalChinese(std::uint16_t language) {
   return region == 1 || region == 3 || region == 5 || language == kChineseTraditionalNeutral;
 }
 
+// The language without its region: "en" for en-US, zh-Hant for zh-TW.
+constexpr std::uint16_t NeutralOf(std::uint16_t language) {
+  if (PrimaryLanguage(language) == kChinese && IsTraditionalChinese(language)) return kChineseTraditionalNeutral;
+  return PrimaryLanguage(language);
+}
+
 }  // namespace varnox::toolkit

@@ -178,6 +178,10 @@ TEST_F(PackLanguagesTest, EveryBadTranslationIsRefusedByNameAndNothingIsWritten)
       {"a language given twice", {"--language", "de=@f", "--language", "DE=@f"}, German(),
        "DE=" /* the second */},
       {"the stub's own language", {"--language", "en-US=@f"}, German(), "en-US is the stub's own language"},
+      // The loader may take it for the base: a translation there could set
+      // what only the base gives.
+      {"the stub's own language without its region", {"--language", "en=@f"}, German(),
+       "en is the stub's own language"},
       {"a default language not packed", {"--language", "de=@f", "--default-language", "fr"}, German(),
        "--default-language: fr is not packed"},
       {"a default language set twice", {"--language", "de=@f", "--default-language", "de", "--set", "155=0407"},
@@ -251,6 +255,8 @@ TEST_F(PackLanguagesTest, VerifyStubTakesOnlyTheBlocksABuildWritesForALanguage) 
       {"a settings block in a language", 1, 0x0007, "resource STRING 1 (language 7), which the stub does not carry"},
       {"the default's block in a language", 10, 0x0007, "resource STRING 10 (language 7)"},
       {"a text block in no language Windows knows", 7, 0x1234, "resource STRING 7 (language 4660)"},
+      // Where the loader looks when the base language lacks a block.
+      {"a text block in the stub's language without its region", 7, 0x0009, "resource STRING 7 (language 9)"},
   };
   for (const Case& c : cases) {
     testing::WriteWithChangedResources(out, dir / "changed.exe", [&c](TypeMap& resources) {

@@ -29,6 +29,15 @@ TEST_F(PackTest, StringTableEntriesGoIntoBlocksOfSixteen) {
   const auto table = ReadStringTable(types, "strings.exe");
   EXPECT_EQ(table, (std::map<std::uint32_t, std::u16string>{{0, u"x86"}, {15, u"fifteen"}, {103, u"100"}}));
   EXPECT_THROW(SetString(types, 70000, u"x", 0x409), PackError);
+
+  // The base block gone, copies in a translation and in the base language
+  // without its region: the installer reads none of them, and neither does
+  // the packer.
+  types.at(ResourceKey::Id(kTypeString)).at(ResourceKey::Id(7)).erase(0x409);
+  SetString(types, 103, u"99999999", 0x0401);
+  SetString(types, 103, u"99999999", 0x0009);
+  EXPECT_EQ(ReadStringTable(types, "strings.exe"),
+            (std::map<std::uint32_t, std::u16string>{{0, u"x86"}, {15, u"fifteen"}}));
 }
 
 TEST_F(PackTest, PayloadPlanPutsTheProgramFirstAndNamesEveryFile) {

@@ -9,6 +9,7 @@
 #include "payload/block_index.h"
 #include "payload/manifest.h"
 #include "res/texts.h"
+#include "toolkit/language_id.h"
 #include "tools/pack/base/text.h"
 #include "tools/pack/languages/language_tags.h"
 #include "tools/pack/languages/translatable_texts.h"
@@ -92,7 +93,12 @@ class BuildWrites {
           if (language == m_stringLanguage) return true;
           break;
         case Reach::kPackedLanguages:
-          if (IsTranslatedBlock(name) && language != m_stringLanguage && TagOfLanguage(language)) return true;
+          // A build never packs the table's own language, nor its neutral
+          // form, which the system's loader may take for it.
+          if (IsTranslatedBlock(name) && language != m_stringLanguage && language != toolkit::NeutralOf(m_stringLanguage) &&
+              TagOfLanguage(language)) {
+            return true;
+          }
           break;
         case Reach::kApplicationIconImages:
           if (!name.isName() && IsApplicationIconImage(name.id)) return true;

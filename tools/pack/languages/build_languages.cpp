@@ -4,6 +4,7 @@
 
 #include "res/string_table.h"
 #include "res/texts.h"
+#include "toolkit/language_id.h"
 #include "tools/pack/base/small_file.h"
 #include "tools/pack/base/pack_error.h"
 #include "tools/pack/base/text.h"
@@ -65,7 +66,9 @@ LanguagePlan PlanLanguages(const LanguageChoice& choice, bool defaultSettingGive
   std::map<std::uint16_t, std::string> givenBy;
   for (const LanguageSource& source : choice.sources) {
     const LanguageTag tag = RequireLanguageTag(source.tag, source.givenAs);
-    if (tag.langid == base) {
+    // The system's loader may take the base language's neutral form for the
+    // base itself: no translation goes there.
+    if (tag.langid == base || tag.langid == toolkit::NeutralOf(base)) {
       throw PackError(source.givenAs + ": " + tag.tag + " is the stub's own language; its texts are the stub's, " +
                       "changed with --set");
     }

@@ -63,7 +63,10 @@ std::map<std::uint32_t, std::u16string> ReadStringTable(const TypeMap& types, co
                       std::to_string(first) + " to " + std::to_string(first + 15) + ", beyond the last id (" +
                       std::to_string(kLastStringBlock * 16 - 1) + ") a build sets");
     }
-    const auto chosen = languages.count(language) ? languages.find(language) : languages.begin();
+    // The installer reads its table's language and no other: a block only
+    // a translation has is none of its settings.
+    const auto chosen = languages.find(language);
+    if (chosen == languages.end()) continue;
     // Only what 16 entries can take is read, however large the block claims to be.
     const ResourceData& data = chosen->second;
     std::vector<std::uint8_t> bytes(

@@ -19,8 +19,9 @@ using StringBlock = std::array<std::u16string, 16>;
 StringBlock DecodeStringBlock(const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> EncodeStringBlock(const StringBlock& block);
 
-// Every non-empty entry of the tree's string table, each block in the
-// table's language (or its first one when it lacks that). Throws PackError,
+// Every non-empty entry of the tree's string table in the table's language,
+// as the installer reads it: a block that language lacks, whatever copies
+// other languages have of it, holds nothing. Throws PackError,
 // naming |file| and the block, for a block beyond kLastStringBlock.
 std::map<std::uint32_t, std::u16string> ReadStringTable(const TypeMap& types, const std::string& file);
 
