@@ -314,6 +314,53 @@ TEST(PackMemoryTest, InstallersClaimingMoreThanAnyHoldsAreRefusedByNameWithinBou
 }
 
 
+// A project file's nesting costs memory in proportion to the file, and
+// stops at a depth no setting comes near, named in the refusal.
+TEST(PackMemoryTest, ADeeplyNestedProjectFileIsRefusedWithinBounds) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer's own memory would be measured too";
+  if (OwnResidentBytes() > (16u << 20)) {
+    GTEST_SKIP() << "this process already holds too much to measure a child by; ctest runs each test alone";
+  }
+  const fs::path dir = testing::TempDir("PackMemoryTestNesting");
+  fs::create_directories(dir / "payload");
+  std::ofstream(dir / "payload" / "setup.exe") << "program";
+  testing::WritePe(dir / "stub.exe", testing::PeLayout{});
+  constexpr rlim_t kMaxSeconds = 20;
+  struct Case {
+    const char* name;
+    std::string json;
+    const char* told;
+  };
+  const auto nested = [](const std::string& head, std::size_t depth, const std::string& tail) {
+    return head + std::string(depth, '[') + std::string(depth, ']') + tail;
+  };
+  const Case cases[] = {
+      {"40,000 arrays in what inspect found",
+       nested(R"({"payload": "payload", "program": "setup.exe", "inspected": )", 40000, "}"),
+       "inspected[][][]"},
+      {"2 MB of arrays in a translation", nested(R"({"languages": {"de": )", 1u << 20, "}}"), "languages.de[][]"},
+      {"33 levels of objects",
+       [] {
+         std::string json;
+         for (int level = 0; level < 33; ++level) json += R"({"a": )";
+         return json + "1" + std::string(33, '}');
+       }(),
+       "a.a.a.a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(dir / "project.json", std::ios::binary) << c.json;
+    const Measured run = RunPacker({"build", "--config", (dir / "project.json").string(), "--stub",
+                                    (dir / "stub.exe").string(), "-o", (dir / "out.exe").string()},
+                                   kMaxSeconds);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_LT(run.peakBytes, kMaxBytes) << "held " << (run.peakBytes >> 20) << " MB";
+    EXPECT_NE(run.err.find("nested deeper than 32 levels"), std::string::npos) << run.err.substr(0, 300);
+    EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err.substr(0, 300);
+  }
+  fs::remove_all(dir);
+}
+
 // The most `build --compress lzma` may hold, as the README states it: for
 // each coder running at once (one a block, up to one a core), its tables
 // for a dictionary of |dictionary| bytes, at most 13.5 times it, and 8 MB;

@@ -25,6 +25,8 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::size_t kMaxProjectFile = 16 << 20;
+// Far deeper than any setting (a translation's texts are five levels down).
+constexpr std::size_t kMaxProjectNesting = 32;
 
 // Reads one project file; every refusal names the file and the key's path.
 class ProjectReader {
@@ -51,10 +53,12 @@ class ProjectReader {
   }
 
   // The parser keeps the last of two equal keys in one object; the author
-  // meant one of them, and a build cannot tell which.
+  // meant one of them, and a build cannot tell which. Each open object or
+  // array keeps only its own key, so memory follows the file's size however
+  // deep it nests; the path of a key is made only for a refusal.
   Json::parser_callback_t RefusingKeysGivenTwice() const {
     struct Open {
-      std::string path;  // "dotnet", "" for the whole file
+      std::string key;  // under which it sits in the one that holds it; "" for the whole file
       bool array = false;
       std::set<std::string> keys;
     };
@@ -63,14 +67,23 @@ class ProjectReader {
     return [this, open, lastKey](int, Json::parse_event_t event, Json& parsed) {
       // The path of what comes next: a key's value, or an array's element.
       const auto inside = [&]() -> std::string {
-        if (open->empty()) return {};
-        if (open->back().array) return open->back().path + "[]";
-        return open->back().path.empty() ? *lastKey : open->back().path + "." + *lastKey;
+        std::string path;
+        for (std::size_t level = 1; level <= open->size(); ++level) {
+          const bool inArray = (*open)[level - 1].array;
+          const std::string& key = level < open->size() ? (*open)[level].key : *lastKey;
+          path += inArray ? "[]" : (path.empty() ? "" : ".") + key;
+        }
+        return path;
       };
       switch (event) {
         case Json::parse_event_t::object_start:
         case Json::parse_event_t::array_start:
-          open->push_back({inside(), event == Json::parse_event_t::array_start, {}});
+          if (open->size() >= kMaxProjectNesting) {
+            Fail(inside(), "nested deeper than " + std::to_string(kMaxProjectNesting) + " levels");
+          }
+          open->push_back({open->empty() || open->back().array ? std::string() : *lastKey,
+                           event == Json::parse_event_t::array_start,
+                           {}});
           break;
         case Json::parse_event_t::object_end:
         case Json::parse_event_t::array_end:
