@@ -61,6 +61,22 @@ TEST_F(PackTest, InspectPrintsNoControlCharacterFromTheInstaller) {
                               "csi\\u009B2J", "<i>\\x1B[2J</i>"}) {
     EXPECT_NE(shown.find(escaped), std::string::npos) << escaped << " in\n" << shown;
   }
+
+  // JSON escapes them as JSON does, C1 and bidirectional controls too, and
+  // reads back as they were.
+  options.strings[500] = "csi\xC2\x9B" "2J";
+  options.strings[501] = "rtl\xE2\x80\xAE" "exe.txt";
+  options.strings[502] = "del\x7F";
+  Build(options);
+  std::ostringstream json;
+  Inspect(dir / "out.exe", true, json);
+  for (const char* acting : {"\x1B", "\x07", "\xC2\x9B", "\xE2\x80\xAE", "\x7F"}) {
+    EXPECT_EQ(json.str().find(acting), std::string::npos) << "raw " << TerminalSafe(acting) << " in\n" << json.str();
+  }
+  const auto strings = nlohmann::json::parse(json.str()).at("strings");
+  EXPECT_EQ(strings.at("500"), "csi\xC2\x9B" "2J");
+  EXPECT_EQ(strings.at("501"), "rtl\xE2\x80\xAE" "exe.txt");
+  EXPECT_EQ(strings.at("502"), "del\x7F");
 }
 
 // Names, manifest records and string-table blocks beyond what a stub or a

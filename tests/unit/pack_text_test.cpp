@@ -35,6 +35,7 @@ TEST(TerminalSafeTest, EscapesWhatATerminalWouldActOn) {
       {"csi\xC2\x9B" "31m", "csi\\u009B31m"},                 // C1 control
       {"rtl\xE2\x80\xAE" "exe.txt", "rtl\\u202Eexe.txt"},     // right-to-left override
       {"line\xE2\x80\xA8" "sep", "line\\u2028sep"},
+      {"mark\xD8\x9C" "ed", "mark\\u061Ced"},                  // Arabic letter mark
       {"bad\xFF\xC0\xAF", "bad\\xFF\\xC0\\xAF"},           // not UTF-8, overlong '/'
       {"cut\xE2\x84", "cut\\xE2\\x84"},
       {"surrogate\xED\xA0\x80", "surrogate\\xED\\xA0\\x80"},

@@ -137,7 +137,7 @@ std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view text, std::size_t a
 
 bool ActsOnTheTerminal(char32_t code) {
   return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029 || code == 0x200E ||
-         code == 0x200F || (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+         code == 0x200F || code == 0x061C || (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
 }
 
 }  // namespace
@@ -161,6 +161,24 @@ std::string TerminalSafe(std::string_view text) {
       std::snprintf(escaped, sizeof escaped, code < 0x80 ? "\\x%02X" : "\\u%04X", static_cast<unsigned>(code));
       out += escaped;
     }
+    at += length;
+  }
+  return out;
+}
+
+std::string TerminalSafeJson(std::string_view json) {
+  std::string out;
+  char escaped[8];
+  for (std::size_t at = 0; at < json.size();) {
+    const auto [code, length] = DecodeUtf8(json, at);
+    if (length == 0 || code < 0x20 || !ActsOnTheTerminal(code)) {
+      out += json[at++];
+      continue;
+    }
+    // Only inside a string can such a character stand, where the escape
+    // reads as the character itself.
+    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(code));
+    out += escaped;
     at += length;
   }
   return out;

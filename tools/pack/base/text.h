@@ -29,6 +29,12 @@ std::string WideToUtf8(std::wstring_view text);
 // cannot clear the screen or rewrite the lines printed before them.
 std::string TerminalSafe(std::string_view text);
 
+// JSON text (UTF-8, its own escapes in place) with every other character
+// that would act on a terminal (DEL, C1 controls, line and paragraph
+// separators, bidirectional controls) written as a \u escape: the same
+// document, safe to show.
+std::string TerminalSafeJson(std::string_view json);
+
 // A path given in UTF-8 (a command line, a project file), on any system.
 std::filesystem::path PathFromUtf8(const std::string& text);
 

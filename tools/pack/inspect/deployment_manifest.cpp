@@ -179,7 +179,7 @@ void WriteIntuneReturnCodes(const std::filesystem::path& file, std::ostream& out
   for (const DeploymentCode& code : DeploymentCodes()) {
     codes.push_back({{"returnCode", code.code}, {"type", code.intuneType}});
   }
-  out << nlohmann::ordered_json({{"returnCodes", codes}}).dump(2) << "\n";
+  out << TerminalSafeJson(nlohmann::ordered_json({{"returnCodes", codes}}).dump(2)) << "\n";
 }
 
 }  // namespace varnox::pack

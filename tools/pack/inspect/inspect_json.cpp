@@ -123,7 +123,7 @@ void PrintInspectJson(const InspectReport& report, std::ostream& out) {
       report.certificateTableSize ? Json({{"size", report.certificateTableSize}}) : Json(nullptr);
   // Text the installer carries need not be valid UTF-8 (a block of any
   // bytes): such bytes come out as U+FFFD, so the output always parses.
-  out << document.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+  out << TerminalSafeJson(document.dump(2, ' ', false, Json::error_handler_t::replace)) << "\n";
 }
 
 }  // namespace varnox::pack
