@@ -212,11 +212,20 @@ std::string CharacterProblem(std::u16string_view text) {
     const bool control = (unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != u'\r') ||
                          (unit >= 0x7F && unit <= 0x9F);
     const bool bidi = (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069);
-    if (control || bidi) {
+    // Breaks that are no line break, characters that show nothing and hide
+    // what follows or joins it (the zero-width joiner and non-joiner stay:
+    // Persian and the Indic scripts write with them), and deprecated format
+    // controls.
+    const bool invisible = unit == 0x2028 || unit == 0x2029 || unit == 0x200B || (unit >= 0x2060 && unit <= 0x2064) ||
+                           (unit >= 0x206A && unit <= 0x206F) || unit == 0xFEFF || unit == 0x180E ||
+                           (unit >= 0xFFF9 && unit <= 0xFFFB);
+    if (control || bidi || invisible) {
       char code[8];
       std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(unit));
-      return std::string("holds ") + (control ? "the control character" : "the bidi embedding, override or isolate") +
-             " U+" + code + (bidi ? " (U+200E and U+200F mark a direction and are fine)" : "");
+      const char* what = control ? "the control character" : bidi ? "the bidi embedding, override or isolate"
+                                                                   : "the invisible or format character";
+      return std::string("holds ") + what + " U+" + code +
+             (bidi ? " (U+200E and U+200F mark a direction and are fine)" : "");
     }
   }
   return {};
