@@ -157,6 +157,11 @@ TEST_F(PackLanguagesTest, EveryBadTranslationIsRefusedByNameAndNothingIsWritten)
       {"a control character", {"--language", "de=@f"}, with("button.ok", "O\aK"), "the control character U+0007"},
       {"a C1 control character", {"--language", "de=@f"}, with("button.ok", "O\u0085K"), "U+0085"},
       {"a bidi override", {"--language", "de=@f"}, with("error.not_admin", "\u202E%s"), "override or isolate U+202E"},
+      {"a precision that hides the name", {"--language", "de=@f"}, with("error.not_admin", "%.0s"),
+       "\"%.0s\" where the English has \"%s\": a translation keeps the English's flags, width and precision"},
+      {"a field wider than any window", {"--language", "de=@f"},
+       with("error.failed_to_run", "Fehler %99999s 0x%08x."), "\"%99999s\""},
+      {"a code cut to nothing", {"--language", "de=@f"}, with("error.failed_to_run", "%s 0x%.0x."), "\"%.0x\""},
       {"a bidi isolate", {"--language", "de=@f"}, with("error.not_admin", "\u2068%s\u2069"), "U+2068"},
       {"a line separator", {"--language", "de=@f"}, with("error.not_admin", "%s\u2028x"), "format character U+2028"},
       {"a zero-width space", {"--language", "de=@f"}, with("button.ok", "O\u200BK"), "U+200B"},
@@ -287,8 +292,10 @@ TEST(TranslationConversionsTest, OnlyWhatTheFormatterReadsAlikeIsTheSame) {
     bool same;
   };
   const Case cases[] = {
-      {u"%.2f %s", u"%.1f %s", true},           // precision and width change nothing but the look
-      {u"%-8s|%08X", u"%s|%x", true},           // nor flags, nor the letter's case
+      {u"%.1f %s|%08X", u"%.1f %s|%08x", true},  // the letter's case changes nothing but the look
+      {u"%.2f %s", u"%.1f %s", false},          // a precision of its own
+      {u"%-8s|%08x", u"%s|%08x", false},        // flags and a width of its own
+      {u"%s|%x", u"%s|%08x", false},            // nor fewer of them
       {u"100 %% %i", u"%d", true},              // %% takes no argument; i is d
       {u"%ls", u"%s", true},                    // the length the formatter ignores
       {u"%d", u"%u", false},                    // signed is not unsigned

@@ -73,6 +73,12 @@ std::vector<Conversion> Conversions(std::u16string_view text) {
   return found;
 }
 
+// "08" of "%08x", ".1" of "%.1f", "" of "%s".
+std::u16string FlagsWidthAndPrecision(std::u16string_view written) {
+  const std::size_t end = written.find_first_not_of(u"-+ #0123456789.", 1);
+  return std::u16string(written.substr(1, end == std::u16string_view::npos ? written.npos : end - 1));
+}
+
 std::string List(const std::vector<Conversion>& conversions) {
   if (conversions.empty()) return "none";
   std::string list;
@@ -202,6 +208,13 @@ std::string ConversionProblem(std::u16string_view text, std::u16string_view engl
       return "conversion " + std::to_string(i + 1) + " is \"" + Utf16ToUtf8(ours[i].written) +
              "\" where the English has \"" + Utf16ToUtf8(theirs[i].written) + "\" (the installer passes " +
              "arguments in the English order: " + List(theirs) + ")";
+    }
+    // A precision of 0 hides a name or a code, a wide field pushes the
+    // text out of its window.
+    if (FlagsWidthAndPrecision(ours[i].written) != FlagsWidthAndPrecision(theirs[i].written)) {
+      return "conversion " + std::to_string(i + 1) + " is \"" + Utf16ToUtf8(ours[i].written) +
+             "\" where the English has \"" + Utf16ToUtf8(theirs[i].written) +
+             "\": a translation keeps the English's flags, width and precision";
     }
   }
   return {};
