@@ -23,7 +23,9 @@ void Build(const BuildOptions& options, std::ostream* report = nullptr, std::ost
            std::ostream* progress = nullptr);
 
 // Prints what a build holds; as JSON when |json|.
-void Inspect(const std::filesystem::path& executable, bool json, std::ostream& out);
+// With |stub|, the pictures are held to the stub's bytes.
+void Inspect(const std::filesystem::path& executable, bool json, std::ostream& out,
+             const std::optional<std::filesystem::path>& stub = std::nullopt);
 
 // Writes the payload as the bootstrapper would lay it out in its workspace;
 // with |payloadOnly|, without the information block's info.xml (a folder to

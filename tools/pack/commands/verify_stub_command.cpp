@@ -2,6 +2,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -10,6 +11,7 @@
 #include "tools/pack/commands/installed_stub.h"
 #include "tools/pack/commands/operations.h"
 #include "tools/pack/inspect/stub_comparison.h"
+#include "tools/pack/inspect/stub_resources.h"
 #include "tools/pack/pe/pe_image.h"
 
 namespace varnox::pack {
@@ -22,6 +24,7 @@ struct StubVerdict {
   std::filesystem::path installer;
   std::filesystem::path stub;
   std::optional<std::string> difference;
+  std::vector<std::string> changes;  // what the build wrote, by kind, when it was built from the stub
 };
 
 // Holds |installerPath| to |given|, or without one to the installed stub of
@@ -32,7 +35,9 @@ StubVerdict VerifyStub(const std::filesystem::path& installerPath, const std::op
   const std::filesystem::path stubPath =
       given ? *given : RequireInstalledStub(toolFolder, installer.is64() ? "x64" : "x86", "verify-stub");
   const PeImage stub(stubPath);
-  return {installerPath, stubPath, StubDifference(installer, stub)};
+  StubVerdict verdict{installerPath, stubPath, StubDifference(installer, stub), {}};
+  if (!verdict.difference) verdict.changes = WrittenResourceChanges(ReadResourceTree(installer), ReadResourceTree(stub));
+  return verdict;
 }
 
 void PrintVerdict(const StubVerdict& verdict, std::ostream& out) {
@@ -43,6 +48,9 @@ void PrintVerdict(const StubVerdict& verdict, std::ostream& out) {
   }
   out << TerminalSafe(verdict.installer.string()) << " was built from " << TerminalSafe(verdict.stub.string())
       << ": every byte a build keeps is the stub's\n";
+  if (verdict.changes.empty()) return;
+  out << "What the build wrote in place of the stub's:\n";
+  for (const std::string& change : verdict.changes) out << "  " << change << "\n";
 }
 
 }  // namespace

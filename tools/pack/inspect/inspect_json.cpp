@@ -61,6 +61,8 @@ const char* OriginName(PictureOrigin origin) {
       return "stub";
     case PictureOrigin::kReplaced:
       return "replaced";
+    case PictureOrigin::kNotTheStubs:
+      return "notTheStubs";
     case PictureOrigin::kMissing:
       break;
   }

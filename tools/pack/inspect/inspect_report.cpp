@@ -1,5 +1,7 @@
 #include "tools/pack/inspect/inspect_report.h"
 
+#include "tools/pack/inspect/stub_resources.h"
+
 #include <algorithm>
 #include <set>
 #include <string_view>
@@ -56,7 +58,8 @@ InspectedRecord RecordOf(const ManifestRecord& record, const ResourceData* resou
 
 }  // namespace
 
-InspectReport InspectInstaller(const PackedInstaller& installer, const std::filesystem::path& file) {
+InspectReport InspectInstaller(const PackedInstaller& installer, const std::filesystem::path& file,
+                               const TypeMap* stub) {
   InspectReport report;
   report.file = file;
   report.architecture = installer.image().is64() ? "x86-64 (PE32+)" : "i386 (PE32)";
@@ -108,12 +111,27 @@ InspectReport InspectInstaller(const PackedInstaller& installer, const std::file
   for (const PictureSlot& slot : kPictureSlots) {
     std::vector<StoredPicture> scales = StoredPictures(installer.resources(), slot);
     const bool present = scales.front().present;
-    report.pictures.push_back({&slot, std::move(scales), OriginOf(present, replacedPictures, slot.name)});
+    PictureOrigin origin = OriginOf(present, replacedPictures, slot.name);
+    if (stub && present) {
+      const bool asStub = CarriesAsStub(installer.resources(), *stub, PictureType(), ResourceKey::Id(slot.id100)) &&
+                          CarriesAsStub(installer.resources(), *stub, PictureType(), ResourceKey::Id(slot.id200));
+      origin = asStub ? PictureOrigin::kStub
+               : origin == PictureOrigin::kStub ? PictureOrigin::kNotTheStubs
+                                                : PictureOrigin::kReplaced;
+    }
+    report.pictures.push_back({&slot, std::move(scales), origin});
   }
   report.iconSizes = ApplicationIconSizes(installer.resources());
   const auto groups = installer.resources().find(ResourceKey::Id(kTypeGroupIcon));
   const bool icon = groups != installer.resources().end() && groups->second.count(ResourceKey::Id(IDI_APPLICATION_ICON));
   report.iconOrigin = OriginOf(icon, replacedPictures, "icon");
+  if (stub && icon) {
+    const bool asStub = CarriesAsStub(installer.resources(), *stub, ResourceKey::Id(kTypeGroupIcon),
+                                      ResourceKey::Id(IDI_APPLICATION_ICON));
+    report.iconOrigin = asStub                                       ? PictureOrigin::kStub
+                        : report.iconOrigin == PictureOrigin::kStub ? PictureOrigin::kNotTheStubs
+                                                                    : PictureOrigin::kReplaced;
+  }
   report.certificateTableSize = installer.certificateTableSize();
   return report;
 }

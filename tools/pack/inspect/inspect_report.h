@@ -45,7 +45,11 @@ struct InspectedSetting {
   const char* meaning = "";
 };
 
-enum class PictureOrigin { kStub, kReplaced, kMissing };
+// Who put a picture there: the stub, a build (as the installer's own note
+// of replaced pictures says, or, held to the stub, by its bytes), or
+// someone else, where the bytes are not the stub's though the note says
+// they are.
+enum class PictureOrigin { kStub, kReplaced, kMissing, kNotTheStubs };
 
 // A picture at each scale it may be stored at, as the installer finds it.
 struct InspectedPicture {
@@ -85,7 +89,10 @@ struct InspectReport {
 };
 
 // Throws PackError for what the installer holds that this tool refuses.
-InspectReport InspectInstaller(const PackedInstaller& installer, const std::filesystem::path& file);
+// With |stub|, each picture is held to the stub's bytes rather than taken at
+// the installer's word.
+InspectReport InspectInstaller(const PackedInstaller& installer, const std::filesystem::path& file,
+                               const TypeMap* stub = nullptr);
 
 // The report for a terminal: every text of the installer escaped.
 void PrintInspectText(const InspectReport& report, std::ostream& out);

@@ -100,6 +100,8 @@ const char* OriginText(PictureOrigin origin) {
       return "the stub's own";
     case PictureOrigin::kReplaced:
       return "replaced by the build";
+    case PictureOrigin::kNotTheStubs:
+      return "NOT the stub's, though the installer says it is";
     case PictureOrigin::kMissing:
       break;
   }

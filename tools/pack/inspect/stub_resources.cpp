@@ -184,7 +184,105 @@ void AddLeaves(const TypeMap& tree, std::set<Leaf>& leaves) {
   }
 }
 
+// The entries of block |name| in |language| that differ between the trees.
+void AddChangedEntries(const TypeMap& installer, const TypeMap& stub, const ResourceKey& name, std::uint16_t language,
+                       std::set<std::uint32_t>& ids) {
+  const ResourceKey strings = ResourceKey::Id(kTypeString);
+  const auto blockOf = [&](const TypeMap& tree) {
+    const ResourceData* data = Find(tree, strings, name, language);
+    return data ? DecodeStringBlock(data->Load()) : StringBlock{};
+  };
+  const StringBlock ours = blockOf(installer);
+  const StringBlock theirs = blockOf(stub);
+  for (std::uint32_t entry = 0; entry < ours.size(); ++entry) {
+    if (ours[entry] != theirs[entry]) ids.insert((name.id - 1u) * 16 + entry);
+  }
+}
+
+std::string PictureName(const ResourceKey& name) {
+  for (const PictureSlot& slot : kPictureSlots) {
+    if (name == ResourceKey::Id(slot.id100)) return std::string(slot.name) + " at 100 %";
+    if (name == ResourceKey::Id(slot.id200)) return std::string(slot.name) + " at 200 %";
+  }
+  return "picture " + (name.isName() ? TerminalSafe(Utf16ToUtf8(*name.name)) : std::to_string(name.id));
+}
+
 }  // namespace
+
+bool CarriesAsStub(const TypeMap& installer, const TypeMap& stub, const ResourceKey& type, const ResourceKey& name) {
+  const auto languagesOf = [&](const TypeMap& tree) -> const LanguageMap* {
+    const auto names = tree.find(type);
+    if (names == tree.end()) return nullptr;
+    const auto found = names->second.find(name);
+    return found == names->second.end() ? nullptr : &found->second;
+  };
+  const LanguageMap* ours = languagesOf(installer);
+  const LanguageMap* theirs = languagesOf(stub);
+  if (!ours || !theirs) return !ours && !theirs;
+  if (ours->size() != theirs->size()) return false;
+  for (const auto& [language, data] : *ours) {
+    const auto other = theirs->find(language);
+    if (other == theirs->end() || other->second.codePage != data.codePage || !SameBytes(data, other->second)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<std::string> WrittenResourceChanges(const TypeMap& installer, const TypeMap& stub) {
+  const BuildWrites written(installer, stub);
+  const std::uint16_t stringLanguage = StringTableLanguage(stub);
+  std::set<Leaf> leaves;
+  AddLeaves(stub, leaves);
+  AddLeaves(installer, leaves);
+  std::vector<std::string> pictures;
+  bool icon = false;
+  std::set<std::uint32_t> entries;
+  std::set<std::uint16_t> languages;
+  std::size_t payload = 0;
+  const ResourceKey toolkit = Named(payload::kResourceType);
+  const ResourceKey compressed = Named(payload::kCompressedResourceType);
+  for (const auto& [type, name, language] : leaves) {
+    if (!written.Covers(type, name, language)) continue;
+    const ResourceData* ours = Find(installer, type, name, language);
+    const ResourceData* theirs = Find(stub, type, name, language);
+    if (ours && theirs && ours->codePage == theirs->codePage && SameBytes(*ours, *theirs)) continue;
+    if (type == toolkit || type == compressed) {
+      payload += ours ? 1 : 0;
+    } else if (type == PictureType()) {
+      const std::string picture = PictureName(name) + (ours ? "" : " (removed)");
+      if (std::find(pictures.begin(), pictures.end(), picture) == pictures.end()) pictures.push_back(picture);
+    } else if (type == ResourceKey::Id(kTypeGroupIcon) || type == ResourceKey::Id(kTypeIcon)) {
+      icon = true;
+    } else if (type == ResourceKey::Id(kTypeString) && language == stringLanguage) {
+      AddChangedEntries(installer, stub, name, language, entries);
+    } else if (type == ResourceKey::Id(kTypeString)) {
+      languages.insert(language);
+    }
+  }
+  std::vector<std::string> changes;
+  const auto joined = [](const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
+    return text;
+  };
+  if (!pictures.empty()) changes.push_back("pictures: " + joined(pictures));
+  if (icon) changes.push_back("icon");
+  if (!entries.empty()) {
+    std::vector<std::string> ids;
+    for (const std::uint32_t id : entries) ids.push_back(std::to_string(id));
+    changes.push_back("settings and texts: entries " + joined(ids));
+  }
+  if (!languages.empty()) {
+    std::vector<std::string> tags;
+    for (const std::uint16_t language : languages) {
+      tags.push_back(TagOfLanguage(language).value_or("?") + " (" + LanguageIdText(language) + ")");
+    }
+    changes.push_back("languages: " + joined(tags));
+  }
+  if (payload) changes.push_back("payload: " + std::to_string(payload) + " resources");
+  return changes;
+}
 
 std::optional<std::string> UnwrittenResourceDifference(const TypeMap& installer, const TypeMap& stub) {
   const BuildWrites written(installer, stub);

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/pack/pe/resource_tree.h"
 
@@ -18,5 +19,15 @@ namespace varnox::pack {
 // it reads is larger than this tool reads at once, or a resource's data
 // cannot be read.
 std::optional<std::string> UnwrittenResourceDifference(const TypeMap& installer, const TypeMap& stub);
+
+// Whether |installer| holds resource |type| |name| in the same languages
+// with the same bytes as |stub| (or neither holds it).
+bool CarriesAsStub(const TypeMap& installer, const TypeMap& stub, const ResourceKey& type, const ResourceKey& name);
+
+// What a build wrote that is not as the stub has it, a line for each kind
+// ("pictures: banner at 100 %", "settings and texts: entries 1, 103",
+// "languages: de (0007)", "icon", "payload: 4 resources"), so that an
+// author sees what changed; empty when nothing did.
+std::vector<std::string> WrittenResourceChanges(const TypeMap& installer, const TypeMap& stub);
 
 }  // namespace varnox::pack
