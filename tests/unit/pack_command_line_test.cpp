@@ -51,9 +51,13 @@ TEST_F(PackCommandLineTest, ExitStatusesAndMessagesFollowConvention) {
     std::vector<std::string> args;
     int status;
     std::string message;  // in the output for status 0, else in the errors
-    bool usage;           // the errors show a usage
+    bool pointer;         // the errors end in one line pointing at the help
   } cases[] = {
       {{"--version"}, 0, "varnox-pack " VARNOX_VERSION, false},
+      {{"-V"}, 0, "varnox-pack " VARNOX_VERSION, false},
+      {{"help"}, 0, "verify-stub", false},
+      {{"help", "build"}, 0, "--splash-2x", false},
+      {{"help", "frobnicate"}, 2, "help: unknown command \"frobnicate\"", true},
       {{"inspect", "--help"}, 0, "--json", false},
       {{"build", "--help"}, 0, "--splash-2x", false},
       {{}, 2, "A subcommand is required", true},
@@ -74,7 +78,9 @@ TEST_F(PackCommandLineTest, ExitStatusesAndMessagesFollowConvention) {
     EXPECT_EQ(outcome.status, c.status) << name << outcome.err;
     EXPECT_NE((c.status == 0 ? outcome.out : outcome.err).find(c.message), std::string::npos)
         << name << outcome.out << outcome.err;
-    EXPECT_EQ(outcome.err.find("Usage:") != std::string::npos, c.usage) << name << outcome.err;
+    EXPECT_EQ(outcome.err.find("--help\" for") != std::string::npos, c.pointer) << name << outcome.err;
+    EXPECT_EQ(outcome.err.find("Usage:"), std::string::npos) << name << "the whole usage after an error:\n"
+                                                             << outcome.err;
   }
 }
 

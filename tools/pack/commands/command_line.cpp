@@ -19,9 +19,12 @@ struct OfferedCommand {
   CommandRunner run;
 };
 
+constexpr char kHelpCommand[] = "help";
+
 bool IsKnownCommand(const std::string& name) {
   const auto known = Subcommands();
-  return std::any_of(known.begin(), known.end(), [&name](const Subcommand& command) { return name == command.name; });
+  return name == kHelpCommand ||
+         std::any_of(known.begin(), known.end(), [&name](const Subcommand& command) { return name == command.name; });
 }
 
 }  // namespace
@@ -30,7 +33,7 @@ int RunPacker(std::vector<std::string> args, std::ostream& out, std::ostream& er
               const std::filesystem::path& toolFolder, std::ostream* progress) {
   CLI::App app("Builds installers from the Varnox bootstrapper and a payload folder; inspects, extracts and tags them.",
                "varnox-pack");
-  app.set_version_flag("--version", std::string("varnox-pack ") + VARNOX_PACK_VERSION);
+  app.set_version_flag("-V,--version", std::string("varnox-pack ") + VARNOX_PACK_VERSION);
   app.require_subcommand(1, 1);
 
   std::vector<OfferedCommand> offered;
@@ -39,6 +42,10 @@ int RunPacker(std::vector<std::string> args, std::ostream& out, std::ostream& er
     CLI::App* parser = app.add_subcommand(subcommand.name, subcommand.help);
     offered.push_back({parser, subcommand.setup(*parser)});
   }
+  // "help" and "help COMMAND", as the peers' tools have them.
+  std::string helpTopic;
+  CLI::App* help = app.add_subcommand(kHelpCommand, "show the tool's help, or a command's");
+  help->add_option("command", helpTopic, "the command");
   // The subcommand the parser reached, whose usage goes with an error.
   auto reached = [&offered]() -> const OfferedCommand* {
     for (const OfferedCommand& command : offered) {
@@ -50,6 +57,13 @@ int RunPacker(std::vector<std::string> args, std::ostream& out, std::ostream& er
     const OfferedCommand* command = reached();
     return command ? command->parser->help() : app.help();
   };
+  // After an error, one line that says where the options are, rather than
+  // all of them.
+  auto pointer = [&]() -> std::string {
+    const OfferedCommand* command = reached();
+    const std::string name = command ? " " + command->parser->get_name() : "";
+    return "Run \"varnox-pack" + name + " --help\" for " + (command ? "its options" : "the commands") + ".\n";
+  };
 
   try {
     // Named here: the parser would only say that a subcommand is missing.
@@ -58,6 +72,21 @@ int RunPacker(std::vector<std::string> args, std::ostream& out, std::ostream& er
     }
     std::reverse(args.begin(), args.end());  // CLI11 takes them last first
     app.parse(args);
+    if (help->parsed()) {
+      if (helpTopic.empty()) {
+        // The tool's own, not the help command's, which help() would give
+        // now that it has been parsed.
+        out << app.get_formatter()->make_help(&app, "varnox-pack", CLI::AppFormatMode::Normal);
+        return 0;
+      }
+      for (const OfferedCommand& command : offered) {
+        if (command.parser->get_name() == helpTopic) {
+          out << command.parser->help();
+          return 0;
+        }
+      }
+      throw UsageError("help: unknown command \"" + helpTopic + "\"");
+    }
     const OfferedCommand* command = reached();
     return command ? command->run({out, err, toolFolder, progress}) : 0;
   } catch (const CLI::CallForHelp&) {
@@ -70,10 +99,10 @@ int RunPacker(std::vector<std::string> args, std::ostream& out, std::ostream& er
     out << version.what() << "\n";
     return 0;
   } catch (const CLI::ParseError& error) {
-    err << "varnox-pack: " << TerminalSafe(error.what()) << "\n\n" << usage();
+    err << "varnox-pack: " << TerminalSafe(error.what()) << "\n" << pointer();
     return 2;
   } catch (const UsageError& error) {
-    err << "varnox-pack: " << TerminalSafe(error.what()) << "\n\n" << usage();
+    err << "varnox-pack: " << TerminalSafe(error.what()) << "\n" << pointer();
     return 2;
   } catch (const std::exception& error) {
     // Messages name inputs, which may hold anything: escaped where they are
