@@ -78,4 +78,22 @@ std::wstring_view CommandLineTail(std::wstring_view commandLine) {
   return commandLine.substr(pos);
 }
 
+std::wstring ArgumentAsOne(std::wstring_view argument) {
+  if (argument.empty() || argument.find_first_of(L" \t\"") == std::wstring_view::npos) return std::wstring(argument);
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    // Before a quote, each backslash is doubled and the quote escaped.
+    out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(2 * backslashes, L'\\');
+  return out + L'"';
+}
+
 }  // namespace varnox::cmdline

@@ -18,6 +18,12 @@ namespace varnox::cmdline {
 // Token 0 is the program path; the rest are the arguments.
 std::vector<std::wstring> SplitCommandLine(std::wstring_view commandLine);
 
+// |argument| written so that the rules above give it back as one argument,
+// exactly: as it is when it holds no blank, tab or quote; else in quotes,
+// each quote escaped and the backslashes before a quote (or the closing
+// one) doubled.
+std::wstring ArgumentAsOne(std::wstring_view argument);
+
 // Everything after the program path and the blanks that follow it, unparsed.
 std::wstring_view CommandLineTail(std::wstring_view commandLine);
 

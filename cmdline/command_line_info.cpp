@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "cmdline/argument_vector.h"
 #include "toolkit/ascii.h"
 
 namespace varnox::cmdline {
@@ -78,15 +79,26 @@ void CCommandLineInfoEx::SetParam(std::wstring_view name, std::wstring_view valu
 std::wstring CCommandLineInfoEx::BuildCommandLine() const {
   std::wstring out;
   m_mapParams.ForEach([&out](const std::wstring& name, const std::wstring& value) {
+    // A switch or a plain token that would come apart where the payload
+    // splits its command line goes in quotes, to arrive as one argument as
+    // typed; the quoted CFU form is the payload's own and stays as it is.
+    const bool quotedForm = EqualsIgnoreAsciiCase(std::wstring_view(name).substr(0, kQuotedPrefix.size()), kQuotedPrefix);
     if (EqualsIgnoreAsciiCase(value, kTrue)) {
-      out += L'/' + name + L' ';
+      out += ArgumentAsOne(L'/' + name) + L' ';
     } else if (value.empty()) {
-      out += name + L' ';
+      out += (quotedForm ? name : ArgumentAsOne(name)) + L' ';
     } else {
-      std::wstring quoted = value;
-      // A closing backslash would escape the closing quote for the payload's
-      // own argument splitting.
-      if (quoted.size() >= 2 && quoted.back() == L'\\') quoted += L'\\';
+      // A quote inside would end the value early, and closing backslashes
+      // would escape the closing quote, for the payload's own argument
+      // splitting.
+      std::wstring quoted;
+      std::size_t backslashes = 0;
+      for (const wchar_t c : value) {
+        if (c == L'"') quoted.append(backslashes + 1, L'\\');
+        backslashes = c == L'\\' ? backslashes + 1 : 0;
+        quoted += c;
+      }
+      if (quoted.size() >= 2) quoted.append(backslashes, L'\\');
       out += L'/' + name + L" \"" + quoted + L"\" ";
     }
   });

@@ -5,6 +5,7 @@
 
 #include "cmdline/argument_vector.h"
 #include "cmdline/command_line_info.h"
+#include "tests/unit/fakes.h"
 #include "toolkit/decimal.h"
 
 namespace varnox::cmdline {
@@ -78,6 +79,31 @@ TEST(CommandLineInfoTest, BuildsThePayloadsCommandLine) {
       {"empty plain token", {L""}, L" "},
   };
   for (const Case& c : cases) EXPECT_EQ(Built(c.arguments), c.expected) << c.name;
+}
+
+// What the payload's own argument splitting gives back of each argument as
+// it reached the installer: one argument, exactly the same.
+TEST(CommandLineInfoTest, EveryArgumentArrivesAtThePayloadAsOne) {
+  const std::wstring arguments[] = {
+      L"INSTALLDIR=C:\\Program Files\\Contoso",  // typed as INSTALLDIR="C:\Program Files\Contoso"
+      L"NAME=a \"quoted\" word",
+      L"tab\tin it",
+      L"C:\\dir with blanks\\",
+      L"back\\\\\"slashes",
+      L"\"",
+      L"plain",
+  };
+  for (const std::wstring& argument : arguments) {
+    const std::wstring built = Built({argument});
+    const std::vector<std::wstring> received = SplitCommandLine(L"setup.exe " + built);
+    ASSERT_EQ(received.size(), 2u) << varnox::testing::Narrow(built);
+    EXPECT_EQ(received[1], argument) << varnox::testing::Narrow(built);
+  }
+  // A switch with a blank, and a keyword's value, the same.
+  const std::vector<std::wstring> received =
+      SplitCommandLine(L"setup.exe " + Built({L"/my switch", L"log", L"D:\\a \"b\"\\"}));
+  EXPECT_EQ(received, (std::vector<std::wstring>{L"setup.exe", L"/my switch", L"/log", L"D:\\a \"b\"\\"}));
+  EXPECT_EQ(SplitCommandLine(L"setup.exe " + Built({L"temp", L"D:\\x\\\\"}))[2], L"D:\\x\\\\");
 }
 
 TEST(CommandLineInfoTest, SwitchesAndTheirCase) {
