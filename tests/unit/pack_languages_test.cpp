@@ -405,6 +405,17 @@ TEST_F(PackLanguagesTest, ATagAloneTakesTheShippedTranslationBesideTheTool) {
   EXPECT_NE(missing.err.find("no translation of it is shipped"), std::string::npos) << missing.err;
   EXPECT_NE(missing.err.find("the shipped ones are de, fr"), std::string::npos) << missing.err;
   EXPECT_FALSE(fs::exists(out));
+
+  // A tool in its build tree finds them beside it; a project file names
+  // them by their tags as well.
+  const fs::path built = dir / "build" / "release";
+  for (const char* name : {"de.json", "fr.json"}) {
+    Write(built / "share" / "varnox-pack" / "languages" / name,
+          ReadText(fs::path(VARNOX_SOURCE_DIR) / "res" / "languages" / name));
+  }
+  Write(dir / "project.json", R"({"languages": {"de": "de", "fr-CA": "fr-CA"}})");
+  ASSERT_EQ(Build({"--config", (dir / "project.json").string()}, built).status, 0);
+  EXPECT_EQ(BlockEntries(ReadResourceTree(PeImage(out)), 11, 0x0C0C).at(IDS_UI_CANCEL), u"Annuler");
 }
 
 TEST_F(PackLanguagesTest, AProjectFileNamesTranslationsRelativeToItselfAndTheCommandLineReplacesOne) {

@@ -186,6 +186,9 @@ void ApplyLanguages(const BuildFlags& flags, const GivenTest& given, const std::
     languages.push_back(std::move(source));
   }
   for (LanguageSource& source : languages) options.languages.sources.push_back(std::move(source));
+  for (LanguageSource& source : options.languages.sources) {
+    if (source.shipped) source.file = RequireShippedLanguage(toolFolder, *source.shipped);
+  }
   if (given("--default-language")) {
     options.languages.defaultTag = flags.defaultLanguage;
     options.languages.defaultTagGivenAs = "--default-language";

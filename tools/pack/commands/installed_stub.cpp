@@ -25,7 +25,13 @@ std::filesystem::path RequireInstalledStub(const std::filesystem::path& toolFold
 }
 
 std::filesystem::path InstalledLanguages(const std::filesystem::path& toolFolder) {
-  return (toolFolder / ".." / "share" / "varnox-pack" / "languages").lexically_normal();
+  // Installed, or in the build tree the tool was built in, which lays the
+  // shipped files out beside the tool.
+  const std::filesystem::path installed = (toolFolder / ".." / "share" / "varnox-pack" / "languages").lexically_normal();
+  const std::filesystem::path built = toolFolder / "share" / "varnox-pack" / "languages";
+  std::error_code error;
+  return !std::filesystem::is_directory(installed, error) && std::filesystem::is_directory(built, error) ? built
+                                                                                                          : installed;
 }
 
 std::filesystem::path RequireShippedLanguage(const std::filesystem::path& toolFolder, const std::string& tag) {

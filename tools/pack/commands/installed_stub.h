@@ -20,7 +20,8 @@ std::filesystem::path RequireInstalledStub(const std::filesystem::path& toolFold
                                            const std::string& command);
 
 // Where the shipped translations are: <prefix>/share/varnox-pack/languages/
-// (de.json, pt-BR.json, ... and a README on adding one).
+// (de.json, pt-BR.json, ... and a README on adding one), or for a tool in
+// its build tree, share/varnox-pack/languages/ beside it.
 std::filesystem::path InstalledLanguages(const std::filesystem::path& toolFolder);
 
 // The shipped translation for |tag| (canonical, "de-AT"): its own file, or

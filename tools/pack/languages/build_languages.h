@@ -19,6 +19,9 @@ struct LanguageSource {
   std::string tag;  // as given: it decides the language's id
   std::optional<std::filesystem::path> file;
   std::string text;      // the translation itself, when there is no file
+  // The shipped translation of this tag (canonical), when it names one
+  // rather than a file; the command line finds it.
+  std::optional<std::string> shipped;
   std::string givenAs;   // "--language de=texts/de.json", "installer.json: languages.de"
 };
 

@@ -213,7 +213,14 @@ class ProjectReader {
         language.tag = tag;
         language.givenAs = m_file.string() + ": " + TerminalSafe(path);
         if (translation.is_string()) {
-          language.file = Path(translation, path);
+          // A tag alone, as --language takes it, is the shipped translation.
+          const std::string text = Text(translation, path);
+          const auto named = FindLanguageTag(text);
+          if (named && text.find_first_of("./\\") == std::string::npos) {
+            language.shipped = named->tag;
+          } else {
+            language.file = Path(translation, path);
+          }
         } else if (translation.is_object()) {
           language.text = translation.dump();
         } else {

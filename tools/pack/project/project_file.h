@@ -18,7 +18,8 @@
 //                  "splash": "splash.bmp", "splash2x": "splash@2x.bmp", "icon": "app.ico"},
 //     "strings": {"101": "&About %s..."},   any other string-table entry
 //     "languages": {"de": "texts/de.json",  translations, by the tag each is packed as:
-//                   "fr": {"language": "fr", "texts": {...}}},   a file, or the translation itself
+//                   "ja": "ja",                 a file, a shipped translation by its tag,
+//                   "fr": {"language": "fr", "texts": {...}}},   or the translation itself
 //     "defaultLanguage": "de",      shown when none is the user's
 //     "fillMissingTexts": true,     a text a translation lacks: the default language's
 //     "info": "info.xml"             information block from a file, or
