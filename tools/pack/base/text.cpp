@@ -168,7 +168,7 @@ std::string TerminalSafe(std::string_view text) {
 
 std::string TerminalSafeJson(std::string_view json) {
   std::string out;
-  char escaped[8];
+  char escaped[16];
   for (std::size_t at = 0; at < json.size();) {
     const auto [code, length] = DecodeUtf8(json, at);
     if (length == 0 || code < 0x20 || !ActsOnTheTerminal(code)) {
