@@ -96,10 +96,12 @@ target_compile_definitions(wine_harness PRIVATE
   "VARNOX_VERSION=\"${PROJECT_VERSION}\"")
 
 add_executable(e2e_tests tests/e2e/checks_e2e_test.cpp tests/e2e/field_e2e_test.cpp tests/e2e/installer_fixture.cpp
+  tests/unit/pe_fixture.cpp
   tests/e2e/pack_e2e_test.cpp tests/e2e/planting_e2e_test.cpp tests/e2e/resources_e2e_test.cpp
   tests/e2e/run_e2e_test.cpp tests/e2e/startup_e2e_test.cpp)
 add_dependencies(e2e_tests varnox-pack)
-target_link_libraries(e2e_tests PRIVATE wine_harness GTest::gtest_main nlohmann_json::nlohmann_json)
+# Crafted installers are made with the packer's own PE reading and writing.
+target_link_libraries(e2e_tests PRIVATE wine_harness varnox_pack GTest::gtest_main nlohmann_json::nlohmann_json)
 gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 30 PROPERTIES
   LABELS e2e FIXTURES_REQUIRED wine TIMEOUT 300)
 

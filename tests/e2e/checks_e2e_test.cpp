@@ -10,6 +10,9 @@
 
 #include "tests/e2e/installer_fixture.h"
 #include "tests/e2e/wine_harness.h"
+#include "tests/unit/pe_fixture.h"
+#include "tools/pack/pe/resource_tree.h"
+#include "tools/pack/resources/string_table.h"
 
 namespace varnox::e2e {
 namespace {
@@ -97,6 +100,30 @@ TEST_F(ChecksTest, MoreDiskSpaceThanTheDriveHasIsRefused) {
             std::string::npos)
       << log;
   EXPECT_FALSE(fs::exists(record));
+}
+
+// A build setting comes from the base language's own block and nowhere
+// else: an installer whose base block 7 is gone, with copies in Arabic and
+// in English without a region asking for 99999999 MB, checks for none of
+// it, whatever copy the system's loader would have offered.
+TEST_F(ChecksTest, SettingsComeFromTheBaseLanguageAloneNeverFromATranslationsCopy) {
+  PackUnsigned({"--disk-mb", "1"});
+  const fs::path crafted = work / "crafted.exe";
+  testing::WriteWithChangedResources(installer, crafted, [](pack::TypeMap& resources) {
+    pack::LanguageMap& block = resources[pack::ResourceKey::Id(6)][pack::ResourceKey::Id(7)];
+    pack::StringBlock entries = pack::DecodeStringBlock(block.at(0x0409).Load());
+    entries[103 % 16] = u"99999999";
+    block.erase(0x0409);
+    for (const std::uint16_t language : {std::uint16_t{0x0401}, std::uint16_t{0x0009}}) {
+      block[language] = pack::ResourceData::FromBytes(pack::EncodeStringBlock(entries));
+    }
+  });
+  SignInstaller(crafted, installer);
+  const RunResult run = Run("/IAgreeToTheEULA /dontrun");
+  ASSERT_TRUE(run.exitCode.has_value()) << run.runnerOutput;
+  EXPECT_EQ(run.exitCode, 0u) << Log();
+  EXPECT_EQ(Log().find("99999999"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Free Disk Space: Checking at least "), std::string::npos) << Log();
 }
 
 TEST_F(ChecksTest, ASignedInstallerIsVerifiedAndItsSignerLogged) {
