@@ -5,11 +5,6 @@
 namespace varnox::pack {
 namespace {
 
-using testing::FileBytes;
-using testing::TempDir;
-using testing::Text;
-using testing::WriteBytes;
-
 TEST(InfoBlockTest, TheScannerFindsWhatTheTrailerCarries) {
   const Bytes text = Text("<info>20 bytes here</info>");
   Bytes file(5000, 'x');

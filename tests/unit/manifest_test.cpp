@@ -4,11 +4,6 @@
 namespace varnox::pack {
 namespace {
 
-using testing::FileBytes;
-using testing::TempDir;
-using testing::Text;
-using testing::WriteBytes;
-
 TEST(ManifestTest, WriterAndTheBootstrappersParserAgree) {
   const std::vector<payload::CResourceFile> records = {
       {102, 6831892, L"install.exe"}, {103, 0, L"sub\\empty.dat"}, {104, 12, L"a b.txt"}};

@@ -4,11 +4,6 @@
 namespace varnox::pack {
 namespace {
 
-using testing::FileBytes;
-using testing::TempDir;
-using testing::Text;
-using testing::WriteBytes;
-
 // In a shared output folder someone may plant links at the temporary names:
 // the output is made as a new file under a name that is free, and the
 // link's target is never written.

@@ -34,6 +34,10 @@ namespace varnox::pack {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using testing::FileBytes;
+using testing::TempDir;
+using testing::Text;
+using testing::WriteBytes;
 
 inline TypeMap SampleResources() {
   TypeMap types;

@@ -5,11 +5,6 @@
 namespace varnox::pack {
 namespace {
 
-using testing::FileBytes;
-using testing::TempDir;
-using testing::Text;
-using testing::WriteBytes;
-
 // "a" and "a\\b" in one manifest: one of them can never be written.
 TEST_F(PackTest, AFileThatIsAlsoAFolderIsFlaggedAndNothingIsExtracted) {
   BuildOptions options = RawManifestBuild("102*setup.exe*7*103*a*1*104*A\\b.txt*1", {103, 104});

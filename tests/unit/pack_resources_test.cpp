@@ -5,11 +5,6 @@
 namespace varnox::pack {
 namespace {
 
-using testing::FileBytes;
-using testing::TempDir;
-using testing::Text;
-using testing::WriteBytes;
-
 TEST_F(PackTest, StringTableEntriesGoIntoBlocksOfSixteen) {
   TypeMap types;
   SetString(types, 0, u"x86", 0x409);

@@ -4,11 +4,6 @@
 namespace varnox::pack {
 namespace {
 
-using testing::FileBytes;
-using testing::TempDir;
-using testing::Text;
-using testing::WriteBytes;
-
 TEST_F(PackTest, TaggingGrowsTheLastCertificateAndTheBlockIsFound) {
   testing::PeLayout layout;
   layout.resources = SampleResources();

@@ -4,11 +4,6 @@
 namespace varnox::pack {
 namespace {
 
-using testing::FileBytes;
-using testing::TempDir;
-using testing::Text;
-using testing::WriteBytes;
-
 TEST(TextTest, Utf8AndUtf16BothWays) {
   const std::string utf8 = "a\xC3\xA9\xE2\x84\xA2\xF0\x9F\x98\x80";  // a, e-acute, trade mark, an emoji
   const std::u16string utf16 = u"a\u00E9\u2122\U0001F600";

@@ -9,11 +9,6 @@
 namespace varnox::pack {
 namespace {
 
-using testing::FileBytes;
-using testing::TempDir;
-using testing::Text;
-using testing::WriteBytes;
-
 TEST_F(PackTest, AStubIsRecognisedInItsInstallersByAllButWhatABuildChanges) {
   const BuildOptions options = PlainBuild();
   Build(options);

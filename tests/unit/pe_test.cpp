@@ -5,11 +5,6 @@
 namespace varnox::pack {
 namespace {
 
-using testing::FileBytes;
-using testing::TempDir;
-using testing::Text;
-using testing::WriteBytes;
-
 TEST_F(PackTest, RewritingKeepsEveryResourceAndTheRestOfTheImageAndPageAlignsTheResources) {
   for (const bool is64 : {false, true}) {
     testing::PeLayout layout;

@@ -55,19 +55,7 @@ Json CompressionJson(const InspectReport& report) {
   return nullptr;
 }
 
-const char* OriginName(PictureOrigin origin) {
-  switch (origin) {
-    case PictureOrigin::kStub:
-      return "stub";
-    case PictureOrigin::kReplaced:
-      return "replaced";
-    case PictureOrigin::kNotTheStubs:
-      return "notTheStubs";
-    case PictureOrigin::kMissing:
-      break;
-  }
-  return "missing";
-}
+const char* OriginName(PictureOrigin origin) { return NameOf(origin).json; }
 
 }  // namespace
 

@@ -51,6 +51,26 @@ struct InspectedSetting {
 // they are.
 enum class PictureOrigin { kStub, kReplaced, kMissing, kNotTheStubs };
 
+// How inspect names each origin, in its text and in its JSON.
+struct PictureOriginName {
+  PictureOrigin origin;
+  const char* text;
+  const char* json;
+};
+inline constexpr PictureOriginName kPictureOriginNames[] = {
+    {PictureOrigin::kStub, "the stub's own", "stub"},
+    {PictureOrigin::kReplaced, "replaced by the build", "replaced"},
+    {PictureOrigin::kMissing, "MISSING", "missing"},
+    {PictureOrigin::kNotTheStubs, "NOT the stub's, though the installer says it is", "notTheStubs"},
+};
+
+inline const PictureOriginName& NameOf(PictureOrigin origin) {
+  for (const PictureOriginName& name : kPictureOriginNames) {
+    if (name.origin == origin) return name;
+  }
+  return kPictureOriginNames[2];
+}
+
 // A picture at each scale it may be stored at, as the installer finds it.
 struct InspectedPicture {
   const PictureSlot* slot;  // its name ("banner", as a project file names it) and ids

@@ -94,19 +94,7 @@ void PrintCompression(const InspectReport& report, std::ostream& out) {
   }
 }
 
-const char* OriginText(PictureOrigin origin) {
-  switch (origin) {
-    case PictureOrigin::kStub:
-      return "the stub's own";
-    case PictureOrigin::kReplaced:
-      return "replaced by the build";
-    case PictureOrigin::kNotTheStubs:
-      return "NOT the stub's, though the installer says it is";
-    case PictureOrigin::kMissing:
-      break;
-  }
-  return "MISSING";
-}
+const char* OriginText(PictureOrigin origin) { return NameOf(origin).text; }
 
 }  // namespace
 

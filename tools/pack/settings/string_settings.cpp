@@ -14,21 +14,22 @@ namespace {
 constexpr std::int64_t kMaxMegabytes = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t kMaxServicePack = 1000;
 
+// A table of the res/ headers (the .NET rows, the download pages) as the
+// members of a family.
+template <typename Named>
+std::vector<SettingMember> MembersOf(std::span<const Named> table) {
+  std::vector<SettingMember> members;
+  for (const Named& entry : table) members.push_back({entry.name, entry.id});
+  return members;
+}
+
 std::span<const SettingMember> DotNetRowMembers() {
-  static const std::vector<SettingMember> members = [] {
-    std::vector<SettingMember> rows;
-    for (const res::DotNetRow& row : DotNetRows()) rows.push_back({row.name, row.id});
-    return rows;
-  }();
+  static const std::vector<SettingMember> members = MembersOf(DotNetRows());
   return members;
 }
 
 std::span<const SettingMember> DotNetLinkMembers() {
-  static const std::vector<SettingMember> members = [] {
-    std::vector<SettingMember> links;
-    for (const res::DotNetLink& link : DotNetLinks()) links.push_back({link.name, link.id});
-    return links;
-  }();
+  static const std::vector<SettingMember> members = MembersOf(DotNetLinks());
   return members;
 }
 
