@@ -83,15 +83,26 @@ wait_for() {
 }
 launched() { grep -q "RunProgram program" "$log" 2>/dev/null; }
 installer_pid() { tr -dc '0-9' <"$pid_file" 2>/dev/null; }
+# The title of a visible window of a process the installer started (the
+# payload's), not of the installer's own: its splash has a window too.
+payload_title=""
+payload_window_up() {
+  local found
+  found=$("$WINE64" build/win64/vxres.exe windows "$(installer_pid)" 2>/dev/null </dev/null | tr -d '\r' |
+    awk -v installer="$(installer_pid)" '$1 != installer && $2 == 1 { sub(/^[0-9]+ 1 ?/, ""); print "up:" $0; exit }')
+  payload_title=${found#up:}
+  [[ -n $found ]]
+}
 # The splash goes as soon as the payload's window is up.
 splash_gone() {
   [[ -z $("$WINE64" build/win64/vxgui.exe visible "$(installer_pid)" 2>/dev/null </dev/null | tr -d '\r') ]]
 }
 
 # The log is closed while the payload runs: its launch line is the cue; then
-# the payload's own window, which the screenshot is of.
-if wait_for 60 launched && wait_for 60 splash_gone &&
-  "$WINE64" build/win64/vxgui.exe wait "$(installer_pid)" '*' 30000 >/dev/null 2>&1 </dev/null; then
+# the payload's own window, which the screenshot is of, once the splash has
+# gone from over it and the window's thread has drawn it.
+if wait_for 60 launched && wait_for 60 payload_window_up && wait_for 60 splash_gone &&
+  "$WINE64" build/win64/vxgui.exe wait "$(installer_pid)" "$payload_title" 30000 >/dev/null 2>&1 </dev/null; then
   import -display "$DISPLAY" -window root "$screenshot" 2>/dev/null || true
 fi
 wait "$runner" || true

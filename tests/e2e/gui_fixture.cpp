@@ -1,5 +1,6 @@
 #include "tests/e2e/gui_fixture.h"
 
+#include <chrono>
 #include <sstream>
 
 namespace varnox::e2e {
@@ -39,6 +40,12 @@ void GuiTest::Start(const std::string& arguments, std::map<std::string, std::str
 
 RunResult GuiTest::Finish() { return m_running.get(); }
 
+std::string GuiTest::RunState() const {
+  if (!m_running.valid()) return "no run was started";
+  if (m_running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return "the installer still runs";
+  return "the run ended: " + m_running.get().runnerOutput + "Log:\n" + Log();
+}
+
 std::string GuiTest::Gui(const std::vector<std::string>& arguments, int* status, int timeoutSeconds) {
   return GuiOn(m_machine, arguments, status, timeoutSeconds);
 }
@@ -59,12 +66,25 @@ std::string GuiTest::GuiOn(const std::map<std::string, std::string>& environment
   return kept;
 }
 
-std::string GuiTest::WaitForWindow(const std::string& title, int seconds) {
+std::string GuiTest::WaitForWindow(const std::string& title, int control, int seconds) {
   int status = -1;
-  std::string handle = Gui({"wait", Pid(), title, std::to_string(seconds * 1000)}, &status, seconds + 30);
+  std::string handle = Gui({"wait", Pid(), title, std::to_string(seconds * 1000), std::to_string(control)}, &status,
+                           seconds + 30);
   handle = handle.substr(0, handle.find('\n'));
-  EXPECT_EQ(status, 0) << "no window \"" << title << "\" appeared";
+  EXPECT_EQ(status, 0) << "no window \"" << title << "\" with control " << control << " appeared; " << RunState();
   return status == 0 ? handle : std::string();
+}
+
+std::optional<bool> GuiTest::VisibleOnceMade(const std::string& title, int control, int seconds) {
+  int status = -1;
+  std::istringstream lines(Gui({"made", Pid(), title, std::to_string(seconds * 1000), std::to_string(control)},
+                               &status, seconds + 30));
+  std::string handle, visible;
+  std::getline(lines, handle);
+  std::getline(lines, visible);
+  EXPECT_EQ(status, 0) << "no window \"" << title << "\" with control " << control << " was made; " << RunState();
+  if (status != 0) return std::nullopt;
+  return visible == "1";
 }
 
 bool GuiTest::WaitUntilGone(const std::string& window, int seconds) {
@@ -139,12 +159,9 @@ void GuiTest::SysCommand(const std::string& window, unsigned command) {
 }
 
 void GuiTest::ChooseLastSystemMenuItem(const std::string& window) {
-  constexpr unsigned kKeyMenu = 0xF100;  // SC_KEYMENU, with the key that opened it
-  constexpr int kUp = 0x26;              // from the first item up to the last
-  constexpr int kEnter = 0x0D;
-  Gui({"syscommand", window, std::to_string(kKeyMenu), std::to_string(static_cast<int>(' '))});
-  Gui({"key", window, std::to_string(kUp)});
-  Gui({"key", window, std::to_string(kEnter)});
+  int status = -1;
+  Gui({"sysmenu", window, std::to_string(kRunSeconds * 1000)}, &status, kRunSeconds + 30);
+  EXPECT_EQ(status, 0) << "the system menu did not open, or did not close";
 }
 
 long GuiTest::Pixels(const std::string& window, int controlId, const std::string& colour) {

@@ -66,11 +66,20 @@ class GuiTest : public InstallerTest {
   RunResult Finish();
 
   // The handle of the installer's visible window with |title| ("" for the
-  // splash screen, "*" for any); empty, with a test failure, when none
-  // comes within |seconds|.
-  std::string WaitForWindow(const std::string& title, int seconds = 30);
+  // splash screen, "*" for any) that shows the control |control|, once the
+  // window's thread has done with it. The control tells the window meant
+  // from the others of that title: the prompt, the question, the error and
+  // their About boxes all carry the product's name, one after another. 0
+  // only for a window of no controls (the payload's), known by its title.
+  // Empty, with a test failure, when none comes within |seconds|.
+  std::string WaitForWindow(const std::string& title, int control, int seconds = kRunSeconds);
+  // Whether the installer's window with |title| and |control|, shown or not,
+  // is visible once it has been made and its thread has gone on from there
+  // (past the point where it would be shown); none, with a test failure,
+  // when no such window is made within |seconds|.
+  std::optional<bool> VisibleOnceMade(const std::string& title, int control, int seconds = kRunSeconds);
   // Whether the window is gone or hidden within |seconds|.
-  bool WaitUntilGone(const std::string& window, int seconds = 15);
+  bool WaitUntilGone(const std::string& window, int seconds = kRunSeconds);
   // Captions of the installer process's own visible windows.
   std::vector<std::string> OwnVisibleWindows();
 
@@ -79,9 +88,10 @@ class GuiTest : public InstallerTest {
   void Type(const std::string& window, int controlId, const std::string& text);
   void SysCommand(const std::string& window, unsigned command);
   // Opens the window's system menu from the keyboard, as Alt+Space does,
-  // and chooses its last item with the arrow and Enter keys, as a user
-  // would. (Under Wine another program cannot read a process's menus, and
-  // Wine adds an "About Wine" item, so the item's letter is not unique.)
+  // and, once it is open, chooses its last item with the arrow and Enter
+  // keys, as a user would. (Under Wine another program cannot read a
+  // process's menus, and Wine adds an "About Wine" item, so the item's letter
+  // is not unique.)
   void ChooseLastSystemMenuItem(const std::string& window);
   // How many of the control's pixels on the screen have |colour|.
   long Pixels(const std::string& window, int controlId, const std::string& colour);
@@ -102,7 +112,10 @@ class GuiTest : public InstallerTest {
   static std::string GuiOn(const std::map<std::string, std::string>& environment,
                            const std::vector<std::string>& arguments, int* status, int timeoutSeconds);
 
-  std::future<RunResult> m_running;
+  // How the run that Start began stands, for a failure's message.
+  std::string RunState() const;
+
+  std::shared_future<RunResult> m_running;
   // The machine the installer runs on: the driver looks at its windows
   // there.
   std::map<std::string, std::string> m_machine;

@@ -44,12 +44,15 @@ RunResult InstallerTest::Run(const std::string& arguments, std::map<std::string,
   environment["VXRUN_PID_FILE"] = WindowsPath(pidFile);
   return RunWindowsCommand("\"" + WindowsPath(installer) + "\" log " + WindowsPath(logFile) + " temp " +
                                WindowsPath(temp) + " " + arguments,
-                           60, environment);
+                           kRunSeconds, environment);
 }
 
 ::testing::AssertionResult InstallerTest::PayloadStarted(std::future<RunResult>& running) const {
-  if (WaitFor([&] { return std::filesystem::exists(record); })) return ::testing::AssertionSuccess();
-  if (running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+  const auto ended = [&] { return running.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+  // Until the run's own time limit: a run that ends without it started none.
+  WaitFor([&] { return std::filesystem::exists(record) || ended(); }, std::chrono::seconds(kRunSeconds));
+  if (std::filesystem::exists(record)) return ::testing::AssertionSuccess();
+  if (!ended()) {
     return ::testing::AssertionFailure() << "the payload never started; the installer still runs. Log:\n" << Log();
   }
   const RunResult run = running.get();
@@ -69,7 +72,7 @@ std::map<std::string, std::string> InstallerTest::Record() const {
 
 std::string InstallerTest::Pid() const {
   std::string pid;
-  EXPECT_TRUE(WaitFor([&] { return !(pid = ReadFile(pidFile)).empty(); }))
+  EXPECT_TRUE(WaitFor([&] { return !(pid = ReadFile(pidFile)).empty(); }, std::chrono::seconds(kRunSeconds)))
       << "the runner never named the installer's process";
   return pid.substr(0, pid.find('\n'));
 }

@@ -20,6 +20,10 @@ namespace varnox::e2e {
 // How many entries |folder| holds.
 std::size_t EntriesIn(const std::filesystem::path& folder);
 
+// The longest a test's installer runs before its runner ends it; nothing
+// the run is to do is waited for longer.
+inline constexpr int kRunSeconds = 60;
+
 class InstallerTest : public ::testing::Test {
  protected:
   InstallerTest();
@@ -33,8 +37,8 @@ class InstallerTest : public ::testing::Test {
   // Runs the installer with its log and temporary folder and |arguments|.
   RunResult Run(const std::string& arguments, std::map<std::string, std::string> environment = {});
 
-  // Whether the payload of the |running| run wrote its record within 30 s;
-  // when it did not, the failure carries how the run ended and its log.
+  // Whether the payload of the |running| run wrote its record; when it did
+  // not, the failure carries how the run ended and its log.
   ::testing::AssertionResult PayloadStarted(std::future<RunResult>& running) const;
 
   // What the payload recorded: "cmdline" and "cwd".

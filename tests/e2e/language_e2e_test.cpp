@@ -47,7 +47,7 @@ class LanguageE2eTest : public GuiTest {
   // waits for the message dialog.
   std::string StartIn(const std::string& locale) {
     Start("", {{"LC_ALL", locale}});
-    return WaitForWindow("Quelby");
+    return WaitForWindow("Quelby", IDC_MESSAGE_TEXT);
   }
 
   void CloseAndFinish(const std::string& dialog) {
@@ -116,7 +116,7 @@ TEST_F(LanguageE2eTest, TheDiskSpaceErrorAndTheAboutBoxInGerman) {
   Screenshot(dialog, "language-de-disk-space");
 
   ChooseLastSystemMenuItem(dialog);
-  const std::string about = WaitForWindow("Info über Quelby");
+  const std::string about = WaitForWindow("Info über Quelby", IDC_NOTICE_LINE);
   ASSERT_FALSE(about.empty());
   const WindowContents aboutContents = Describe(about);
   EXPECT_EQ(aboutContents.Of(IDC_NOTICE_LINE).text, "Copyright © 2026 Varnox. Alle Rechte vorbehalten.");
@@ -141,7 +141,7 @@ TEST_F(LanguageE2eTest, TheTemporaryFolderPromptHoldsItsLongestTexts) {
     SCOPED_TRACE(locale);
     temp = work / "missing" / "deeper";  // two levels missing: the probe cannot make it
     Start("/dontrun /keep", {{"LC_ALL", locale}});
-    const std::string prompt = WaitForWindow("Quelby");
+    const std::string prompt = WaitForWindow("Quelby", IDC_TEMP_FOLDER_LABEL);
     ASSERT_FALSE(prompt.empty());
     const WindowContents contents = Describe(prompt);
     EXPECT_EQ(contents.Of(IDC_TEMP_FOLDER_LABEL).text, label);
@@ -152,7 +152,7 @@ TEST_F(LanguageE2eTest, TheTemporaryFolderPromptHoldsItsLongestTexts) {
     Screenshot(prompt, "language-" + std::string(locale).substr(0, 2) + "-temp-folder");
     Click(prompt, kCancelButton);
     ASSERT_TRUE(WaitUntilGone(prompt));
-    const std::string error = WaitForWindow("Quelby");
+    const std::string error = WaitForWindow("Quelby", IDC_MESSAGE_TEXT);
     ASSERT_FALSE(error.empty());
     Click(error, kCancelButton);
     EXPECT_EQ(Finish().exitCode, 0x80004005u);
@@ -162,7 +162,7 @@ TEST_F(LanguageE2eTest, TheTemporaryFolderPromptHoldsItsLongestTexts) {
 TEST_F(LanguageE2eTest, TheSignatureQuestionAsksInRussian) {
   PackUnsigned({"--language", "ru=" + (SourceDir() / "res" / "languages" / "ru.json").string()});
   Start("", {{"LC_ALL", "ru_RU.UTF-8"}});
-  const std::string question = WaitForWindow("Quelby");
+  const std::string question = WaitForWindow("Quelby", IDC_MESSAGE_TEXT);
   ASSERT_FALSE(question.empty());
   const WindowContents contents = Describe(question);
   EXPECT_EQ(contents.Of(kOkButton).text, "Да");
@@ -174,7 +174,7 @@ TEST_F(LanguageE2eTest, TheSignatureQuestionAsksInRussian) {
   Screenshot(question, "language-ru-signature-question");
   Click(question, kCancelButton);
   ASSERT_TRUE(WaitUntilGone(question));
-  const std::string error = WaitForWindow("Quelby");
+  const std::string error = WaitForWindow("Quelby", IDC_MESSAGE_TEXT);
   ASSERT_FALSE(error.empty());
   Click(error, kCancelButton);
   EXPECT_EQ(Finish().exitCode, 0x800B0100u);

@@ -1,15 +1,14 @@
 // Whole runs of installers packed from the x86_64 build, under Wine: the
 // payload (vxpayload) records what it was given; the tests look at the exit
-// code, the log and what is left on disk.
+// code, the log and what is left on disk. Runs that show windows (the
+// splash, the payload's) share the screen with the GUI tests and are among
+// them (gui_e2e_test.cpp).
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <future>
 #include <map>
 #include <string>
-#include <thread>
 
 #include "tests/e2e/installer_fixture.h"
 #include "tests/e2e/wine_harness.h"
@@ -296,63 +295,6 @@ TEST_F(RunTest, ALinkLeftByThePayloadIsRemovedNotFollowed) {
   EXPECT_TRUE(fs::exists(workspace / "readonly.txt"));
   EXPECT_EQ(Log().find("Waiting for"), std::string::npos) << Log();
   EXPECT_FALSE(fs::exists(workspace / "setup.exe"));
-}
-
-TEST_F(RunTest, TheSplashShowsUntilThePayloadsWindowIsUp) {
-  Pack();
-  const fs::path go = work / "go";
-  auto running = std::async(std::launch::async, [&] {
-    return Run("extra", {{"VXPAYLOAD_WAIT_FOR", WindowsPath(go)}, {"VXPAYLOAD_WINDOW", "3000"}});
-  });
-  ASSERT_TRUE(PayloadStarted(running));
-  // The payload runs but has no window yet: the splash (no caption) is up.
-  EXPECT_EQ(VisibleWindows(), std::vector<std::string>{""});
-  MakeFile(go, "");
-  std::vector<std::string> windows;
-  EXPECT_TRUE(WaitFor([&] { return (windows = VisibleWindows()) == std::vector<std::string>{"vxpayload"}; },
-                      std::chrono::seconds(5)))
-      << "the splash is gone once the payload's window is up; windows: " << windows.size();
-  const RunResult run = running.get();
-  EXPECT_EQ(run.exitCode, 0u) << run.runnerOutput;
-}
-
-TEST_F(RunTest, AWindowOfAnotherProcessDoesNotEndTheSplash) {
-  Pack();
-  auto running = std::async(std::launch::async, [&] { return Run("extra", {{"VXPAYLOAD_CHILD_WINDOW", "3000"}}); });
-  std::vector<std::string> windows;
-  const auto childWindowUp = [&] {
-    windows = VisibleWindows();
-    return std::find(windows.begin(), windows.end(), "vxpayload") != windows.end();
-  };
-  ASSERT_TRUE(WaitFor(childWindowUp)) << "the payload's child never showed its window";
-  // The payload's child shows a window for 3 s; the payload itself none.
-  // All that time, many of the installer's 100 ms looks for the payload's
-  // window later, the splash stays.
-  int looks = 0;
-  do {
-    std::sort(windows.begin(), windows.end());
-    EXPECT_EQ(windows, (std::vector<std::string>{"", "vxpayload"})) << "after " << looks << " looks";
-    ++looks;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  } while (childWindowUp() && looks < 100);
-  EXPECT_GE(looks, 3) << "the child's window was looked at only " << looks << " times";
-  const RunResult run = running.get();
-  EXPECT_EQ(run.exitCode, 0u) << run.runnerOutput;
-}
-
-TEST_F(RunTest, TheSamplePayloadRunsAndReturnsItsExitCode) {
-  fs::remove_all(payload);
-  fs::copy(fs::path(SourceDir()) / "samples" / "payload" / "files", payload, fs::copy_options::recursive);
-  fs::copy_file(Win64Dir() / "QuelbySetup.exe", payload / "QuelbySetup.exe");
-  const ProgramOutput packed =
-      RunHostProgram(HostPacker(), {"build", "--stub", (Win64Dir() / "VarnoxInstaller.exe").string(), "-o",
-                                    (work / "unsigned.exe").string(), "--payload", payload.string()});
-  ASSERT_EQ(packed.status, 0) << packed.output;
-  SignInstaller(work / "unsigned.exe", installer);
-  const RunResult run = Run("/IAgreeToTheEULA /exitcode 3 /autofinish");
-  ASSERT_EQ(run.exitCode, 3u) << run.runnerOutput;
-  EXPECT_NE(Log().find("RunProgram returned 3\r\n"), std::string::npos) << Log();
-  EXPECT_EQ(EntriesIn(temp), 0u);
 }
 
 }  // namespace

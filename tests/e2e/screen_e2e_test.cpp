@@ -73,7 +73,7 @@ TEST_F(ScreenE2eTest, TheMessageDialogAndTheAboutBoxFitTheScreenWithAHeadingAsTa
     SCOPED_TRACE(std::to_string(dpi) + " DPI");
     UseDpi(dpi);
     Start("", On());
-    const std::string dialog = WaitForWindow("Quelby");
+    const std::string dialog = WaitForWindow("Quelby", IDC_MESSAGE_TEXT);
     ASSERT_FALSE(dialog.empty());
     const WindowContents contents = Describe(dialog);
     EXPECT_TRUE(contents.workArea.Contains(contents.window))
@@ -93,7 +93,7 @@ TEST_F(ScreenE2eTest, TheMessageDialogAndTheAboutBoxFitTheScreenWithAHeadingAsTa
     Screenshot(dialog, "message-dialog-" + std::to_string(dpi) + "dpi");
 
     ChooseLastSystemMenuItem(dialog);
-    const std::string about = WaitForWindow("About Quelby");
+    const std::string about = WaitForWindow("About Quelby", IDC_NOTICE_LINE);
     ASSERT_FALSE(about.empty());
     const WindowContents aboutContents = Describe(about);
     EXPECT_TRUE(aboutContents.workArea.Contains(aboutContents.window));
@@ -125,7 +125,7 @@ TEST_F(ScreenE2eTest, ALongMessageGrowsTheDialogInsteadOfBeingCut) {
     fs::copy_file(file, work / "run.exe", fs::copy_options::overwrite_existing);
     installer = work / "run.exe";
     Start("", On());
-    const std::string dialog = WaitForWindow("Quelby");
+    const std::string dialog = WaitForWindow("Quelby", IDC_MESSAGE_TEXT);
     ASSERT_FALSE(dialog.empty());
     const WindowContents contents = Describe(dialog);
     EXPECT_TRUE(contents.workArea.Contains(contents.window));
@@ -148,7 +148,7 @@ TEST_F(ScreenE2eTest, TheSplashAndThePromptFitTheScreenWithTheSplashPictureAtIts
     UseDpi(dpi);
     fs::remove(go);
     Start("", On({{"VXPAYLOAD_WAIT_FOR", WindowsPath(go)}}));
-    const std::string splash = WaitForWindow("");
+    const std::string splash = WaitForWindow("", IDC_SPLASH_PROGRESS);
     ASSERT_FALSE(splash.empty());
     const WindowContents contents = Describe(splash);
     EXPECT_TRUE(contents.workArea.Contains(contents.window));
@@ -162,13 +162,13 @@ TEST_F(ScreenE2eTest, TheSplashAndThePromptFitTheScreenWithTheSplashPictureAtIts
     const fs::path usableTemp = temp;
     temp = work / "missing" / "deeper";  // the probe cannot make it: the prompt asks
     Start("/dontrun", On());
-    const std::string prompt = WaitForWindow("Quelby");
+    const std::string prompt = WaitForWindow("Quelby", IDC_TEMP_FOLDER_LABEL);
     ASSERT_FALSE(prompt.empty());
     const WindowContents promptContents = Describe(prompt);
     EXPECT_TRUE(promptContents.workArea.Contains(promptContents.window));
     Screenshot(prompt, "temp-folder-prompt-" + std::to_string(dpi) + "dpi");
     Click(prompt, kCancelButton);
-    const std::string error = WaitForWindow("Quelby");
+    const std::string error = WaitForWindow("Quelby", IDC_MESSAGE_TEXT);
     ASSERT_FALSE(error.empty());
     Click(error, kCancelButton);
     EXPECT_EQ(Finish().exitCode, 0x80004005u);
@@ -202,7 +202,7 @@ TEST_F(ScreenE2eTest, TranslatedWindowsFitTheScreenAt200Percent) {
     const std::string language = std::string(locale).substr(0, 2);
     installer = diskInstaller;
     Start("", On({{"LC_ALL", locale}}));
-    const std::string dialog = WaitForWindow("Quelby");
+    const std::string dialog = WaitForWindow("Quelby", IDC_MESSAGE_TEXT);
     ASSERT_FALSE(dialog.empty());
     const WindowContents contents = Describe(dialog);
     EXPECT_TRUE(contents.workArea.Contains(contents.window))
@@ -215,7 +215,7 @@ TEST_F(ScreenE2eTest, TranslatedWindowsFitTheScreenAt200Percent) {
     Screenshot(dialog, "language-" + language + "-disk-space-192dpi");
     if (language == "de") {
       ChooseLastSystemMenuItem(dialog);
-      const std::string about = WaitForWindow("Info über Quelby");
+      const std::string about = WaitForWindow("Info über Quelby", IDC_NOTICE_LINE);
       ASSERT_FALSE(about.empty());
       const WindowContents aboutContents = Describe(about);
       EXPECT_TRUE(aboutContents.workArea.Contains(aboutContents.window));
@@ -232,7 +232,7 @@ TEST_F(ScreenE2eTest, TranslatedWindowsFitTheScreenAt200Percent) {
     if (language == "ru") {
       installer = questionInstaller;
       Start("", On({{"LC_ALL", locale}}));
-      const std::string question = WaitForWindow("Quelby");
+      const std::string question = WaitForWindow("Quelby", IDC_MESSAGE_TEXT);
       ASSERT_FALSE(question.empty());
       const WindowContents questionContents = Describe(question);
       EXPECT_TRUE(questionContents.workArea.Contains(questionContents.window));
@@ -242,7 +242,7 @@ TEST_F(ScreenE2eTest, TranslatedWindowsFitTheScreenAt200Percent) {
       Screenshot(question, "language-ru-signature-question-192dpi");
       Click(question, kCancelButton);
       ASSERT_TRUE(WaitUntilGone(question));
-      const std::string error = WaitForWindow("Quelby");
+      const std::string error = WaitForWindow("Quelby", IDC_MESSAGE_TEXT);
       ASSERT_FALSE(error.empty());
       Click(error, kCancelButton);
       EXPECT_EQ(Finish().exitCode, 0x800B0100u);
@@ -253,7 +253,7 @@ TEST_F(ScreenE2eTest, TranslatedWindowsFitTheScreenAt200Percent) {
     const fs::path usableTemp = temp;
     temp = work / "missing" / "deeper";  // the probe cannot make it: the prompt asks
     Start("/dontrun", On({{"LC_ALL", locale}}));
-    const std::string prompt = WaitForWindow("Quelby");
+    const std::string prompt = WaitForWindow("Quelby", IDC_TEMP_FOLDER_LABEL);
     ASSERT_FALSE(prompt.empty());
     const WindowContents promptContents = Describe(prompt);
     ASSERT_TRUE(promptContents.controls.contains(IDC_TEMP_FOLDER_LABEL)) << "not the prompt";
@@ -267,7 +267,7 @@ TEST_F(ScreenE2eTest, TranslatedWindowsFitTheScreenAt200Percent) {
     Screenshot(prompt, "language-" + language + "-temp-folder-192dpi");
     Click(prompt, kCancelButton);
     ASSERT_TRUE(WaitUntilGone(prompt));
-    const std::string error = WaitForWindow("Quelby");
+    const std::string error = WaitForWindow("Quelby", IDC_MESSAGE_TEXT);
     ASSERT_FALSE(error.empty()) << Log();
     Click(error, kCancelButton);
     EXPECT_EQ(Finish().exitCode, 0x80004005u);

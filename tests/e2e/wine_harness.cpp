@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -148,18 +150,50 @@ std::map<std::string, std::string> ProcessEnvironment() {
   return variables;
 }
 
-// Starts the Wine loader with |arguments|.
+// Now and then, on a busy machine, Wine's loader finds the address of the
+// shared user data taken and ends the process before its program has run an
+// instruction: the program started from here, or one that it starts (start.exe
+// then says "ShellExecuteEx failed: Internal error"). Wine says so on its
+// "virtual" channel alone, which is on for that; its lines never reach the
+// caller. Whether |output| tells of such a start and of nothing else; it loses
+// Wine's lines either way.
+bool NeverStarted(std::string& output) {
+  std::string kept;
+  bool failed = false;
+  bool other = false;
+  for (std::size_t begin = 0; begin < output.size();) {
+    const std::size_t end = std::min(output.find('\n', begin), output.size());
+    const std::string_view line(output.data() + begin, end - begin);
+    const std::size_t next = std::min(end + 1, output.size());
+    if (line.find("err:virtual:") != std::string_view::npos) {
+      failed = failed || line.find("failed to map the shared user data") != std::string_view::npos;
+    } else {
+      kept.append(output, begin, next - begin);
+      other = other || !(line.empty() || line == "\r" || line.starts_with("Application could not be started") ||
+                         line.starts_with("ShellExecuteEx failed"));
+    }
+    begin = next;
+  }
+  output = kept;
+  return failed && !other;
+}
+
+// Starts the Wine loader with |arguments|, again when Wine could not start
+// the program at all.
 ProgramOutput RunLoader(const std::vector<std::string>& arguments,
                         const std::map<std::string, std::string>& extraEnvironment, int timeoutSeconds) {
   const auto session = SessionVariables();
   std::map<std::string, std::string> variables = ProcessEnvironment();
   for (const auto& [name, value] : session) variables[name] = value;
-  variables["WINEDEBUG"] = "-all";
+  variables["WINEDEBUG"] = "-all,err+virtual";
   variables["LC_ALL"] = "C.UTF-8";  // always present; Wine then uses code page 1252
   for (const auto& [name, value] : extraEnvironment) variables[name] = value;
   std::vector<std::string> argv{session.at("WINE64")};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return SpawnAndWait(argv, variables, timeoutSeconds);
+  for (int attempt = 1;; ++attempt) {
+    ProgramOutput result = SpawnAndWait(argv, variables, timeoutSeconds);
+    if (!NeverStarted(result.output) || attempt == 3) return result;
+  }
 }
 
 }  // namespace
@@ -230,14 +264,26 @@ PrivateMachine::PrivateMachine(const std::filesystem::path& folder) : m_folder(f
     std::filesystem::remove(m_prefix / file);
     std::filesystem::copy_file(templateDir / file, m_prefix / file);
   }
+  // A server that stays between the test's programs, as the session's
+  // does: one that ends seconds after each program takes Wine's services
+  // and desktop with it, and the next program waits while they start again,
+  // for long on a busy machine. It ends by itself two minutes after the
+  // last program should the test never stop it.
+  Server({"-p120"});
+  // The session's display, as the session's own machine has it.
+  ImportRegistry(ReadFile(SourceDir() / "tests" / "e2e" / "machines" / "desktop.reg"));
 }
 
-PrivateMachine::~PrivateMachine() {
-  const auto session = SessionVariables();
+PrivateMachine::~PrivateMachine() { Server({"-k"}); }
+
+void PrivateMachine::Server(const std::vector<std::string>& arguments) const {
   std::map<std::string, std::string> variables = ProcessEnvironment();
   variables["WINEPREFIX"] = m_prefix.string();
-  const std::filesystem::path server = std::filesystem::path(session.at("WINE64")).parent_path() / "wineserver";
-  SpawnAndWait({server.string(), "-k"}, variables, 30);
+  variables["LC_ALL"] = "C.UTF-8";  // as the programs of RunLoader have it
+  std::vector<std::string> command{
+      (std::filesystem::path(SessionVariables().at("WINE64")).parent_path() / "wineserver").string()};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  SpawnAndWait(command, variables, 30);
 }
 
 void PrivateMachine::ImportRegistry(const std::string& text) {

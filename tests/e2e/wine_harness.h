@@ -71,7 +71,8 @@ void SignInstaller(const std::filesystem::path& input, const std::filesystem::pa
 // A Wine prefix of a test's own, for a test that changes the machine (its
 // registry): other tests keep seeing the session's machine. It shares the
 // session template's files by hard link (Wine adds files to a prefix while
-// it runs but does not rewrite them) and has its own registry. Its Wine
+// it runs but does not rewrite them) and has its own registry, with the
+// session's display settings (tests/e2e/machines/desktop.reg). Its Wine
 // server is stopped when the object goes.
 class PrivateMachine {
  public:
@@ -89,6 +90,9 @@ class PrivateMachine {
   std::map<std::string, std::string> Environment() const { return {{"WINEPREFIX", m_prefix.string()}}; }
 
  private:
+  // Runs the prefix's wineserver with |arguments|.
+  void Server(const std::vector<std::string>& arguments) const;
+
   std::filesystem::path m_folder;
   std::filesystem::path m_prefix;
 };

@@ -4,11 +4,21 @@
 // What it sends to buttons and windows is posted, so a button that opens
 // another modal window never blocks the driver; a click on any other control
 // is sent, so that it has been handled when vxgui returns.
-//   vxgui wait PID TITLE [MS]   waits for a visible top-level window of the
+//   vxgui wait PID TITLE [MS [ID]]
+//                               waits for a visible top-level window of the
 //                               process PID (or a process it started) whose
-//                               caption is TITLE ("*": any); prints its
-//                               handle; exit 1 when none came within MS
+//                               caption is TITLE ("*": any) and, with ID,
+//                               that holds a visible control of that id (the
+//                               one window of that kind: the prompt, the
+//                               message dialog, the splash); prints its
+//                               handle once its thread has finished what it
+//                               was doing to it and it still is that
+//                               window; exit 1 when none came within MS
 //                               (default 30000)
+//   vxgui made PID TITLE MS ID  the same for a window shown or not: prints
+//                               its handle, then "1" when it is visible
+//                               once its thread has gone on from making it,
+//                               else "0"
 //   vxgui gone HWND [MS]        waits until the window is gone or hidden
 //   vxgui visible PID           the visible top-level windows of PID alone,
 //                               one caption a line
@@ -22,10 +32,12 @@
 //   vxgui click HWND ID         a button's click, or a mouse click on any
 //                               other control
 //   vxgui type HWND ID TEXT     the characters of TEXT, typed into ID
-//   vxgui key HWND VK           a key (decimal virtual-key code) pressed
-//                               where the window's focus is
-//   vxgui syscommand HWND N [L] a system-menu command (SC_CLOSE is 61536),
-//                               with L as its lParam (SC_KEYMENU's key)
+//   vxgui sysmenu HWND [MS]     opens the window's system menu from the
+//                               keyboard, as Alt+Space does, and chooses its
+//                               last item with the Up and Enter keys; exit 1
+//                               when the menu did not open, or did not close,
+//                               within MS (default 30000)
+//   vxgui syscommand HWND N     a system-menu command (SC_CLOSE is 61536)
 //   vxgui pixels HWND ID RRGGBB how many pixels of the control, as on the
 //                               screen, have that colour
 //   vxgui shot HWND FILE        the window, as on the screen, as a BMP
@@ -35,7 +47,8 @@
 //   vxgui progress FILE MS      waits for FILE to name a process id (the
 //                               runner's pid file), then for that process's
 //                               splash screen (its visible window without a
-//                               caption), and follows its progress bar until
+//                               caption that holds a progress bar), and
+//                               follows its progress bar until
 //                               the window is gone or hidden, or the bar has
 //                               stood full for a second (at most MS in all):
 //                               "range N", then every position it had, in
@@ -68,15 +81,23 @@ using varnox::testing::Utf8;
 HWND HandleFrom(const wchar_t* text) { return reinterpret_cast<HWND>(std::wcstoull(text, nullptr, 16)); }
 
 // WM_GETTEXT reaches into another process's controls (an edit keeps its
-// text where GetWindowTextW cannot see it).
-std::wstring TextOf(HWND window) {
+// text where GetWindowTextW cannot see it). False when the window did not
+// answer.
+bool ReadText(HWND window, std::wstring& text) {
   std::vector<wchar_t> buffer(4096, L'\0');
   DWORD_PTR copied = 0;
   if (!::SendMessageTimeoutW(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
                              SMTO_ABORTIFHUNG, 5000, &copied)) {
-    return {};
+    return false;
   }
-  return std::wstring(buffer.data(), copied);
+  text.assign(buffer.data(), copied);
+  return true;
+}
+
+std::wstring TextOf(HWND window) {
+  std::wstring text;
+  ReadText(window, text);
+  return text;
 }
 
 std::wstring ClassOf(HWND window) {
@@ -87,20 +108,61 @@ std::wstring ClassOf(HWND window) {
 
 bool IsVisible(HWND window) { return (::GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
 
+BOOL CALLBACK FindProgressBar(HWND control, LPARAM parameter) {
+  if (_wcsicmp(ClassOf(control).c_str(), L"msctls_progress32") != 0) return TRUE;
+  *reinterpret_cast<HWND*>(parameter) = control;
+  return FALSE;
+}
+
+HWND ProgressBarOf(HWND window) {
+  HWND bar = nullptr;
+  ::EnumChildWindows(window, &FindProgressBar, reinterpret_cast<LPARAM>(&bar));
+  return bar;
+}
+
+// What makes a window the one looked for. A title alone does not: the
+// prompt, the question and the error all carry the product's name, one
+// after another, and a caption-less window need not be the splash.
 struct Search {
   std::set<DWORD> processes;
   std::wstring title;
+  int controlId = 0;  // 0: any window with the title
+  bool progressBar = false;
+  bool hiddenToo = false;
   HWND found = nullptr;
+
+  bool Accepts(HWND window) const {
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    if (!processes.count(process) || (!hiddenToo && !IsVisible(window))) return false;
+    if (controlId != 0) {
+      const HWND control = ::GetDlgItem(window, controlId);
+      if (!control || !IsVisible(control)) return false;
+    }
+    if (progressBar && !ProgressBarOf(window)) return false;
+    std::wstring caption;
+    // A window that does not answer has no caption we know of.
+    return title == L"*" || (ReadText(window, caption) && caption == title);
+  }
 };
 
 BOOL CALLBACK FindWindowOf(HWND window, LPARAM parameter) {
   auto* search = reinterpret_cast<Search*>(parameter);
-  DWORD process = 0;
-  ::GetWindowThreadProcessId(window, &process);
-  if (!search->processes.count(process) || !IsVisible(window)) return TRUE;
-  if (search->title != L"*" && TextOf(window) != search->title) return TRUE;
+  if (!search->Accepts(window)) return TRUE;
   search->found = window;
   return FALSE;
+}
+
+// The window of |search| once it has settled: found, then, after its thread
+// has answered a message (so it is back in its message loop and has done
+// what it was doing, such as filling the window in or closing it), still
+// the window looked for. Null while there is none.
+HWND SettledWindow(Search search) {
+  ::EnumWindows(&FindWindowOf, reinterpret_cast<LPARAM>(&search));
+  if (!search.found) return nullptr;
+  DWORD_PTR ignored = 0;
+  if (!::SendMessageTimeoutW(search.found, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored)) return nullptr;
+  return search.Accepts(search.found) ? search.found : nullptr;
 }
 
 // The one way vxgui waits: polls |condition| until it holds or |milliseconds|
@@ -115,14 +177,11 @@ bool WaitFor(Condition condition, DWORD milliseconds, DWORD pollMilliseconds = 5
   }
 }
 
-int Wait(DWORD processId, const std::wstring& title, DWORD milliseconds) {
+int Wait(DWORD processId, const std::wstring& title, int controlId, DWORD milliseconds, bool hiddenToo) {
   HWND found = nullptr;
   const bool appeared = WaitFor(
       [&] {
-        Search search{ProcessTree(processId), title};
-        ::EnumWindows(&FindWindowOf, reinterpret_cast<LPARAM>(&search));
-        found = search.found;
-        return found != nullptr;
+        return (found = SettledWindow({ProcessTree(processId), title, controlId, false, hiddenToo})) != nullptr;
       },
       milliseconds);
   if (!appeared) {
@@ -130,6 +189,7 @@ int Wait(DWORD processId, const std::wstring& title, DWORD milliseconds) {
     return 1;
   }
   std::printf("%p\n", static_cast<void*>(found));
+  if (hiddenToo) std::printf("%d\n", IsVisible(found) ? 1 : 0);
   return 0;
 }
 
@@ -209,14 +269,46 @@ int Type(HWND dialog, int id, const std::wstring& text) {
   return 0;
 }
 
-int Key(HWND window, UINT key) {
-  GUITHREADINFO info{};
-  info.cbSize = sizeof(info);
+struct MenuSearch {
+  DWORD thread;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindOpenMenu(HWND window, LPARAM parameter) {
+  auto* search = reinterpret_cast<MenuSearch*>(parameter);
+  if (::GetWindowThreadProcessId(window, nullptr) != search->thread || !IsVisible(window) ||
+      ClassOf(window) != L"#32768") {
+    return TRUE;
+  }
+  search->found = window;
+  return FALSE;
+}
+
+// Whether |thread| shows a popup menu.
+bool MenuOpen(DWORD thread) {
+  MenuSearch search{thread};
+  ::EnumWindows(&FindOpenMenu, reinterpret_cast<LPARAM>(&search));
+  return search.found != nullptr;
+}
+
+// A key pressed and let go, as the keyboard sends it to the window's thread:
+// the menu loop reads every key its thread gets.
+void Press(HWND window, UINT key) {
+  ::PostMessageW(window, WM_KEYDOWN, key, 1);
+  ::PostMessageW(window, WM_KEYUP, key, 0xC0000001);
+}
+
+// Wine opens a system menu from the keyboard by posting the window an Enter
+// of its own: keys posted before the menu is open come before that Enter,
+// and choose another item (Move, whose loop then waits for keys of its own).
+int ChooseLastSystemMenuItem(HWND window, DWORD milliseconds) {
   const DWORD thread = ::GetWindowThreadProcessId(window, nullptr);
-  const HWND target = ::GetGUIThreadInfo(thread, &info) && info.hwndFocus ? info.hwndFocus : window;
-  ::PostMessageW(target, WM_KEYDOWN, key, 1);
-  ::PostMessageW(target, WM_KEYUP, key, 0xC0000001);
-  return 0;
+  if (!thread) return 1;
+  ::PostMessageW(window, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+  if (!WaitFor([&] { return MenuOpen(thread); }, milliseconds)) return 1;
+  Press(window, VK_UP);  // from the first item round to the last
+  Press(window, VK_RETURN);
+  return WaitFor([&] { return !MenuOpen(thread); }, milliseconds) ? 0 : 1;
 }
 
 // The screen's pixels under |area| as they are now, top row first, as
@@ -252,6 +344,10 @@ std::vector<COLORREF> GrabScreen(const RECT& area) {
 std::vector<COLORREF> ScreenPixels(HWND window, const RECT& area) {
   ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  // Its thread has been through its message loop since: what it had to
+  // paint is on its way to the screen.
+  DWORD_PTR ignored = 0;
+  ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
   std::vector<COLORREF> pixels = GrabScreen(area);
   int sameInARow = 1;
   WaitFor(
@@ -340,12 +436,6 @@ int Ink(HWND dialog, int id) {
   return 0;
 }
 
-BOOL CALLBACK FindProgressBar(HWND control, LPARAM parameter) {
-  if (_wcsicmp(ClassOf(control).c_str(), L"msctls_progress32") != 0) return TRUE;
-  *reinterpret_cast<HWND*>(parameter) = control;
-  return FALSE;
-}
-
 // Polled far more often than the installer moves its bar (ten times a
 // second), so that no position it shows is missed, from the moment the
 // splash is up.
@@ -368,14 +458,13 @@ int Progress(const wchar_t* pidFile, DWORD milliseconds) {
   HWND window = nullptr;
   WaitFor(
       [&] {
-        Search search{ProcessTree(processId), L""};
+        Search search{ProcessTree(processId), L"", 0, true};
         ::EnumWindows(&FindWindowOf, reinterpret_cast<LPARAM>(&search));
         window = search.found;
         return window != nullptr;
       },
       milliseconds - std::min(milliseconds, ::GetTickCount() - start), 5);
-  HWND bar = nullptr;
-  if (window) ::EnumChildWindows(window, &FindProgressBar, reinterpret_cast<LPARAM>(&bar));
+  const HWND bar = window ? ProgressBarOf(window) : nullptr;
   if (!bar) return 1;
   DWORD_PTR range = 0;
   ::SendMessageTimeoutW(bar, PBM_GETRANGE, FALSE, 0, SMTO_ABORTIFHUNG, 5000, &range);
@@ -412,7 +501,10 @@ int wmain(int argc, wchar_t** argv) {
   auto number = [&](int index, unsigned long fallback) {
     return argc > index ? std::wcstoul(argv[index], nullptr, 10) : fallback;
   };
-  if (what == L"wait" && argc >= 4) return Wait(number(2, 0), argv[3], number(4, 30000));
+  if (what == L"wait" && argc >= 4 && argc <= 6) {
+    return Wait(number(2, 0), argv[3], static_cast<int>(number(5, 0)), number(4, 30000), false);
+  }
+  if (what == L"made" && argc == 6) return Wait(number(2, 0), argv[3], static_cast<int>(number(5, 0)), number(4, 0), true);
   if (what == L"progress" && argc == 4) return Progress(argv[2], number(3, 30000));
   if (what == L"visible" && argc == 3) {
     ::EnumWindows(&PrintVisible, static_cast<LPARAM>(number(2, 0)));
@@ -427,9 +519,9 @@ int wmain(int argc, wchar_t** argv) {
   if (what == L"describe") return Describe(window);
   if (what == L"click" && argc == 4) return Click(window, static_cast<int>(number(3, 0)));
   if (what == L"type" && argc == 5) return Type(window, static_cast<int>(number(3, 0)), argv[4]);
-  if (what == L"key" && argc == 4) return Key(window, static_cast<UINT>(number(3, 0)));
-  if (what == L"syscommand" && (argc == 4 || argc == 5)) {
-    ::PostMessageW(window, WM_SYSCOMMAND, number(3, 0), static_cast<LPARAM>(number(4, 0)));
+  if (what == L"sysmenu" && argc <= 4) return ChooseLastSystemMenuItem(window, number(3, 30000));
+  if (what == L"syscommand" && argc == 4) {
+    ::PostMessageW(window, WM_SYSCOMMAND, number(3, 0), 0);
     return 0;
   }
   if (what == L"pixels" && argc == 5) return Pixels(window, static_cast<int>(number(3, 0)), argv[4]);

@@ -1,8 +1,10 @@
 // vxpayload: the payload program of the end-to-end tests. Steered by
 // environment variables (inherited from the installer), it can:
 //   VXPAYLOAD_RECORD=FILE     write "cmdline=..." and "cwd=..." (UTF-8) to FILE
-//   VXPAYLOAD_WINDOW=MS       show a visible window for MS milliseconds
-//   VXPAYLOAD_CHILD_WINDOW=MS start a copy of itself that shows one instead
+//   VXPAYLOAD_WINDOW=FILE     show a visible window until FILE exists (at
+//                             most 60 s): a test sees it for as long as it
+//                             looks, however slowly the machine runs
+//   VXPAYLOAD_CHILD_WINDOW=FILE start a copy of itself that shows one instead
 //   VXPAYLOAD_WAIT_FOR=FILE   wait (at most 60 s) until FILE exists
 //   VXPAYLOAD_MAKE=1          leave a sub-folder with a file and a read-only
 //                             file in the current directory
@@ -41,7 +43,16 @@ void WriteText(const std::wstring& path, const std::string& text, DWORD attribut
   ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-void ShowWindowFor(DWORD milliseconds) {
+// Waits (at most 60 s) until |path| exists; |pump| is called meanwhile.
+template <typename Pump>
+void WaitForFile(const std::wstring& path, Pump pump) {
+  for (int i = 0; i < 6000 && ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
+    pump();
+    ::Sleep(10);
+  }
+}
+
+void ShowWindowUntil(const std::wstring& closeFile) {
   WNDCLASSW windowClass{};
   windowClass.lpfnWndProc = ::DefWindowProcW;
   windowClass.hInstance = ::GetModuleHandleW(nullptr);
@@ -49,12 +60,10 @@ void ShowWindowFor(DWORD milliseconds) {
   ::RegisterClassW(&windowClass);
   const HWND window = ::CreateWindowW(L"VxPayloadWindow", L"vxpayload", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300,
                                       200, nullptr, nullptr, windowClass.hInstance, nullptr);
-  const DWORD end = ::GetTickCount() + milliseconds;
-  MSG message;
-  while (::GetTickCount() < end) {
+  WaitForFile(closeFile, [] {
+    MSG message;
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
-    ::Sleep(10);
-  }
+  });
   ::DestroyWindow(window);
 }
 
@@ -124,7 +133,7 @@ void StartHolder(const std::wstring& hold) {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (const std::wstring holding = Environment(kHolding); !holding.empty()) return Hold(holding);
   if (!Environment(L"VXPAYLOAD_ROLE").empty()) {  // the child started below
-    ShowWindowFor(static_cast<DWORD>(std::wcstoul(Environment(L"VXPAYLOAD_ROLE").c_str(), nullptr, 10)));
+    ShowWindowUntil(Environment(L"VXPAYLOAD_ROLE"));
     return 0;
   }
   const std::wstring record = Environment(L"VXPAYLOAD_RECORD");
@@ -150,10 +159,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     WriteText(deep + L"\\bottom.txt", "deep");
   }
-  const std::wstring waitFor = Environment(L"VXPAYLOAD_WAIT_FOR");
-  for (int i = 0; !waitFor.empty() && i < 600 && ::GetFileAttributesW(waitFor.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
-    ::Sleep(100);
-  }
+  if (const std::wstring waitFor = Environment(L"VXPAYLOAD_WAIT_FOR"); !waitFor.empty()) WaitForFile(waitFor, [] {});
   const std::wstring childWindow = Environment(L"VXPAYLOAD_CHILD_WINDOW");
   if (!childWindow.empty()) {
     ::SetEnvironmentVariableW(L"VXPAYLOAD_ROLE", childWindow.c_str());
@@ -171,7 +177,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
   if (const std::wstring hold = Environment(L"VXPAYLOAD_HOLD"); !hold.empty()) StartHolder(hold);
   const std::wstring window = Environment(L"VXPAYLOAD_WINDOW");
-  if (!window.empty()) ShowWindowFor(static_cast<DWORD>(std::wcstoul(window.c_str(), nullptr, 10)));
+  if (!window.empty()) ShowWindowUntil(window);
   const std::wstring exitCode = Environment(L"VXPAYLOAD_EXIT");
   return exitCode.empty() ? 0 : static_cast<int>(std::wcstol(exitCode.c_str(), nullptr, 10));
 }
