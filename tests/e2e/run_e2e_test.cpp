@@ -5,10 +5,13 @@
 // them (gui_e2e_test.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/e2e/installer_fixture.h"
 #include "tests/e2e/wine_harness.h"
@@ -35,6 +38,30 @@ TEST_F(RunTest, ANormalRunPassesTheCommandLineInAndTheExitCodeOut) {
                                         "\" /log \"" + WindowsPath(logFile) + "\" /IAgreeToTheEULA ");
     EXPECT_EQ(EntriesIn(temp), 0u) << "the workspace is gone, the temporary folder is not";
     EXPECT_EQ(Log().find("System error"), std::string::npos) << "nothing failed\n" << Log();
+  }
+}
+
+// What a user types reaches the payload's own argument vector as the
+// installer's got it: one argument each, however many blanks or quotes.
+TEST_F(RunTest, EveryArgumentReachesThePayloadsArgumentVectorAsOne) {
+  Pack();
+  const std::pair<const char*, const char*> cases[] = {
+      {R"(INSTALLDIR="C:\Program Files\Contoso")", R"(INSTALLDIR=C:\Program Files\Contoso)"},
+      {R"("TARGET=D:\with blanks\")", R"(TARGET=D:\with blanks")"},
+      {R"(NAME=a\"quoted\"word)", R"(NAME=a"quoted"word)"},
+      {R"("tab	inside")", "tab\tinside"},
+      {"plain", "plain"},
+  };
+  for (const auto& [typed, received] : cases) {
+    fs::remove(record);
+    const RunResult run = Run(std::string("/IAgreeToTheEULA ") + typed);
+    ASSERT_EQ(run.exitCode, 0u) << typed << "\n" << run.runnerOutput;
+    std::vector<std::string> arguments;
+    for (const auto& [key, value] : Record()) {
+      if (key.starts_with("arg")) arguments.push_back(value);
+    }
+    EXPECT_EQ(std::count(arguments.begin(), arguments.end(), received), 1)
+        << typed << " reached the payload as\n" << Record().at("cmdline");
   }
 }
 

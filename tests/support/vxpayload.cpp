@@ -1,6 +1,8 @@
 // vxpayload: the payload program of the end-to-end tests. Steered by
 // environment variables (inherited from the installer), it can:
-//   VXPAYLOAD_RECORD=FILE     write "cmdline=..." and "cwd=..." (UTF-8) to FILE
+//   VXPAYLOAD_RECORD=FILE     write "cmdline=...", "cwd=..." and its argument
+//                             vector as the C runtime splits it ("arg1=...",
+//                             "arg2=...", UTF-8) to FILE
 //   VXPAYLOAD_WINDOW=FILE     show a visible window until FILE exists (at
 //                             most 60 s): a test sees it for as long as it
 //                             looks, however slowly the machine runs
@@ -21,6 +23,7 @@
 //                             program has ended, as a virus scanner does
 //   VXPAYLOAD_EXIT=N          exit with N (signed decimal), 0 by default
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -141,7 +144,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     wchar_t directory[MAX_PATH] = {};
     ::GetCurrentDirectoryW(MAX_PATH, directory);
     const std::wstring change = Environment(L"VXPAYLOAD_TRY_CHANGE");
-    WriteText(record, "cmdline=" + Utf8(::GetCommandLineW()) + "\ncwd=" + Utf8(directory) + "\n" +
+    std::string arguments;
+    for (int i = 1; i < __argc; ++i) arguments += "arg" + std::to_string(i) + "=" + Utf8(__wargv[i]) + "\n";
+    WriteText(record, "cmdline=" + Utf8(::GetCommandLineW()) + "\ncwd=" + Utf8(directory) + "\n" + arguments +
                           (change.empty() ? std::string() : TryToChange(change)));
   }
   if (!Environment(L"VXPAYLOAD_MAKE").empty()) {
