@@ -47,6 +47,10 @@ set -a
 . "$state/env"
 set +a
 export WINEDEBUG=-all LC_ALL=C.UTF-8
+# Without address-space randomization, as the tests run Wine's programs
+# (tests/e2e/wine_harness.cpp): a randomized heap now and then covers
+# Windows' shared user data, and Wine ends the program before it runs.
+wine64() { setarch -R "$WINE64" "$@"; }
 
 installer=$out/Installer.exe
 pack=(build/release/varnox-pack build --stub build/win64/VarnoxInstaller.exe -o "$out/unsigned.exe" --payload "$payload")
@@ -68,7 +72,7 @@ export VXRUN_COMMAND_LINE="\"$(winpath "$installer")\" log \"$(winpath "$log")\"
 export VXRUN_TIMEOUT_MS=120000
 export VXRUN_PID_FILE=$(winpath "$pid_file")
 echo "Running: $VXRUN_COMMAND_LINE"
-"$WINE64" build/win64/vxrun.exe >"$out/runner.txt" 2>&1 </dev/null &
+wine64 build/win64/vxrun.exe >"$out/runner.txt" 2>&1 </dev/null &
 runner=$!
 
 # Polls a command until it succeeds, for at most SECONDS, while the
@@ -88,21 +92,21 @@ installer_pid() { tr -dc '0-9' <"$pid_file" 2>/dev/null; }
 payload_title=""
 payload_window_up() {
   local found
-  found=$("$WINE64" build/win64/vxres.exe windows "$(installer_pid)" 2>/dev/null </dev/null | tr -d '\r' |
+  found=$(wine64 build/win64/vxres.exe windows "$(installer_pid)" 2>/dev/null </dev/null | tr -d '\r' |
     awk -v installer="$(installer_pid)" '$1 != installer && $2 == 1 { sub(/^[0-9]+ 1 ?/, ""); print "up:" $0; exit }')
   payload_title=${found#up:}
   [[ -n $found ]]
 }
 # The splash goes as soon as the payload's window is up.
 splash_gone() {
-  [[ -z $("$WINE64" build/win64/vxgui.exe visible "$(installer_pid)" 2>/dev/null </dev/null | tr -d '\r') ]]
+  [[ -z $(wine64 build/win64/vxgui.exe visible "$(installer_pid)" 2>/dev/null </dev/null | tr -d '\r') ]]
 }
 
 # The log is closed while the payload runs: its launch line is the cue; then
 # the payload's own window, which the screenshot is of, once the splash has
 # gone from over it and the window's thread has drawn it.
 if wait_for 60 launched && wait_for 60 payload_window_up && wait_for 60 splash_gone &&
-  "$WINE64" build/win64/vxgui.exe wait "$(installer_pid)" "$payload_title" 30000 >/dev/null 2>&1 </dev/null; then
+  wine64 build/win64/vxgui.exe wait "$(installer_pid)" "$payload_title" 30000 >/dev/null 2>&1 </dev/null; then
   import -display "$DISPLAY" -window root "$screenshot" 2>/dev/null || true
 fi
 wait "$runner" || true

@@ -84,7 +84,15 @@ ProgramOutput PackPayload(const fs::path& work, const fs::path& installer) {
 class PackedInstallerTest : public ::testing::TestWithParam<const char*> {
  protected:
   fs::path Stub() const { return (std::string(GetParam()) == "win32" ? Win32Dir() : Win64Dir()) / "VarnoxInstaller.exe"; }
-  fs::path work = FreshWorkDir(std::string("Pack-") + GetParam());
+  // A folder of each test's own: ctest runs the tests of both stubs at once,
+  // and a test that made the folder afresh took away another's files.
+  fs::path work = FreshWorkDir(std::string("Pack-") + GetParam() + "-" + TestName());
+
+ private:
+  static std::string TestName() {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return name.substr(0, name.find('/'));
+  }
 };
 
 TEST_P(PackedInstallerTest, LoadsUnderWineAndReadsBackExactly) {

@@ -23,12 +23,23 @@ prefix=$state/prefix
 export WINEDEBUG=-all
 export LC_ALL=C.UTF-8  # always present; Wine then uses ANSI code page 1252
 
+# Wine's programs start without address-space randomization, as the tests
+# start theirs (wine_harness.cpp): a randomized heap now and then covers
+# Windows' shared user data, and Wine ends the program before it runs.
+wine64() { setarch -R "$loader64" "$@"; }
+
 stop_session() {
   if [[ -f $state/env ]]; then
     WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
   fi
   if [[ -f $state/xvfb.pid ]]; then
-    kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
+    local xvfb
+    xvfb=$(cat "$state/xvfb.pid")
+    if [[ $(cat "/proc/$xvfb/comm" 2>/dev/null) == Xvfb ]]; then
+      kill "$xvfb" 2>/dev/null || true
+      # Gone, and its display number free, before the next session looks for one.
+      while [[ $(cat "/proc/$xvfb/comm" 2>/dev/null) == Xvfb ]]; do sleep 0.1; done
+    fi
     rm -f "$state/xvfb.pid"
   fi
   rm -f "$state/env"
@@ -45,7 +56,7 @@ case $action in
     if [[ ! -f $template/.complete ]]; then
       echo "making the Wine prefix template $template (once per checkout)..."
       rm -rf "$template"
-      WINEPREFIX=$template "$loader64" wineboot -i >"$state/wineboot.log" 2>&1 </dev/null
+      WINEPREFIX=$template wine64 wineboot -i >"$state/wineboot.log" 2>&1 </dev/null
       WINEPREFIX=$template /usr/lib/wine/wineserver -w
       touch "$template/.complete"
     fi
@@ -55,16 +66,27 @@ case $action in
     rm -rf "$state/scratch"
     mkdir -p "$state/scratch"
 
-    # An X display of our own: Wine cannot make windows without one.
-    exec {fd}<> <(:)
-    # -br: a solid root, so what a closed window covered is repainted.
-    Xvfb -displayfd "$fd" -screen 0 1280x800x24 -br -nolisten tcp >"$state/xvfb.log" 2>&1 &
-    echo $! >"$state/xvfb.pid"
+    # An X display of our own: Wine cannot make windows without one. Xvfb
+    # takes the first free display number and says which; on a busy machine
+    # that takes a while, and another server starting at the same moment may
+    # take the number first, when this one gives up: it is started again.
     display=""
-    for _ in $(seq 1 100); do
-      read -r -t 0.1 -u "$fd" display && break || true
+    : >"$state/xvfb.log"
+    for _ in 1 2 3; do
+      exec {fd}<> <(:)
+      # -br: a solid root, so what a closed window covered is repainted.
+      Xvfb -displayfd "$fd" -screen 0 1280x800x24 -br -nolisten tcp >>"$state/xvfb.log" 2>&1 &
+      xvfb=$!
+      echo "$xvfb" >"$state/xvfb.pid"
+      deadline=$((SECONDS + 60))
+      while [[ -z $display ]] && kill -0 "$xvfb" 2>/dev/null && ((SECONDS < deadline)); do
+        read -r -t 1 -u "$fd" display || true
+      done
+      exec {fd}<&-
+      [[ -n $display ]] && break
+      kill "$xvfb" 2>/dev/null || true
+      wait "$xvfb" 2>/dev/null || true
     done
-    exec {fd}<&-
     if [[ -z $display ]]; then
       echo "Xvfb did not start:" >&2
       cat "$state/xvfb.log" >&2
@@ -85,9 +107,9 @@ case $action in
     # The target machine's .NET Framework; this first program also warms
     # the prefix up, so the first test does not pay for it.
     machine=$here/machines/dotnet48.reg
-    WINEPREFIX=$prefix DISPLAY=:$display "$loader64" regedit /S "Z:${machine//\//\\}" >"$state/warmup.log" 2>&1 </dev/null
+    WINEPREFIX=$prefix DISPLAY=:$display wine64 regedit /S "Z:${machine//\//\\}" >"$state/warmup.log" 2>&1 </dev/null
     desktop=$here/machines/desktop.reg
-    WINEPREFIX=$prefix DISPLAY=:$display "$loader64" regedit /S "Z:${desktop//\//\\}" >>"$state/warmup.log" 2>&1 </dev/null
+    WINEPREFIX=$prefix DISPLAY=:$display wine64 regedit /S "Z:${desktop//\//\\}" >>"$state/warmup.log" 2>&1 </dev/null
     "$here/make-signing-certificate.sh" "$state/signing"
     echo "Wine session ready: prefix $prefix, display :$display"
     ;;

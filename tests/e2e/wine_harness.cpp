@@ -3,17 +3,16 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/personality.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -150,50 +149,27 @@ std::map<std::string, std::string> ProcessEnvironment() {
   return variables;
 }
 
-// Now and then, on a busy machine, Wine's loader finds the address of the
-// shared user data taken and ends the process before its program has run an
-// instruction: the program started from here, or one that it starts (start.exe
-// then says "ShellExecuteEx failed: Internal error"). Wine says so on its
-// "virtual" channel alone, which is on for that; its lines never reach the
-// caller. Whether |output| tells of such a start and of nothing else; it loses
-// Wine's lines either way.
-bool NeverStarted(std::string& output) {
-  std::string kept;
-  bool failed = false;
-  bool other = false;
-  for (std::size_t begin = 0; begin < output.size();) {
-    const std::size_t end = std::min(output.find('\n', begin), output.size());
-    const std::string_view line(output.data() + begin, end - begin);
-    const std::size_t next = std::min(end + 1, output.size());
-    if (line.find("err:virtual:") != std::string_view::npos) {
-      failed = failed || line.find("failed to map the shared user data") != std::string_view::npos;
-    } else {
-      kept.append(output, begin, next - begin);
-      other = other || !(line.empty() || line == "\r" || line.starts_with("Application could not be started") ||
-                         line.starts_with("ShellExecuteEx failed"));
-    }
-    begin = next;
-  }
-  output = kept;
-  return failed && !other;
-}
-
-// Starts the Wine loader with |arguments|, again when Wine could not start
-// the program at all.
+// Starts the Wine loader with |arguments|. Linux puts the heap of a program
+// like the loader (fixed at 0x7D000000) anywhere in the gigabyte above it,
+// where 0x7FFE0000, Windows' shared user data, lies: about once in a few
+// thousand starts the heap already covers that page, and Wine ends the
+// process before its program has run ("failed to map the shared user
+// data"), or a child's CreateProcessW fails with ERROR_INTERNAL_ERROR. Its
+// programs and theirs start without address-space randomization, so the
+// heap starts at the same place every time, clear of it.
 ProgramOutput RunLoader(const std::vector<std::string>& arguments,
                         const std::map<std::string, std::string>& extraEnvironment, int timeoutSeconds) {
   const auto session = SessionVariables();
   std::map<std::string, std::string> variables = ProcessEnvironment();
   for (const auto& [name, value] : session) variables[name] = value;
-  variables["WINEDEBUG"] = "-all,err+virtual";
+  variables["WINEDEBUG"] = "-all";
   variables["LC_ALL"] = "C.UTF-8";  // always present; Wine then uses code page 1252
   for (const auto& [name, value] : extraEnvironment) variables[name] = value;
   std::vector<std::string> argv{session.at("WINE64")};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  for (int attempt = 1;; ++attempt) {
-    ProgramOutput result = SpawnAndWait(argv, variables, timeoutSeconds);
-    if (!NeverStarted(result.output) || attempt == 3) return result;
-  }
+  // This thread's setting, which the programs it starts inherit.
+  personality(static_cast<unsigned long>(personality(0xffffffff)) | ADDR_NO_RANDOMIZE);
+  return SpawnAndWait(argv, variables, timeoutSeconds);
 }
 
 }  // namespace

@@ -36,8 +36,10 @@ int wmain() {
   PROCESS_INFORMATION info{};
   std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
   writable.push_back(L'\0');
-  // Wine, busy with other tests, now and then fails a process creation with
-  // ERROR_INTERNAL_ERROR before the program has run at all: tried again.
+  // Wine fails a process creation with ERROR_INTERNAL_ERROR when the new
+  // process ends before its program has run (with address-space
+  // randomization, about once in a few thousand starts: see RunLoader in
+  // tests/e2e/wine_harness.cpp): tried again.
   BOOL started = FALSE;
   for (int attempt = 0; attempt < 3 && !started; ++attempt) {
     if (attempt) ::Sleep(200);
