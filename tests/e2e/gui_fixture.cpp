@@ -40,9 +40,16 @@ void GuiTest::Start(const std::string& arguments, std::map<std::string, std::str
 
 RunResult GuiTest::Finish() { return m_running.get(); }
 
-std::string GuiTest::RunState() const {
+std::string GuiTest::RunState() {
   if (!m_running.valid()) return "no run was started";
-  if (m_running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return "the installer still runs";
+  if (m_running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    // What it shows and has logged so far tell a window that never came from
+    // one that came and went.
+    std::string shown;
+    for (const std::string& caption : OwnVisibleWindows()) shown += " \"" + caption + "\"";
+    return "the installer still runs, showing" + (shown.empty() ? std::string(" nothing") : shown) + "; its log so far:\n" +
+           Log();
+  }
   return "the run ended: " + m_running.get().runnerOutput + "Log:\n" + Log();
 }
 

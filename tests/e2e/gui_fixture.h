@@ -113,7 +113,7 @@ class GuiTest : public InstallerTest {
                            const std::vector<std::string>& arguments, int* status, int timeoutSeconds);
 
   // How the run that Start began stands, for a failure's message.
-  std::string RunState() const;
+  std::string RunState();
 
   std::shared_future<RunResult> m_running;
   // The machine the installer runs on: the driver looks at its windows
