@@ -58,8 +58,9 @@ class DeploymentManifestTest : public ::testing::Test {
     fs::create_directories(payload);
     std::ofstream(payload / "setup.exe") << "program";
     const fs::path installer = dir / (level + (is64 ? "64" : "32") + ".exe");
-    const Outcome built = Pack({"build", "--stub", stub.string(), "-o", installer.string(), "--payload",
-                                payload.string(), "--set", std::string("145=") + adminRequired});
+    const Outcome built = Pack(testing::NamedBuild({"build", "--stub", stub.string(), "-o", installer.string(),
+                                                    "--payload", payload.string(), "--set",
+                                                    std::string("145=") + adminRequired}));
     EXPECT_EQ(built.status, 0) << built.err;
     return installer;
   }

@@ -179,6 +179,10 @@ RewriteOptions RewriteFor(const BuildOptions& options) {
 
 void Build(const BuildOptions& options, std::ostream* report, std::ostream* warnings, std::ostream* progress) {
   StubToBuild stub(options.stub);
+  if (options.arch && (*options.arch == "x64") != stub.image.is64()) {
+    throw PackError(options.archGivenAs + " asks for an " + *options.arch + " installer, but the stub " +
+                    TerminalSafe(options.stub.string()) + " is " + (stub.image.is64() ? "x64" : "x86"));
+  }
   std::optional<PayloadPlan> plan;
   if (options.payload) plan = PlanPayload(*options.payload, options.program);
   CheckOutputPath(options.output, Inputs(options, plan));

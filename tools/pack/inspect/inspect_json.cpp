@@ -61,7 +61,14 @@ const char* OriginName(PictureOrigin origin) { return NameOf(origin).json; }
 
 void PrintInspectJson(const InspectReport& report, std::ostream& out) {
   // The settings under the project file's names, then what was found.
-  Json document = ProjectSettingsOf(report.strings, report.program, report.blockIndex, report.infoBlock, report.languages);
+  InstallerFacts facts;
+  facts.is64 = report.is64;
+  facts.program = report.program;
+  facts.blockIndex = report.blockIndex;
+  facts.infoBlock = report.infoBlock;
+  facts.languages = report.languages;
+  facts.pictures = report.pictureFiles;
+  Json document = ProjectSettingsOf(report.strings, facts);
   Json& found = document["inspected"];
   found["file"] = Utf16ToUtf8(WideToUtf16(report.file.wstring()));
   found["architecture"] = report.architecture;

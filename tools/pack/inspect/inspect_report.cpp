@@ -62,7 +62,8 @@ InspectReport InspectInstaller(const PackedInstaller& installer, const std::file
                                const TypeMap* stub) {
   InspectReport report;
   report.file = file;
-  report.architecture = installer.image().is64() ? "x86-64 (PE32+)" : "i386 (PE32)";
+  report.is64 = installer.image().is64();
+  report.architecture = report.is64 ? "x86-64 (PE32+)" : "i386 (PE32)";
   report.strings = installer.strings();
   report.baseLanguage = StringTableLanguage(installer.resources());
   report.languages = CarriedLanguages(installer.resources(), report.baseLanguage);
@@ -121,6 +122,7 @@ InspectReport InspectInstaller(const PackedInstaller& installer, const std::file
     }
     report.pictures.push_back({&slot, std::move(scales), origin});
   }
+  report.pictureFiles = ReplacedPictureFiles(installer.resources());
   report.iconSizes = ApplicationIconSizes(installer.resources());
   const auto groups = installer.resources().find(ResourceKey::Id(kTypeGroupIcon));
   const bool icon = groups != installer.resources().end() && groups->second.count(ResourceKey::Id(IDI_APPLICATION_ICON));

@@ -17,6 +17,7 @@
 #include "tools/pack/pe/resource_tree.h"
 #include "tools/pack/resources/branding.h"
 #include "tools/pack/resources/packed_installer.h"
+#include "tools/pack/resources/picture_export.h"
 
 namespace varnox::pack {
 
@@ -82,6 +83,7 @@ struct InspectedPicture {
 struct InspectReport {
   std::filesystem::path file;
   const char* architecture = "";  // "i386 (PE32)" or "x86-64 (PE32+)"
+  bool is64 = false;
   std::map<std::uint32_t, std::u16string> strings;  // the whole string table
   std::vector<InspectedSetting> configuration;      // every entry the bootstrapper reads, in id order
   std::uint16_t baseLanguage = 0;                   // the stub's own table's, in which the settings are read
@@ -103,6 +105,7 @@ struct InspectReport {
   const std::vector<std::uint8_t>* infoBlock = nullptr;
   std::string infoText;  // the block as the bootstrapper logs it: up to its first zero byte
   std::vector<InspectedPicture> pictures;
+  std::vector<PictureFile> pictureFiles;  // the replaced pictures, as extract --pictures writes them
   std::vector<int> iconSizes;  // of the application icon's images, in pixels
   PictureOrigin iconOrigin = PictureOrigin::kMissing;
   std::uint32_t certificateTableSize = 0;  // 0: none
