@@ -455,6 +455,40 @@ TEST_F(PackLanguagesTest, AProjectFileNamesTranslationsRelativeToItselfAndTheCom
   EXPECT_FALSE(fs::exists(dir / "bad.exe"));
 }
 
+// A text that is the English (or the default language's) word for word was
+// filled in, or never translated: inspect names it rather than calling the
+// language whole.
+TEST_F(PackLanguagesTest, InspectNamesTheTextsThatAreTheEnglishOrTheDefaultLanguages) {
+  const auto marked = [](const char* language, const char* mark) {
+    Json file = Json::parse(TranslationTemplate());
+    file["language"] = language;
+    for (auto& [key, text] : file["texts"].items()) text["text"] = mark + text["english"].get<std::string>();
+    return file;
+  };
+  Json german = marked("de", "D");
+  german["texts"]["button.cancel"]["text"] = german["texts"]["button.cancel"]["english"];
+  Json french = marked("fr", "F");
+  french["texts"].erase("button.no");
+  const testing::PackerRun built = Build({"--language", "de=" + File("de-marked.json", german), "--language",
+                                          "fr=" + File("fr-marked.json", french), "--default-language", "de",
+                                          "--fill-missing-texts"});
+  ASSERT_EQ(built.status, 0) << built.err;
+
+  const std::string text = testing::RunPackerCommand({"inspect", out.string()}).out;
+  EXPECT_NE(text.find("  de\t0007\tevery text, 1 of them the English, the default\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  fr\t000C\tevery text, 1 the default language's (de)\n"), std::string::npos) << text;
+  const Json found = Json::parse(testing::RunPackerCommand({"inspect", out.string(), "--json"}).out)["inspected"];
+  for (const Json& language : found["languages"]) {
+    if (language["tag"] == "de") {
+      EXPECT_EQ(language["asEnglish"], Json::array({"button.cancel"}));
+      EXPECT_EQ(language["asDefault"], Json::array());
+    } else if (language["tag"] == "fr") {
+      EXPECT_EQ(language["asEnglish"], Json::array());
+      EXPECT_EQ(language["asDefault"], Json::array({"button.no"}));
+    }
+  }
+}
+
 TEST_F(PackLanguagesTest, InspectJsonBuildsTheSameInstallerAgainWithEveryLanguage) {
   Json french = German();
   french["language"] = "fr";

@@ -83,10 +83,13 @@ void PrintInspectJson(const InspectReport& report, std::ostream& out) {
                                 {"langid", LanguageIdText(report.baseLanguage)},
                                 {"stubsOwn", true},
                                 {"default", !report.defaultLanguage}});
-  for (const CarriedLanguage& language : report.languages) {
+  for (std::size_t i = 0; i < report.languages.size(); ++i) {
+    const CarriedLanguage& language = report.languages[i];
     found["languages"].push_back({{"tag", OrNull(language.tag)},
                                   {"langid", LanguageIdText(language.langid)},
                                   {"texts", language.texts.size()},
+                                  {"asEnglish", report.sameTexts[i].asEnglish},
+                                  {"asDefault", report.sameTexts[i].asDefault},
                                   {"default", report.defaultLanguage == language.langid}});
   }
   found["manifest"] = ManifestJson(report);

@@ -10,6 +10,7 @@
 #include "toolkit/ascii.h"
 #include "tools/pack/base/text.h"
 #include "tools/pack/languages/language_tags.h"
+#include "tools/pack/languages/translatable_texts.h"
 #include "tools/pack/resources/branding.h"
 #include "tools/pack/resources/payload_plan.h"
 #include "tools/pack/resources/string_table.h"
@@ -70,6 +71,26 @@ InspectReport InspectInstaller(const PackedInstaller& installer, const std::file
   if (const auto setting = report.strings.find(IDS_DEFAULT_LANGUAGE); setting != report.strings.end()) {
     for (const CarriedLanguage& language : report.languages) {
       if (Utf16ToUtf8(setting->second) == LanguageIdText(language.langid)) report.defaultLanguage = language.langid;
+    }
+  }
+  const CarriedLanguage* defaultCarried = nullptr;
+  for (const CarriedLanguage& language : report.languages) {
+    if (report.defaultLanguage == language.langid) defaultCarried = &language;
+  }
+  for (const CarriedLanguage& language : report.languages) {
+    InspectReport::SameTexts& same = report.sameTexts.emplace_back();
+    for (const auto& [id, text] : language.texts) {
+      const TranslatableText* known = FindTranslatableText(id);
+      if (!known) continue;
+      const auto base = report.strings.find(id);
+      const std::u16string english = base != report.strings.end() ? base->second : std::u16string(known->english);
+      if (text == english) {
+        same.asEnglish.push_back(known->key);
+        continue;
+      }
+      if (!defaultCarried || defaultCarried == &language) continue;
+      const auto fallback = defaultCarried->texts.find(id);
+      if (fallback != defaultCarried->texts.end() && fallback->second == text) same.asDefault.push_back(known->key);
     }
   }
   for (const ConfigurationEntry& entry : ConfigurationEntries()) {

@@ -89,6 +89,14 @@ struct InspectReport {
   std::uint16_t baseLanguage = 0;                   // the stub's own table's, in which the settings are read
   std::vector<CarriedLanguage> languages;           // packed besides it, in LANGID order
   std::optional<std::uint16_t> defaultLanguage;     // setting 155, when it names one of |languages|
+  // For each of |languages|, the keys of its texts that are the stub's
+  // English word for word, and those (of the rest) that are the default
+  // language's: filled in from it by a build, or left untranslated.
+  struct SameTexts {
+    std::vector<const char*> asEnglish;
+    std::vector<const char*> asDefault;
+  };
+  std::vector<SameTexts> sameTexts;
 
   bool hasManifest = false;
   std::uint64_t manifestSize = 0;
