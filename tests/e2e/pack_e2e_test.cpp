@@ -206,6 +206,12 @@ TEST(PackE2eTest, TaggingASignedInstallerKeepsItsSignature) {
   EXPECT_EQ(inspected["infoText"], "<tag source=\"web\"/>");
   EXPECT_EQ(inspected["inspected"]["infoBlock"]["size"], 19);
   EXPECT_TRUE(inspected["inspected"]["certificateTable"].is_object()) << inspect.output;
+  // Who signed, from the signature osslsigncode made, before and after the tag.
+  EXPECT_EQ(inspected["inspected"]["certificateTable"]["signer"]["subject"], "Varnox Test Signer") << inspect.output;
+  EXPECT_EQ(inspected["inspected"]["certificateTable"]["signer"]["issuer"], "Varnox Test Signer") << inspect.output;
+  EXPECT_NE(Pack({"inspect", signedFile.string()}).output.find(
+                "signed by \"Varnox Test Signer\" (issued by \"Varnox Test Signer\""),
+            std::string::npos);
 
   // Packing the signed file again would break its signature: refused.
   const ProgramOutput repack =

@@ -121,6 +121,13 @@ void PrintInspectJson(const InspectReport& report, std::ostream& out) {
   found["pictures"]["icon"] = {{"origin", OriginName(report.iconOrigin)}, {"sizes", report.iconSizes}};
   found["certificateTable"] =
       report.certificateTableSize ? Json({{"size", report.certificateTableSize}}) : Json(nullptr);
+  if (report.signer) {
+    if (const auto* names = std::get_if<SignerNames>(&*report.signer)) {
+      found["certificateTable"]["signer"] = {{"subject", names->subject}, {"issuer", names->issuer}};
+    } else {
+      found["certificateTable"]["signerProblem"] = std::get<std::string>(*report.signer);
+    }
+  }
   // Text the installer carries need not be valid UTF-8 (a block of any
   // bytes): such bytes come out as U+FFFD, so the output always parses.
   out << TerminalSafeJson(document.dump(2, ' ', false, Json::error_handler_t::replace)) << "\n";

@@ -10,6 +10,8 @@
 #include "toolkit/ascii.h"
 #include "tools/pack/base/text.h"
 #include "tools/pack/languages/language_tags.h"
+#include "tools/pack/pe/binary_layout.h"
+#include "tools/pack/pe/reading_limits.h"
 #include "tools/pack/languages/translatable_texts.h"
 #include "tools/pack/resources/branding.h"
 #include "tools/pack/resources/payload_plan.h"
@@ -35,6 +37,23 @@ std::string BlockText(const std::vector<std::uint8_t>& block) {
     text += static_cast<char>(byte);
   }
   return text;
+}
+
+constexpr std::uint16_t kCertificateTypePkcsSignedData = 0x0002;
+
+// The signer of the certificate table's first entry (WIN_CERTIFICATE: its
+// length, revision and type, then the PKCS#7 SignedData).
+std::variant<SignerNames, std::string> SignerOf(const PeImage& image) {
+  const DataDirectory table = image.directory(kDirectorySecurity);
+  if (table.size < 8 || table.rva > image.fileSize() || image.fileSize() - table.rva < table.size) {
+    return std::string("the certificate table lies outside the file");
+  }
+  const std::vector<std::uint8_t> header = image.ReadAt(table.rva, 8);
+  const std::uint32_t length = ReadU32(&header[0]);
+  if (ReadU16(&header[6]) != kCertificateTypePkcsSignedData) return std::string("not an Authenticode signature");
+  if (length < 8 || length > table.size) return std::string("its first entry does not fit the table");
+  const std::size_t content = std::min<std::size_t>(length - 8, kMaxSignatureBytes);
+  return ReadSignerNames(image.ReadAt(table.rva + 8, content));
 }
 
 InspectedRecord RecordOf(const ManifestRecord& record, const ResourceData* resource,
@@ -156,6 +175,7 @@ InspectReport InspectInstaller(const PackedInstaller& installer, const std::file
                                                                     : PictureOrigin::kReplaced;
   }
   report.certificateTableSize = installer.certificateTableSize();
+  if (report.certificateTableSize) report.signer = SignerOf(installer.image());
   return report;
 }
 

@@ -9,10 +9,12 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "payload/block_index.h"
 #include "payload/manifest.h"
+#include "tools/pack/codecs/signer_names.h"
 #include "tools/pack/languages/language_tables.h"
 #include "tools/pack/pe/resource_tree.h"
 #include "tools/pack/resources/branding.h"
@@ -117,6 +119,9 @@ struct InspectReport {
   std::vector<int> iconSizes;  // of the application icon's images, in pixels
   PictureOrigin iconOrigin = PictureOrigin::kMissing;
   std::uint32_t certificateTableSize = 0;  // 0: none
+  // Who signed, from the table's first entry: the names, or why they cannot
+  // be told. Nothing without a table.
+  std::optional<std::variant<SignerNames, std::string>> signer;
 };
 
 // Throws PackError for what the installer holds that this tool refuses.

@@ -147,7 +147,16 @@ void PrintInspectText(const InspectReport& report, std::ostream& out) {
     out << "none\n";
   }
   out << "Certificate table: "
-      << (report.certificateTableSize ? std::to_string(report.certificateTableSize) + " bytes" : "none") << "\n";
+      << (report.certificateTableSize ? std::to_string(report.certificateTableSize) + " bytes" : "none");
+  if (report.signer) {
+    if (const auto* names = std::get_if<SignerNames>(&*report.signer)) {
+      out << ", signed by \"" << TerminalSafe(names->subject) << "\" (issued by \"" << TerminalSafe(names->issuer)
+          << "\"; not verified here)";
+    } else {
+      out << ", its signer unknown: " << std::get<std::string>(*report.signer);
+    }
+  }
+  out << "\n";
 }
 
 }  // namespace varnox::pack
