@@ -267,14 +267,17 @@ TEST(PackE2eTest, TheWindowsPackerWritesTheSameBytes) {
   const fs::path work = FreshWorkDir("PackOnWindows");
   const fs::path payload = MakePayload(work);
   const fs::path stub = Win64Dir() / "VarnoxInstaller.exe";
+  // A PNG banner: both decode it with their own build of zlib.
+  const fs::path banner = SourceDir() / "tests" / "unit" / "fixtures" / "pictures" / "banner-rgba.png";
   ASSERT_EQ(Pack({"build", "--stub", stub.string(), "-o", (work / "linux.exe").string(), "--payload", payload.string(),
-                  "--program", "Setup.exe", "--product-name", "Same Bytes", "--help-url", "none"})
+                  "--program", "Setup.exe", "--product-name", "Same Bytes", "--help-url", "none", "--banner",
+                  banner.string()})
                 .status,
             0);
   const ProgramOutput windows = RunWindowsProgram(
       Win64Dir() / "varnox-pack.exe", {"build", "--stub", WindowsPath(stub), "-o", WindowsPath(work / "windows.exe"),
                                        "--payload", WindowsPath(payload), "--program", "Setup.exe", "--product-name",
-                                       "Same Bytes", "--help-url", "none"});
+                                       "Same Bytes", "--help-url", "none", "--banner", WindowsPath(banner)});
   ASSERT_EQ(windows.status, 0) << windows.output;
   const std::string packedOnLinux = ReadFile(work / "linux.exe");
   EXPECT_GT(packedOnLinux.size(), fs::file_size(stub));
