@@ -37,15 +37,11 @@ CommandRunner SetUpManifestCommand(CLI::App& command) {
                                        "winget: the publisher; with --license and --short-description, the version, "
                                        "default-locale and installer manifests are written into the folder -o names")
                        ->needs(winget);
-  auto* license = command.add_option("--license", flags->locale.license, "winget: the package's licence")->needs(winget);
-  auto* description = command.add_option("--short-description", flags->locale.shortDescription,
-                                         "winget: what the package is, in a sentence")
-                          ->needs(winget);
+  command.add_option("--license", flags->locale.license, "winget: the package's licence")->needs(winget);
+  command.add_option("--short-description", flags->locale.shortDescription, "winget: what the package is, in a sentence")
+      ->needs(winget);
   command.add_option("--locale", flags->locale.packageLocale, "winget: the default locale's tag (default en-US)")
       ->needs(publisher);
-  publisher->needs(license)->needs(description);
-  license->needs(publisher);
-  description->needs(publisher);
   command.add_option("-o,--output", flags->output,
                      "the file to write (default: standard output); with --publisher, the folder");
 
@@ -58,7 +54,12 @@ CommandRunner SetUpManifestCommand(CLI::App& command) {
     }
     // Made whole before anything is written, so that a refused installer
     // leaves no file behind.
-    if (!flags->locale.publisher.empty()) {
+    const WingetLocale& locale = flags->locale;
+    const bool anyLocale = !locale.publisher.empty() || !locale.license.empty() || !locale.shortDescription.empty();
+    if (anyLocale && (locale.publisher.empty() || locale.license.empty() || locale.shortDescription.empty())) {
+      throw UsageError("manifest --winget: --publisher, --license and --short-description go together");
+    }
+    if (anyLocale) {
       if (flags->output.empty()) throw UsageError("manifest --winget --publisher needs -o FOLDER for its three files");
       const std::vector<ManifestFile> files =
           WingetManifests(PathFromUtf8(flags->installer), identity, flags->locale);
