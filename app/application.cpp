@@ -72,7 +72,11 @@ ResultCode CVarnoxInstallerApp::StartWorkerAndWait() {
 
 void CVarnoxInstallerApp::EndStage(ResultCode code) {
   if (code != kOk && code != kHelpRequested && m_nWorkerResult == kOk) m_nStartupResult = code;
-  if (m_bHelp) m_services.shell.OpenAddress(m_config.HelpPageAddress());
+  // A build may have no help page: then there is nothing to open.
+  if (m_bHelp) {
+    const std::wstring address = m_config.HelpPageAddress();
+    if (!address.empty()) m_services.shell.OpenAddress(address);
+  }
   if (code < 0 || code == kMsiEngineTooOld || m_nExitCode < 0) {
     m_services.reporter.ReportFailure({m_settings, m_strRawCommandLine, m_dotNet, m_disk, m_nExitCode}, code);
   }

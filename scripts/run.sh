@@ -4,23 +4,35 @@
 # with a log, take a screenshot while the payload's window is up, and show
 # the log, the screenshot's path and the installer's full 32-bit exit code.
 #
-#   scripts/run.sh [--payload DIR [--program NAME]] [--] [installer arguments]
+#   scripts/run.sh [--payload DIR [--program NAME] --product-name NAME
+#                  --help-url URL|none] [--] [installer arguments]
 #
-# Without --payload the sample payload (samples/payload) is packed, and the
-# installer is given "/autofinish" so that the sample closes by itself.
+# Without --payload the sample payload (samples/payload) is packed as the
+# sample product (Quelby, with its help page), and the installer is given
+# "/autofinish" so that the sample closes by itself. A payload of your own
+# names its product and its help page (or none), as every build does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 payload=""
 program=""
+product=""
+help_url=""
 while (($#)); do
   case $1 in
     --payload) payload=$(realpath "$2"); shift 2 ;;
     --program) program=$2; shift 2 ;;
+    --product-name) product=$2; shift 2 ;;
+    --help-url) help_url=$2; shift 2 ;;
     --) shift; break ;;
     *) break ;;
   esac
 done
+
+if [[ -n $payload && ( -z $product || -z $help_url ) ]]; then
+  echo "run.sh: --payload needs --product-name NAME and --help-url URL (or --help-url none)" >&2
+  exit 2
+fi
 
 scripts/setup.sh
 scripts/build.sh >/dev/null
@@ -35,6 +47,8 @@ if [[ -z $payload ]]; then
   cp -r samples/payload/files/. "$payload/"
   cp build/win64/QuelbySetup.exe "$payload/"
   program=QuelbySetup.exe
+  product=Quelby
+  help_url=https://www.varnox.example/Installer/Help
   (($#)) || set -- /autofinish
 fi
 
@@ -53,7 +67,8 @@ export WINEDEBUG=-all LC_ALL=C.UTF-8
 wine64() { setarch -R "$WINE64" "$@"; }
 
 installer=$out/Installer.exe
-pack=(build/release/varnox-pack build --stub build/win64/VarnoxInstaller.exe -o "$out/unsigned.exe" --payload "$payload")
+pack=(build/release/varnox-pack build --stub build/win64/VarnoxInstaller.exe -o "$out/unsigned.exe" --payload "$payload"
+  --product-name "$product" --help-url "$help_url")
 [[ -n $program ]] && pack+=(--program "$program")
 "${pack[@]}"
 # Signed, as an installer is shipped: an unsigned one stops at its own

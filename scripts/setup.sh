@@ -6,6 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ libgtest-dev clang libclang-rt-14-dev nlohmann-json3-dev libcli11-dev libyaml-cpp-dev lzma-dev
+  zlib1g-dev libz-mingw-w64-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine64 wine32:i386 qemu-user-static
   xvfb xauth imagemagick osslsigncode openssl

@@ -387,8 +387,8 @@ TEST_F(RunTest, TheSamplePayloadRunsAndReturnsItsExitCode) {
   fs::copy(fs::path(SourceDir()) / "samples" / "payload" / "files", payload, fs::copy_options::recursive);
   fs::copy_file(Win64Dir() / "QuelbySetup.exe", payload / "QuelbySetup.exe");
   const ProgramOutput packed =
-      RunHostProgram(HostPacker(), {"build", "--stub", (Win64Dir() / "VarnoxInstaller.exe").string(), "-o",
-                                    (work / "unsigned.exe").string(), "--payload", payload.string()});
+      RunHostProgram(HostPacker(), NamedBuild({"build", "--stub", (Win64Dir() / "VarnoxInstaller.exe").string(), "-o",
+                                               (work / "unsigned.exe").string(), "--payload", payload.string()}));
   ASSERT_EQ(packed.status, 0) << packed.output;
   SignInstaller(work / "unsigned.exe", installer);
   const RunResult run = Run("/IAgreeToTheEULA /exitcode 3 /autofinish");

@@ -24,7 +24,7 @@ void InstallerTest::PackUnsigned(const std::vector<std::string>& extra) {
   std::vector<std::string> arguments = {"build", "--stub", (Win64Dir() / "VarnoxInstaller.exe").string(), "-o",
                                         installer.string(), "--payload", payload.string(), "--program", "setup.exe"};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
-  const ProgramOutput packing = RunHostProgram(HostPacker(), arguments);
+  const ProgramOutput packing = RunHostProgram(HostPacker(), NamedBuild(arguments));
   ASSERT_EQ(packing.status, 0) << packing.output;
 }
 
@@ -34,7 +34,7 @@ void InstallerTest::Pack(const std::vector<std::string>& extra, bool withPayload
                                         packed.string()};
   if (withPayload) arguments.insert(arguments.end(), {"--payload", payload.string(), "--program", "setup.exe"});
   arguments.insert(arguments.end(), extra.begin(), extra.end());
-  const ProgramOutput packing = RunHostProgram(HostPacker(), arguments);
+  const ProgramOutput packing = RunHostProgram(HostPacker(), NamedBuild(arguments));
   ASSERT_EQ(packing.status, 0) << packing.output;
   SignInstaller(packed, installer);
 }

@@ -77,8 +77,8 @@ ProgramOutput Pack(const std::vector<std::string>& arguments) { return RunHostPr
 
 // Packs MakePayload's folder into |installer| with the x86_64 stub.
 ProgramOutput PackPayload(const fs::path& work, const fs::path& installer) {
-  return Pack({"build", "--stub", (Win64Dir() / "VarnoxInstaller.exe").string(), "-o", installer.string(),
-               "--payload", MakePayload(work).string(), "--program", "Setup.exe"});
+  return Pack(NamedBuild({"build", "--stub", (Win64Dir() / "VarnoxInstaller.exe").string(), "-o", installer.string(),
+                          "--payload", MakePayload(work).string(), "--program", "Setup.exe"}));
 }
 
 class PackedInstallerTest : public ::testing::TestWithParam<const char*> {
@@ -206,10 +206,17 @@ TEST(PackE2eTest, TaggingASignedInstallerKeepsItsSignature) {
   EXPECT_EQ(inspected["infoText"], "<tag source=\"web\"/>");
   EXPECT_EQ(inspected["inspected"]["infoBlock"]["size"], 19);
   EXPECT_TRUE(inspected["inspected"]["certificateTable"].is_object()) << inspect.output;
+  // Who signed, from the signature osslsigncode made, before and after the tag.
+  EXPECT_EQ(inspected["inspected"]["certificateTable"]["signer"]["subject"], "Varnox Test Signer") << inspect.output;
+  EXPECT_EQ(inspected["inspected"]["certificateTable"]["signer"]["issuer"], "Varnox Test Signer") << inspect.output;
+  EXPECT_NE(Pack({"inspect", signedFile.string()}).output.find(
+                "signed by \"Varnox Test Signer\" (issued by \"Varnox Test Signer\""),
+            std::string::npos);
 
   // Packing the signed file again would break its signature: refused.
-  const ProgramOutput repack = Pack({"build", "--stub", signedFile.string(), "-o", (work / "again.exe").string(),
-                                     "--payload", (work / "payload").string(), "--program", "Setup.exe"});
+  const ProgramOutput repack =
+      Pack(NamedBuild({"build", "--stub", signedFile.string(), "-o", (work / "again.exe").string(), "--payload",
+                       (work / "payload").string(), "--program", "Setup.exe"}));
   EXPECT_EQ(repack.status, 1);
   EXPECT_NE(repack.output.find("is signed"), std::string::npos) << repack.output;
   EXPECT_FALSE(fs::exists(work / "again.exe"));
@@ -230,7 +237,7 @@ TEST(PackE2eTest, EveryInstallerIsVerifiedAgainstItsStubAndOneWithAPatchedByteIs
     std::vector<std::string> build = {"build", "--stub", stub.string(), "-o", built.string(), "--payload",
                                       payload.string(), "--program", "Setup.exe"};
     if (compressed) build.insert(build.end(), {"--compress", "lzma", "--info", (work / "info.xml").string()});
-    ASSERT_EQ(Pack(build).status, 0);
+    ASSERT_EQ(Pack(NamedBuild(build)).status, 0);
     const fs::path signedFile = work / ("signed-" + built.filename().string());
     SignInstaller(built, signedFile);
     const fs::path tagged = work / ("tagged-" + built.filename().string());
@@ -260,14 +267,17 @@ TEST(PackE2eTest, TheWindowsPackerWritesTheSameBytes) {
   const fs::path work = FreshWorkDir("PackOnWindows");
   const fs::path payload = MakePayload(work);
   const fs::path stub = Win64Dir() / "VarnoxInstaller.exe";
+  // A PNG banner: both decode it with their own build of zlib.
+  const fs::path banner = SourceDir() / "tests" / "unit" / "fixtures" / "pictures" / "banner-rgba.png";
   ASSERT_EQ(Pack({"build", "--stub", stub.string(), "-o", (work / "linux.exe").string(), "--payload", payload.string(),
-                  "--program", "Setup.exe", "--product-name", "Same Bytes"})
+                  "--program", "Setup.exe", "--product-name", "Same Bytes", "--help-url", "none", "--banner",
+                  banner.string()})
                 .status,
             0);
   const ProgramOutput windows = RunWindowsProgram(
       Win64Dir() / "varnox-pack.exe", {"build", "--stub", WindowsPath(stub), "-o", WindowsPath(work / "windows.exe"),
                                        "--payload", WindowsPath(payload), "--program", "Setup.exe", "--product-name",
-                                       "Same Bytes"});
+                                       "Same Bytes", "--help-url", "none", "--banner", WindowsPath(banner)});
   ASSERT_EQ(windows.status, 0) << windows.output;
   const std::string packedOnLinux = ReadFile(work / "linux.exe");
   EXPECT_GT(packedOnLinux.size(), fs::file_size(stub));

@@ -200,8 +200,8 @@ std::filesystem::path PackTestInstaller(const std::filesystem::path& folder) {
   MakeFile(payload / "data.txt", "data");
   const std::filesystem::path packed = folder / "unsigned.exe";
   const ProgramOutput packing = RunHostProgram(
-      HostPacker(), {"build", "--stub", (Win64Dir() / "VarnoxInstaller.exe").string(), "-o", packed.string(),
-                     "--payload", payload.string(), "--program", "setup.exe"});
+      HostPacker(), NamedBuild({"build", "--stub", (Win64Dir() / "VarnoxInstaller.exe").string(), "-o",
+                                packed.string(), "--payload", payload.string(), "--program", "setup.exe"}));
   if (packing.status != 0) throw std::runtime_error("cannot pack the test installer: " + packing.output);
   const std::filesystem::path installer = folder / "installer.exe";
   SignInstaller(packed, installer);

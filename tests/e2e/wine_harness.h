@@ -54,6 +54,24 @@ ProgramOutput RunHostProgram(const std::filesystem::path& program, const std::ve
 // none.
 std::filesystem::path HostTool(const std::string& name);
 
+// The product the tests' installers name, as every build must.
+inline constexpr char kProductName[] = "Quelby";
+inline constexpr char kHelpUrl[] = "https://help.test/Installer/Help";
+
+// |build|'s arguments with the product's name and help page added where
+// they do not give them.
+inline std::vector<std::string> NamedBuild(std::vector<std::string> build) {
+  const auto gives = [&build](const char* flag) {
+    for (const std::string& arg : build) {
+      if (arg == flag) return true;
+    }
+    return false;
+  };
+  if (!gives("--product-name")) build.insert(build.end(), {"--product-name", kProductName});
+  if (!gives("--help-url")) build.insert(build.end(), {"--help-url", kHelpUrl});
+  return build;
+}
+
 // An installer packed from the x86_64 build into |folder| and signed, whose
 // payload is the test payload (vxpayload, as setup.exe) and a data file.
 std::filesystem::path PackTestInstaller(const std::filesystem::path& folder);

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace varnox::pack;
   const auto picture = varnox::fuzz::WriteScratchFile("picture", data, size);
   try {
-    const auto pixels = ReadBitmapPixels(picture, 634, 78, "--banner");
+    const auto pixels = ReadPicturePixels(picture, 634, 78, "--banner");
     // 78 rows of 634 pixels, three bytes each, unpadded.
     if (pixels.size() != 634u * 78u * 3u) __builtin_trap();
   } catch (const PackError&) {

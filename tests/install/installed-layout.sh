@@ -29,8 +29,9 @@ check_prefix() {
   done
   (
     cd "$scratch/elsewhere"
-    "$prefix/bin/varnox-pack" build -o default.exe --payload ../payload --program QuelbySetup.exe
-    "$prefix/bin/varnox-pack" build --arch x64 -o x64.exe --payload ../payload --program QuelbySetup.exe
+    local named=(--product-name Quelby --help-url none)
+    "$prefix/bin/varnox-pack" build -o default.exe --payload ../payload --program QuelbySetup.exe "${named[@]}"
+    "$prefix/bin/varnox-pack" build --arch x64 -o x64.exe --payload ../payload --program QuelbySetup.exe "${named[@]}"
     # Whole outputs first: a reader that stops early would break the pipe.
     local default x64
     default=$("$prefix/bin/varnox-pack" inspect default.exe)
@@ -44,7 +45,7 @@ check_prefix() {
     # The shipped translations, found beside the tool as the stubs are.
     [[ -f $prefix/share/varnox-pack/languages/README.md ]] || fail "$what: no languages/README.md"
     "$prefix/bin/varnox-pack" build -o german.exe --payload ../payload --program QuelbySetup.exe \
-      --language de --default-language de
+      --language de --default-language de "${named[@]}"
     local german
     german=$("$prefix/bin/varnox-pack" inspect german.exe --json)
     [[ $german == *'"defaultLanguage": "de"'* && $german == *'"text": "Abbrechen"'* ]] ||

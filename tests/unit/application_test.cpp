@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "res/string_table.h"
 #include "tests/unit/fakes.h"
 
 namespace varnox::app {
@@ -204,6 +205,13 @@ TEST_F(ApplicationTest, HelpOpensTheHelpPageWithoutAReportOrAStartedLine) {
   EXPECT_EQ(LogFile().find("Started"), std::string::npos);
   EXPECT_NE(LogFile().find("Ended"), std::string::npos);
   EXPECT_EQ(work.runs, 0);
+}
+
+TEST_F(ApplicationTest, HelpOpensNothingWhenTheBuildHasNoHelpPage) {
+  strings.entries[IDS_HELP_PAGE] = L"";
+  EXPECT_EQ(RunApp(L"-?"), 0);
+  EXPECT_TRUE(shell.opened.empty());
+  EXPECT_TRUE(reporter.reported.empty());
 }
 
 TEST_F(ApplicationTest, AMalformedCommandLineSkipsEveryCheck) {

@@ -4,6 +4,10 @@
 // pictures from replaced ones, with their scales and sizes.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <array>
+#include <tuple>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -15,6 +19,7 @@
 #include "toolkit/picture_format.h"
 #include "tools/pack/base/pack_error.h"
 #include "tools/pack/codecs/picture_encoding.h"
+#include "tools/pack/codecs/png_decoding.h"
 #include "tools/pack/commands/operations.h"
 #include "tools/pack/pe/binary_layout.h"
 #include "tools/pack/pe/pe_image.h"
@@ -30,71 +35,9 @@ using testing::Bmp;
 using testing::InfoHeader;
 using testing::kInfoHeaderSize;
 
-// One image of an .ico file: its size in pixels and depth, or a PNG; its
-// header's compression and colour count; for a PNG, the size its header
-// gives (0: the image's own), and whether it has that header at all.
-struct IconImageShape {
-  int size;
-  int bitCount;
-  bool png = false;
-  std::uint32_t compression = 0;
-  std::uint32_t coloursUsed = 0;
-  int pngSize = 0;
-  bool pngHeader = true;
-};
-
-void AppendU32BigEndian(Bytes& bytes, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-// The image as the file holds it: header (height doubled: colour rows, then
-// mask rows), palette, colour rows, mask rows; or a PNG's signature and
-// header chunk (whose checksum nobody reads here) and some data.
-Bytes IconImage(const IconImageShape& shape) {
-  if (shape.png) {
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (shape.pngHeader) {
-      AppendU32BigEndian(png, 13);
-      png.insert(png.end(), {'I', 'H', 'D', 'R'});
-      const int side = shape.pngSize ? shape.pngSize : shape.size;
-      AppendU32BigEndian(png, static_cast<std::uint32_t>(side));
-      AppendU32BigEndian(png, static_cast<std::uint32_t>(side));
-      png.insert(png.end(), {8, 6, 0, 0, 0});
-    }
-    png.resize(png.size() + 40, 0x77);
-    return png;
-  }
-  Bytes image = InfoHeader(shape.size, shape.size * 2, shape.bitCount, shape.compression);
-  WriteU32(&image[32], shape.coloursUsed);
-  const auto pixels = static_cast<std::size_t>(shape.size);
-  const std::size_t colours = shape.bitCount <= 8 ? std::size_t{1} << shape.bitCount : 0;
-  const std::size_t colourStride = AlignUp(pixels * static_cast<std::size_t>(shape.bitCount) / 8, 4u);
-  const std::size_t maskStride = AlignUp((pixels + 7) / 8, 4u);
-  image.resize(kInfoHeaderSize + colours * 4 + (colourStride + maskStride) * pixels, static_cast<std::uint8_t>(shape.size));
-  return image;
-}
-
-Bytes Ico(const std::vector<IconImageShape>& shapes) {
-  Bytes file(6, 0);
-  WriteU16(&file[2], 1);
-  WriteU16(&file[4], static_cast<std::uint16_t>(shapes.size()));
-  Bytes images;
-  std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * shapes.size());
-  for (const IconImageShape& shape : shapes) {
-    const Bytes image = IconImage(shape);
-    Bytes entry(16, 0);
-    entry[0] = entry[1] = static_cast<std::uint8_t>(shape.size % 256);
-    WriteU16(&entry[4], 1);
-    WriteU16(&entry[6], static_cast<std::uint16_t>(shape.bitCount));
-    WriteU32(&entry[8], static_cast<std::uint32_t>(image.size()));
-    WriteU32(&entry[12], offset);
-    offset += static_cast<std::uint32_t>(image.size());
-    file.insert(file.end(), entry.begin(), entry.end());
-    images.insert(images.end(), image.begin(), image.end());
-  }
-  file.insert(file.end(), images.begin(), images.end());
-  return file;
-}
+using testing::Ico;
+using testing::IconImage;
+using testing::IconImageShape;
 
 const std::vector<IconImageShape> kGoodIcon = {{48, 32}, {32, 8}, {16, 4}};
 
@@ -110,7 +53,7 @@ Bytes DecodedPicture(const TypeMap& built, std::uint16_t id) {
   return Bytes(decoded->pixels.data(), decoded->pixels.data() + decoded->pixels.size());
 }
 
-// What ReadBitmapPixels gives for a Bmp(): the file's rows, bottom row
+// What ReadPicturePixels gives for a Bmp(): the file's rows, bottom row
 // first in the file, top row first here, unpadded.
 Bytes RowsOf(int width, int height) {
   const Bytes file = Bmp(width, height);
@@ -374,6 +317,149 @@ TEST_F(BrandingTest, AnInstallerWithTheAuthorsPicturesIsStillBuiltFromItsStubBut
   }
 }
 
+// A 32-bit .bmp of the banner's size as ImageMagick writes one from a PNG
+// with alpha (BITMAPV5HEADER, bit fields with an alpha mask), or as BI_RGB
+// with its fourth byte: the left half opaque red, the top of the right half
+// blue at 60 % (alpha 153), the rest transparent; |noAlpha| writes every
+// fourth byte 0, as tools that write no alpha do.
+Bytes Bmp32(bool bitFields, bool noAlpha = false) {
+  constexpr int kWidth = 634, kHeight = 78;
+  const std::uint32_t header = bitFields ? 124 : 40;
+  Bytes file(14 + header, 0);
+  file[0] = 'B';
+  file[1] = 'M';
+  WriteU32(&file[10], 14 + header);
+  WriteU32(&file[14], header);
+  WriteU32(&file[18], kWidth);
+  WriteU32(&file[22], kHeight);
+  WriteU16(&file[26], 1);
+  WriteU16(&file[28], 32);
+  WriteU32(&file[30], bitFields ? 3 : 0);
+  if (bitFields) {
+    WriteU32(&file[54], 0x00FF0000u);
+    WriteU32(&file[58], 0x0000FF00u);
+    WriteU32(&file[62], 0x000000FFu);
+    WriteU32(&file[66], 0xFF000000u);
+  }
+  for (int row = kHeight - 1; row >= 0; --row) {  // bottom row first
+    for (int x = 0; x < kWidth; ++x) {
+      std::uint32_t argb = x < 317 ? 0xFFFF0000u : row < 39 ? 0x990000FFu : 0x00123456u;
+      if (noAlpha) argb &= 0x00FFFFFFu;
+      file.resize(file.size() + 4);
+      WriteU32(&file[file.size() - 4], argb);
+    }
+  }
+  WriteU32(&file[2], static_cast<std::uint32_t>(file.size()));
+  return file;
+}
+
+Bytes Fixture(const std::string& name) {
+  return testing::FileBytes(fs::path(VARNOX_SOURCE_DIR) / "tests" / "unit" / "fixtures" / "pictures" / name);
+}
+
+// A PNG chunk of |file| at |offset| changed by |change|, its CRC made good
+// again so that what follows it is what gets read.
+Bytes WithChunkChanged(Bytes file, std::size_t offset, const std::function<void(Bytes&)>& change) {
+  const auto bigEndian = [&file](std::size_t at) {
+    return static_cast<std::uint32_t>(file[at]) << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
+  };
+  change(file);
+  const std::uint32_t length = bigEndian(offset);
+  const std::uint32_t crc = static_cast<std::uint32_t>(crc32(crc32(0, Z_NULL, 0), &file[offset + 4], length + 4));
+  for (int i = 0; i < 4; ++i) file[offset + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+  return file;
+}
+
+// Pictures with alpha, as authors have them: PNGs (made by ImageMagick:
+// tests/unit/fixtures/pictures) and 32-bit bitmaps, alpha composited over
+// the dialog's colour, and stored as the stub stores its own.
+TEST_F(BrandingTest, PngAndThirtyTwoBitPicturesAreCompositedOverTheDialogsColour) {
+  // Blue at alpha 153 over 240, 240, 240: blue, green, red.
+  const std::array<std::uint8_t, 3> red = {0, 0, 255}, blue = {249, 96, 96}, background = {240, 240, 240};
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::optional<std::array<std::uint8_t, 3>> left, topRight, bottomRight;  // none: not checked
+  } cases[] = {
+      {"PNG, RGBA", Fixture("banner-rgba.png"), red, blue, background},
+      // ImageMagick keeps one bit of alpha in a palette: the blue is either.
+      {"PNG, palette with tRNS", Fixture("banner-palette.png"), red, std::nullopt, background},
+      {"BMP, bit fields with alpha", Bmp32(true), red, blue, background},
+      {"BMP, BI_RGB with alpha", Bmp32(false), red, blue, background},
+      {"BMP, BI_RGB without alpha", Bmp32(false, true), red, std::array<std::uint8_t, 3>{255, 0, 0},
+       std::array<std::uint8_t, 3>{0x56, 0x34, 0x12}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    options.branding.banner = GivenFile{Picture("banner.pic", c.file), "--banner"};
+    fs::remove(options.output);
+    Build(options);
+    const Bytes pixels = DecodedPicture(Built(), 130);
+    ASSERT_EQ(pixels.size(), 634u * 78u * 3u);
+    const auto at = [&pixels](int x, int y) {
+      const std::size_t offset = (static_cast<std::size_t>(y) * 634 + static_cast<std::size_t>(x)) * 3;
+      return std::array<std::uint8_t, 3>{pixels[offset], pixels[offset + 1], pixels[offset + 2]};
+    };
+    for (const auto& [x, y, expected] : {std::tuple{10, 10, c.left}, std::tuple{400, 10, c.topRight},
+                                         std::tuple{400, 60, c.bottomRight}}) {
+      if (expected) {
+        EXPECT_EQ(at(x, y), *expected) << x << ", " << y;
+      }
+    }
+  }
+  // A 16-bit grey PNG decodes too: grey, one value a pixel.
+  options.branding.banner = GivenFile{Picture("banner.pic", Fixture("banner-grey16.png")), "--banner"};
+  Build(options);
+  const Bytes grey = DecodedPicture(Built(), 130);
+  ASSERT_EQ(grey.size(), 634u * 78u * 3u);
+  for (std::size_t i = 0; i < grey.size(); i += 3) ASSERT_TRUE(grey[i] == grey[i + 1] && grey[i] == grey[i + 2]) << i;
+}
+
+TEST_F(BrandingTest, MalformedPngsAreRefusedWithTheirReason) {
+  const Bytes png = Fixture("banner-rgba.png");
+  constexpr std::size_t kHeader = 8;  // the IHDR chunk, right behind the signature
+  std::size_t idat = kHeader;
+  while (std::string(png.begin() + static_cast<std::ptrdiff_t>(idat + 4), png.begin() + static_cast<std::ptrdiff_t>(idat + 8)) != "IDAT") {
+    idat += 12 + (static_cast<std::size_t>(png[idat]) << 24 | png[idat + 1] << 16 | png[idat + 2] << 8 | png[idat + 3]);
+  }
+  Bytes badCrc = png;
+  badCrc[idat + 10] ^= 1;
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* reason;
+  } cases[] = {
+      {"another size", Fixture("small.png"), "the picture is 16 x 16 pixels; it must be 634 x 78"},
+      {"interlaced", Fixture("banner-interlaced.png"), "an interlaced PNG; save it without interlacing"},
+      {"without its end", Bytes(png.begin(), png.end() - 12), "the PNG ends before its last chunk (IEND)"},
+      {"cut in a chunk", Bytes(png.begin(), png.end() - 20), "a PNG chunk runs past the end of the file"},
+      {"a damaged chunk", badCrc, "the PNG's IDAT chunk fails its CRC (damaged)"},
+      {"a colour type of none", WithChunkChanged(png, kHeader, [](Bytes& f) { f[kHeader + 8 + 9] = 5; }),
+       "a PNG of colour type 5 at 8 bits, which the format does not have"},
+      {"a damaged stream", WithChunkChanged(png, idat, [idat](Bytes& f) { f[idat + 8] = 0xFF; }),
+       "the PNG's image data is damaged"},
+      {"a stream cut short", WithChunkChanged(png, idat, [idat](Bytes& f) {
+         const std::uint32_t length = static_cast<std::uint32_t>(f[idat + 2]) << 8 | f[idat + 3];
+         f.erase(f.begin() + static_cast<std::ptrdiff_t>(idat + 8 + length / 2),
+                 f.begin() + static_cast<std::ptrdiff_t>(idat + 8 + length));
+         f[idat + 2] = static_cast<std::uint8_t>((length / 2) >> 8);
+         f[idat + 3] = static_cast<std::uint8_t>(length / 2);
+       }),
+       "the PNG's image data"},
+      {"no header first", Bytes(kPngSignature, kPngSignature + 8), "the PNG ends before its last chunk"},
+  };
+  for (const Case& c : cases) {
+    options.branding.banner = GivenFile{Picture("banner.png", c.file), "--banner"};
+    try {
+      Build(options);
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const PackError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << c.name << ": " << error.what();
+    }
+    EXPECT_FALSE(fs::exists(options.output)) << c.name;
+  }
+}
+
 TEST_F(BrandingTest, PicturesTheWindowsAreNotLaidOutForAreRefusedByName) {
   Bytes truncated = Bmp(634, 78);
   truncated.resize(truncated.size() - 10);
@@ -387,10 +473,10 @@ TEST_F(BrandingTest, PicturesTheWindowsAreNotLaidOutForAreRefusedByName) {
   } cases[] = {
       {"banner too small", Bmp(600, 78), {}, {}, "--banner"},
       {"splash of the banner's size", {}, Bmp(634, 78), {}, "it must be 425 x 208"},
-      {"8-bit banner", Bmp(634, 78, 8), {}, {}, "8 bits per pixel; it must be uncompressed with 24"},
+      {"8-bit banner", Bmp(634, 78, 8), {}, {}, "8 bits per pixel; it must be uncompressed with 24 or 32 bits per pixel, or a PNG"},
       {"compressed banner", Bmp(634, 78, 24, false, 1), {}, {}, "compressed"},
       {"truncated banner", truncated, {}, {}, "ends before the picture does"},
-      {"not a bitmap", Bytes{'G', 'I', 'F', '8', '9', 'a'}, {}, {}, "not a .bmp file"},
+      {"not a bitmap", Bytes{'G', 'I', 'F', '8', '9', 'a'}, {}, {}, "not a .bmp or .png file"},
       {"200 % banner a row short", Bmp(634, 78), {}, {}, "--banner-2x", Bmp(1268, 155)},
       {"200 % banner of the 100 % size", Bmp(634, 78), {}, {}, "it must be 1268 x 156", Bmp(634, 78)},
       {"200 % splash of the 100 % size", {}, Bmp(425, 208), {}, "--splash-2x", {}, Bmp(425, 208)},

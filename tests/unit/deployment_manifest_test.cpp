@@ -47,7 +47,8 @@ class DeploymentManifestTest : public ::testing::Test {
  protected:
   // An installer whose own manifest asks for |level| and whose build says
   // whether administrator rights are needed.
-  fs::path Installer(bool is64, const std::string& level, const char* adminRequired) {
+  fs::path Installer(bool is64, const std::string& level, const char* adminRequired,
+                     const std::string& programType = "x86") {
     testing::PeLayout layout;
     layout.is64 = is64;
     layout.resources[ResourceKey::Id(kTypeManifest)][ResourceKey::Id(1)][0x409] = ResourceData::FromBytes(
@@ -57,9 +58,11 @@ class DeploymentManifestTest : public ::testing::Test {
     const fs::path payload = dir / "payload";
     fs::create_directories(payload);
     std::ofstream(payload / "setup.exe") << "program";
-    const fs::path installer = dir / (level + (is64 ? "64" : "32") + ".exe");
-    const Outcome built = Pack({"build", "--stub", stub.string(), "-o", installer.string(), "--payload",
-                                payload.string(), "--set", std::string("145=") + adminRequired});
+    const fs::path installer = dir / (level + (is64 ? "64" : "32") + programType + ".exe");
+    const Outcome built = Pack(testing::NamedBuild({"build", "--stub", stub.string(), "-o", installer.string(),
+                                                    "--payload", payload.string(), "--set",
+                                                    std::string("145=") + adminRequired, "--set",
+                                                    "0=" + programType}));
     EXPECT_EQ(built.status, 0) << built.err;
     return installer;
   }
@@ -92,13 +95,25 @@ TEST_F(DeploymentManifestTest, TheWingetManifestHoldsOnlyWhatTheSchemaAllows) {
     const char* admin;
     std::string architecture;
     std::optional<std::string> elevation;
+    std::string programType = "x86";
   } cases[] = {
       {false, "requireAdministrator", "1", "x86", "elevatesSelf"},
       {true, "asInvoker", "1", "x64", "elevationRequired"},
       {false, "asInvoker", "0", "x86", std::nullopt},
+      // The program's machines, not the bootstrapper's: an x86 installer
+      // of a 64-bit program installs on 64-bit Windows only.
+      {false, "asInvoker", "1", "x64", "elevationRequired", "x64"},
+      {false, "asInvoker", "1", "x64", "elevationRequired", "X64"},
+      {false, "asInvoker", "1", "x86", "elevationRequired", "x32Only"},
+      {false, "asInvoker", "1", "neutral", "elevationRequired", "Any"},
+      {false, "asInvoker", "1", "neutral", "elevationRequired", "arm"},
+      // An x64 installer starts on 64-bit Windows only, whatever it runs.
+      {true, "asInvoker", "1", "x64", "elevationRequired", "x86"},
+      {true, "asInvoker", "1", "x64", "elevationRequired", "Any"},
   };
   for (const Case& c : cases) {
-    const fs::path installer = Installer(c.is64, c.level, c.admin);
+    SCOPED_TRACE((c.is64 ? "x64 stub, program type " : "x86 stub, program type ") + c.programType);
+    const fs::path installer = Installer(c.is64, c.level, c.admin, c.programType);
     const Outcome written = Pack({"manifest", installer.string(), "--winget", "--id", "Quelby.Setup",
                                   "--package-version", "2.0", "--url", "https://example.test/setup.exe"});
     ASSERT_EQ(written.status, 0) << written.err;
@@ -151,6 +166,70 @@ TEST_F(DeploymentManifestTest, TheWingetManifestHoldsOnlyWhatTheSchemaAllows) {
     EXPECT_EQ(entry["InstallerUrl"].as<std::string>(), "https://example.test/setup.exe");
     EXPECT_EQ(entry["InstallerSha256"].as<std::string>(), Sha256OfFile(installer));
     EXPECT_TRUE(std::regex_match(entry["InstallerSha256"].as<std::string>(), std::regex("[A-Fa-f0-9]{64}")));
+  }
+}
+
+// The three files winget reads: the version and default-locale manifests
+// name the same package as the installer manifest, the locale's its
+// PackageName from the installer's product name.
+TEST_F(DeploymentManifestTest, TheWingetManifestsAreTheVersionLocaleAndInstallerFiles) {
+  const fs::path installer = Installer(false, "requireAdministrator", "1", "x64");
+  const fs::path folder = dir / "manifests";
+  const Outcome written =
+      Pack({"manifest", installer.string(), "--winget", "--id", "Quelby.Setup", "--package-version", "2.0", "--url",
+            "https://example.test/setup.exe", "--publisher", "Quelby Ltd", "--license", "Proprietary",
+            "--short-description", "Sets Quelby up.", "--locale", "de-DE", "-o", folder.string()});
+  ASSERT_EQ(written.status, 0) << written.err;
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"Quelby.Setup.yaml", "Quelby.Setup.locale.de-DE.yaml",
+                                          "Quelby.Setup.installer.yaml"}));
+  const auto load = [&folder](const char* name) {
+    std::ifstream in(folder / name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return YAML::Load(text.str());
+  };
+  const YAML::Node version = load("Quelby.Setup.yaml");
+  const YAML::Node locale = load("Quelby.Setup.locale.de-DE.yaml");
+  const YAML::Node installerManifest = load("Quelby.Setup.installer.yaml");
+  for (const YAML::Node& manifest : {version, locale, installerManifest}) {
+    EXPECT_EQ(manifest["PackageIdentifier"].as<std::string>(), "Quelby.Setup");
+    EXPECT_EQ(manifest["PackageVersion"].as<std::string>(), "2.0");
+    EXPECT_EQ(manifest["ManifestVersion"].as<std::string>(), "1.6.0");
+  }
+  EXPECT_EQ(version["ManifestType"].as<std::string>(), "version");
+  EXPECT_EQ(version["DefaultLocale"].as<std::string>(), "de-DE");
+  EXPECT_EQ(locale["ManifestType"].as<std::string>(), "defaultLocale");
+  EXPECT_EQ(locale["PackageLocale"].as<std::string>(), "de-DE");
+  EXPECT_EQ(locale["Publisher"].as<std::string>(), "Quelby Ltd");
+  EXPECT_EQ(locale["PackageName"].as<std::string>(), testing::kProductName);
+  EXPECT_EQ(locale["License"].as<std::string>(), "Proprietary");
+  EXPECT_EQ(locale["ShortDescription"].as<std::string>(), "Sets Quelby up.");
+  EXPECT_EQ(installerManifest["ManifestType"].as<std::string>(), "installer");
+  EXPECT_EQ(installerManifest["Installers"][0]["Architecture"].as<std::string>(), "x64");
+
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* reason;
+  } cases[] = {
+      {{"--publisher", "Q", "--license", "Proprietary", "--short-description", "Sets it up."}, 1, "--publisher \"Q\""},
+      {{"--publisher", "Quelby", "--license", "MIT", "--short-description", "A\nB"}, 1, "--short-description"},
+      {{"--publisher", "Quelby", "--license", "MIT", "--short-description", "Sets.", "--locale", "english"}, 1,
+       "--locale \"english\""},
+      {{"--publisher", "Quelby", "--license", "MIT"}, 2, "--short-description"},
+      {{"--license", "MIT"}, 2, "--publisher"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"manifest", installer.string(), "--winget", "--id", "Quelby.Other",
+                                     "--package-version", "2.0", "--url", "https://example.test/setup.exe",
+                                     "-o", (dir / "refused").string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome outcome = Pack(args);
+    EXPECT_EQ(outcome.status, c.status) << c.reason << outcome.err;
+    EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << outcome.err;
+    EXPECT_FALSE(fs::exists(dir / "refused" / "Quelby.Other.yaml")) << c.reason;
   }
 }
 

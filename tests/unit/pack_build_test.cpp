@@ -1,5 +1,6 @@
 // varnox-pack build: what it writes, and the inputs and outputs it refuses.
 #include "tests/unit/pack_fixture.h"
+#include "tools/pack/resources/program_machine.h"
 
 namespace varnox::pack {
 namespace {
@@ -337,6 +338,101 @@ TEST_F(PackTest, AnInstallerKeepsTheStubsRelocationsAndEveryResourceABuildDoesNo
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace varnox::pack
+
+namespace varnox::pack {
+namespace {
+
+// A program as the payload's: native or .NET (with its CLR header's
+// flags), for a machine.
+Bytes ProgramImage(bool is64, std::uint16_t machine, std::optional<std::uint32_t> clrFlags, const fs::path& scratch) {
+  testing::PeLayout layout;
+  layout.is64 = is64;
+  testing::WritePe(scratch, layout);
+  Bytes image = FileBytes(scratch);
+  WriteU16(&image[0x44], machine);
+  if (clrFlags) {
+    const PeImage pe(scratch);
+    const Section& text = pe.sections().front();
+    constexpr std::uint32_t kClrAt = 0x100;  // inside .text
+    WriteU32(&image[pe.directoryOffset(14)], text.virtualAddress + kClrAt);
+    WriteU32(&image[pe.directoryOffset(14) + 4], 72);
+    std::uint8_t* clr = &image[text.rawOffset + kClrAt];
+    WriteU32(clr, 72);
+    WriteU32(clr + 16, *clrFlags);
+  }
+  return image;
+}
+
+// The installer decides by its program type alone how to start the
+// program: a type the program's own header contradicts is warned of.
+TEST_F(PackTest, AProgramTypeTheProgramsHeaderContradictsIsWarnedOf) {
+  constexpr std::uint32_t kIlOnly = 0x1, k32BitRequired = 0x2, k32BitPreferred = 0x20000;
+  struct Case {
+    const char* name;
+    bool is64;
+    std::uint16_t machine;
+    std::optional<std::uint32_t> clr;
+    const char* programType;  // null: the stub's own (none in this stub: Any)
+    const char* warning;      // null: none
+  } cases[] = {
+      {"64-bit as x86", true, 0x8664, std::nullopt, "x86", "is a 64-bit program, but the installer has program type \"x86\""},
+      {"64-bit as Any", true, 0x8664, std::nullopt, "Any", "on 32-bit Windows it cannot start it"},
+      {"64-bit as the stub's", true, 0x8664, std::nullopt, nullptr, "program type \"\""},
+      {"64-bit as x64", true, 0x8664, std::nullopt, "x64", nullptr},
+      {"64-bit .NET as x32Only", true, 0x8664, kIlOnly, "x32Only", "is a 64-bit .NET program"},
+      {"32-bit as x64", false, 0x14C, std::nullopt, "x64", "is a 32-bit program, but the installer has program type \"x64\""},
+      {"32-bit as x86", false, 0x14C, std::nullopt, "x86", nullptr},
+      {"32-bit as Any", false, 0x14C, std::nullopt, "Any", nullptr},
+      {"32-bit .NET as x64", false, 0x14C, kIlOnly | k32BitRequired, "x64", "is a 32-bit .NET program"},
+      {"mixed-mode .NET as x64", false, 0x14C, 0u, "x64", "is a 32-bit .NET program"},
+      {"AnyCPU .NET as x64", false, 0x14C, kIlOnly, "x64", "a .NET program for any processor"},
+      {"AnyCPU 32-bit preferred as x64", false, 0x14C, kIlOnly | k32BitRequired | k32BitPreferred, "x64",
+       "a .NET program for any processor"},
+      {"AnyCPU .NET as Any", false, 0x14C, kIlOnly, "Any", nullptr},
+      {"AnyCPU .NET as x86", false, 0x14C, kIlOnly, "x86", nullptr},
+      {"ARM64 as Any", true, 0xAA64, std::nullopt, "Any", "built for machine 0xAA64"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuildOptions options = PlainBuild();
+    testing::WriteBytes(dir / "payload" / "setup.exe", ProgramImage(c.is64, c.machine, c.clr, dir / "scratch.exe"));
+    if (c.programType) options.strings[0] = c.programType;
+    fs::remove(options.output);
+    std::ostringstream warnings;
+    Build(options, nullptr, &warnings);
+    if (c.warning) {
+      EXPECT_NE(warnings.str().find(std::string("warning: the program setup.exe ")), std::string::npos) << warnings.str();
+      EXPECT_NE(warnings.str().find(c.warning), std::string::npos) << warnings.str();
+    } else {
+      EXPECT_EQ(warnings.str(), "");
+    }
+    EXPECT_TRUE(fs::exists(options.output)) << "a warning, not a refusal";
+  }
+  // A program that is no PE image says nothing of its machine.
+  BuildOptions options = PlainBuild();
+  options.strings[0] = "x64";
+  std::ostringstream warnings;
+  Build(options, nullptr, &warnings);
+  EXPECT_EQ(warnings.str(), "");
+}
+
+// Every read of a program's header stays within what it holds.
+TEST(ProgramMachineTest, CutOrCraftedHeadersAreReadWithinTheirBytes) {
+  const fs::path dir = testing::TempDir("ProgramMachineTest");
+  Bytes image = ProgramImage(false, 0x14C, 0x1u, dir / "p.exe");
+  ASSERT_EQ(ReadProgramBuild(image.data(), image.size())->machine, ProgramMachine::kAnyCpu);
+  for (std::size_t size = 0; size < image.size(); size += 7) {
+    const auto build = ReadProgramBuild(image.data(), size);  // must not read past |size|
+    if (build) {
+      EXPECT_NE(build->machine, ProgramMachine::kX64);
+    }
+  }
+  WriteU32(&image[0x3C], 0xFFFFFFF0u);  // the PE header beyond the file
+  EXPECT_FALSE(ReadProgramBuild(image.data(), image.size()));
 }
 
 }  // namespace

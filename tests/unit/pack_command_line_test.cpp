@@ -67,8 +67,8 @@ TEST_F(PackCommandLineTest, ExitStatusesAndMessagesFollowConvention) {
       {{"build", "--stub", "s.exe", "-o", "o.exe"}, 2, "build needs --payload", true},
       {{"build", "--dotnet", "9.9=0"}, 2, "--dotnet: unknown row \"9.9\"", true},
       {{"inspect"}, 2, "installer is required", true},
-      {{"build", "--stub", (dir / "none.exe").string(), "-o", (dir / "o.exe").string(), "--payload",
-        (dir / "project" / "payload").string()},
+      {testing::NamedBuild({"build", "--stub", (dir / "none.exe").string(), "-o", (dir / "o.exe").string(),
+                            "--payload", (dir / "project" / "payload").string()}),
        1, "no such file", false},
   };
   for (const Case& c : cases) {
@@ -88,7 +88,7 @@ TEST_F(PackCommandLineTest, AProjectFileBuildsFromItsOwnFolderAndFlagsOverrideIt
   Write(dir / "project" / "installer.json", R"({
     "payload": "payload", "program": "sub/Setup.exe", "productName": "From the file", "diskMB": 250,
     "adminRequired": false, "dotnet": {"3.5": 1, "4.0-full": -1}, "strings": {"500": "custom"},
-    "infoText": "<info/>"
+    "infoText": "<info/>", "helpUrl": "https://help.test/from-the-file"
   })");
   const fs::path output = dir / "out.exe";
   const Outcome built = Pack({"build", "--config", (dir / "project" / "installer.json").string(), "--stub",
@@ -138,14 +138,24 @@ TEST_F(PackCommandLineTest, FlagsAndProjectFileKeysAcceptAndRefuseTheSameValues)
        IDS_LINK_DOTNET_45, nullptr},
       {{"--help-url", "https://help.test/"}, R"({"helpUrl": "https://help.test/"})", IDS_HELP_PAGE,
        u"https://help.test/"},
+      {{"--help-url", "none"}, R"({"helpUrl": null})", IDS_HELP_PAGE, u""},
+      {{"--help-url", ""}, R"({"helpUrl": ""})", IDS_HELP_PAGE, nullptr},
   };
   const fs::path output = dir / "out.exe";
   const std::vector<std::string> build = {"build", "--stub", stub.string(), "-o", output.string(), "--payload",
                                           (dir / "project" / "payload").string()};
+  // What every build names, where the case does not give it.
+  const nlohmann::json named = {{"productName", testing::kProductName}, {"helpUrl", testing::kHelpUrl}};
+  Write(dir / "named.json", named.dump());
   for (const Case& c : cases) {
     const std::string name = c.flag[0] + " " + c.flag[1];
-    Write(dir / "settings.json", c.json);
+    nlohmann::json settings = nlohmann::json::parse(c.json);
+    for (const auto& [key, value] : named.items()) {
+      if (!settings.contains(key)) settings[key] = value;
+    }
+    Write(dir / "settings.json", settings.dump());
     std::vector<std::string> byFlag = build;
+    byFlag.insert(byFlag.end(), {"--config", (dir / "named.json").string()});
     byFlag.insert(byFlag.end(), c.flag.begin(), c.flag.end());
     std::vector<std::string> byKey = build;
     byKey.insert(byKey.end(), {"--config", (dir / "settings.json").string()});
@@ -159,8 +169,9 @@ TEST_F(PackCommandLineTest, FlagsAndProjectFileKeysAcceptAndRefuseTheSameValues)
       }
       ASSERT_EQ(outcome.status, 0) << name << ": " << outcome.err;
       const auto strings = Strings(output);
-      ASSERT_TRUE(strings.count(c.id)) << name;
-      EXPECT_EQ(strings.at(c.id), c.entry) << name;
+      const auto entry = strings.find(c.id);
+      EXPECT_EQ(entry == strings.end() ? std::u16string() : entry->second, c.entry) << name;
+      EXPECT_TRUE(entry != strings.end() || *c.entry == u'\0') << name;
     }
   }
 }
@@ -192,6 +203,12 @@ TEST_F(PackCommandLineTest, ProjectFilesWithUnknownKeysOrWrongTypesAreRefusedByK
       {R"({"strings": {" 1": "a"}})", "strings. 1: a string-table id is a number"},
       {R"({"strings": {"1 ": "a"}})", "strings.1 : a string-table id is a number"},
       {R"({"productName": ""})", "productName: empty"},
+      {R"({"helpUrl": ""})", "helpUrl: empty; give the address, or none"},
+      {R"({"helpUrl": 7})", "helpUrl: expected a string, or null for no help page"},
+      {R"({"helpUrl": [null]})", "helpUrl: expected a string, or null for no help page"},
+      {R"({"arch": "arm"})", "arch: expected x86 or x64, not \"arm\""},
+      {R"({"arch": 64})", "arch: expected a string"},
+      {R"({"output": 1})", "output: expected a string"},
       {R"({"productName": "R\u0000D"})", R"(productName: holds a NUL character: "R\x00D")"},
       {R"({"payload": "project/payload\u0000/../none"})", R"(holds a NUL character: "project/payload\x00/../none")"},
       {R"({"strings": {"1\u0000\u001b[2J": "a"}})", R"(strings.1\x00\x1B[2J: a string-table id is a number)"},
@@ -203,8 +220,9 @@ TEST_F(PackCommandLineTest, ProjectFilesWithUnknownKeysOrWrongTypesAreRefusedByK
   };
   for (const Case& c : cases) {
     Write(dir / "bad.json", c.json);
-    const Outcome outcome = Pack({"build", "--config", (dir / "bad.json").string(), "--stub", stub.string(), "-o",
-                                  (dir / "out.exe").string(), "--payload", (dir / "project" / "payload").string()});
+    const Outcome outcome =
+        Pack(testing::NamedBuild({"build", "--config", (dir / "bad.json").string(), "--stub", stub.string(), "-o",
+                                  (dir / "out.exe").string(), "--payload", (dir / "project" / "payload").string()}));
     EXPECT_EQ(outcome.status, 1) << c.json;
     EXPECT_NE(outcome.err.find("bad.json: "), std::string::npos) << c.json << outcome.err;
     EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << c.json << outcome.err;
@@ -222,10 +240,10 @@ TEST_F(PackCommandLineTest, PicturesAtBothScalesComeFromFlagsOrTheProjectFile) {
   const fs::path output = dir / "out.exe";
   auto inspected = [&] { return Pack({"inspect", output.string()}).out; };
 
-  const Outcome flags = Pack({"build", "--stub", stub.string(), "-o", output.string(), "--payload",
-                              (dir / "project" / "payload").string(), "--banner", (dir / "project" / "b.bmp").string(),
-                              "--banner-2x", (dir / "project" / "b2.bmp").string(), "--splash",
-                              (dir / "project" / "s.bmp").string()});
+  const Outcome flags = Pack(testing::NamedBuild(
+      {"build", "--stub", stub.string(), "-o", output.string(), "--payload", (dir / "project" / "payload").string(),
+       "--banner", (dir / "project" / "b.bmp").string(), "--banner-2x", (dir / "project" / "b2.bmp").string(),
+       "--splash", (dir / "project" / "s.bmp").string()}));
   ASSERT_EQ(flags.status, 0) << flags.err;
   EXPECT_EQ(flags.err, "warning: --splash " + (dir / "project" / "s.bmp").string() +
                            ": no 200 % splash beside it, so the installer enlarges this one on screens above 100 % "
@@ -238,8 +256,8 @@ TEST_F(PackCommandLineTest, PicturesAtBothScalesComeFromFlagsOrTheProjectFile) {
 
   Write(dir / "project" / "installer.json", R"({"payload": "payload", "pictures": {
     "banner": "b.bmp", "banner2x": "b2.bmp", "splash": "s.bmp", "splash2x": "s2.bmp"}})");
-  const Outcome file = Pack({"build", "--config", (dir / "project" / "installer.json").string(), "--stub",
-                             stub.string(), "-o", output.string()});
+  const Outcome file = Pack(testing::NamedBuild({"build", "--config", (dir / "project" / "installer.json").string(),
+                                                 "--stub", stub.string(), "-o", output.string()}));
   ASSERT_EQ(file.status, 0) << file.err;
   EXPECT_EQ(file.err, "");
   EXPECT_NE(inspected().find("splash 200 % (picture 233)\t850 x 416\treplaced by the build"), std::string::npos)
@@ -260,7 +278,8 @@ TEST_F(PackCommandLineTest, InspectJsonOfAnInstallerBuildsItAgain) {
   const fs::path tagged = dir / "tagged.exe";
   ASSERT_EQ(Pack({"build", "--stub", first.string(), "-o", tagged.string(), "--payload",
                   (dir / "project" / "payload").string(), "--program", "sub/Setup.exe", "--info",
-                  (dir / "info.xml").string()})
+                  (dir / "info.xml").string(), "--product-name", "Qu\xC3\xA9lby", "--help-url",
+                  "https://example.test/help"})
                 .status,
             0);
 

@@ -1,6 +1,7 @@
 // varnox-pack inspect: what it shows of an installer, and what it refuses
 // to read.
 #include "tests/unit/pack_fixture.h"
+#include "tools/pack/codecs/signer_names.h"
 
 namespace varnox::pack {
 namespace {
@@ -155,6 +156,78 @@ TEST_F(PackTest, WhatNoInstallerHoldsIsRefusedNamingTheResourceAndTheLimit) {
     }
     ExpectRefusal([&] { Inspect(dir / "case.exe", false, shown); }, c.reason, c.name);
     ExpectRefusal([&] { Inspect(dir / "case.exe", false, shown); }, (dir / "case.exe").string() + ": ", c.name);
+  }
+}
+
+// A fake stub signed by osslsigncode with a leaf certificate (O=Quelby Ltd,
+// CN=Quelby Ltée Signing, serial 0x0102030405) that a CA (O=Varnox,
+// CN=Varnox Fixture CA) issued; both certificates are in the signature:
+//   openssl req -x509 ... -subj "/O=Varnox/CN=Varnox Fixture CA" -set_serial 7
+//   openssl x509 -req ... -CA ca.pem -set_serial 0x0102030405 (extendedKeyUsage=codeSigning)
+//   osslsigncode sign -certs leaf.pem -ac ca.pem -key leaf.key -n Fixture -in stub.exe -out signed.exe
+const fs::path kSignedFixture = fs::path(VARNOX_SOURCE_DIR) / "tests" / "unit" / "fixtures" / "signed-by-fixture-ca.exe";
+
+// The SignedData of the fixture's certificate table.
+Bytes SignedDataOf(const fs::path& file) {
+  const PeImage image(file);
+  const DataDirectory table = image.directory(kDirectorySecurity);
+  const Bytes header = image.ReadAt(table.rva, 8);
+  return image.ReadAt(table.rva + 8, ReadU32(&header[0]) - 8);
+}
+
+TEST_F(PackTest, InspectNamesWhoSignedAndIssuedTheSigningCertificate) {
+  std::ostringstream text;
+  Inspect(kSignedFixture, false, text);
+  EXPECT_NE(text.str().find("signed by \"Quelby Lt\xC3\xA9" "e Signing\" (issued by \"Varnox Fixture CA\""),
+            std::string::npos)
+      << text.str();
+  std::ostringstream json;
+  Inspect(kSignedFixture, true, json);
+  const auto signer = nlohmann::json::parse(json.str())["inspected"]["certificateTable"]["signer"];
+  EXPECT_EQ(signer["subject"], "Quelby Lt\xC3\xA9" "e Signing");
+  EXPECT_EQ(signer["issuer"], "Varnox Fixture CA");
+
+  // Tagging grows the entry behind its SignedData: the signer stays.
+  MakeFile(dir / "tag.xml", "<tag/>");
+  Tag(kSignedFixture, dir / "tag.xml", dir / "tagged.exe");
+  std::ostringstream tagged;
+  Inspect(dir / "tagged.exe", false, tagged);
+  EXPECT_NE(tagged.str().find("(issued by \"Varnox Fixture CA\""), std::string::npos) << tagged.str();
+}
+
+// Every cut of the SignedData, and every byte of it changed, is read within
+// its bytes: the signer, or a reason.
+TEST_F(PackTest, ADamagedSignatureGivesAReasonAndIsReadWithinItsBytes) {
+  const Bytes signedData = SignedDataOf(kSignedFixture);
+  ASSERT_TRUE(std::holds_alternative<SignerNames>(ReadSignerNames(signedData)));
+  // The entry is padded to 8 bytes behind the ContentInfo (30 82 LL LL).
+  const std::size_t contentInfo = 4 + (std::size_t{signedData[2]} << 8 | signedData[3]);
+  ASSERT_LE(contentInfo, signedData.size());
+  for (std::size_t size = 0; size < contentInfo; size += 3) {
+    const Bytes cut(signedData.begin(), signedData.begin() + static_cast<std::ptrdiff_t>(size));
+    const auto read = ReadSignerNames(cut);
+    EXPECT_TRUE(std::holds_alternative<std::string>(read)) << "cut at " << size;
+  }
+  for (std::size_t at = 0; at < signedData.size(); at += 5) {
+    Bytes changed = signedData;
+    changed[at] ^= 0xA5;
+    ReadSignerNames(changed);  // any answer, read within |changed| (the sanitizers watch)
+  }
+  struct Case {
+    std::size_t at;
+    std::uint8_t value;
+    const char* reason;
+  } cases[] = {
+      {0, 0x31, "not a DER ContentInfo"},
+      {1, 0x80, "not a DER ContentInfo"},  // an indefinite length: BER, not DER
+      {14, 0x03, "not PKCS#7 SignedData"},  // the content type's last arc: envelopedData
+  };
+  for (const Case& c : cases) {
+    Bytes changed = signedData;
+    changed[c.at] = c.value;
+    const auto read = ReadSignerNames(changed);
+    ASSERT_TRUE(std::holds_alternative<std::string>(read)) << c.reason;
+    EXPECT_EQ(std::get<std::string>(read), c.reason);
   }
 }
 

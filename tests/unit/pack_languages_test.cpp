@@ -90,6 +90,7 @@ class PackLanguagesTest : public ::testing::Test {
     std::vector<std::string> line = {"build", "--stub", stub.string(), "-o", out.string(), "--payload",
                                      (dir / "payload").string()};
     line.insert(line.end(), args.begin(), args.end());
+    line = testing::NamedBuild(std::move(line));
     std::ostringstream output, errors;
     const int status = RunPacker(line, output, errors, toolFolder);
     return {status, output.str(), errors.str()};
@@ -431,8 +432,8 @@ TEST_F(PackLanguagesTest, AProjectFileNamesTranslationsRelativeToItselfAndTheCom
   other["texts"]["button.cancel"]["text"] = "Schlie\u00DFen";
   const std::string config = (dir / "project" / "installer.json").string();
   const testing::PackerRun run = testing::RunPackerCommand(
-      {"build", "--stub", stub.string(), "-o", out.string(), "--config", config, "--language",
-       "de=" + File("other.json", other)});
+      testing::NamedBuild({"build", "--stub", stub.string(), "-o", out.string(), "--config", config, "--language",
+       "de=" + File("other.json", other)}));
   ASSERT_EQ(run.status, 0) << run.err;
   const TypeMap types = ReadResourceTree(PeImage(out));
   EXPECT_EQ(BlockEntries(types, 11, 0x000C).at(IDS_UI_CANCEL), u"Annuler");
@@ -442,16 +443,50 @@ TEST_F(PackLanguagesTest, AProjectFileNamesTranslationsRelativeToItselfAndTheCom
   // Refusals name the project file and the key.
   Write(dir / "project" / "bad.json", R"({"payload": "../payload", "languages": {"fr": 7}})");
   const testing::PackerRun bad = testing::RunPackerCommand(
-      {"build", "--stub", stub.string(), "-o", (dir / "bad.exe").string(), "--config",
-       (dir / "project" / "bad.json").string()});
+      testing::NamedBuild({"build", "--stub", stub.string(), "-o", (dir / "bad.exe").string(), "--config",
+       (dir / "project" / "bad.json").string()}));
   EXPECT_NE(bad.err.find("bad.json: languages.fr: expected a translation file"), std::string::npos) << bad.err;
   Write(dir / "project" / "mixed.json", R"({"payload": "../payload", "languages": {"de": "texts/fr.json"}})");
   const testing::PackerRun mixed = testing::RunPackerCommand(
-      {"build", "--stub", stub.string(), "-o", (dir / "bad.exe").string(), "--config",
-       (dir / "project" / "mixed.json").string()});
+      testing::NamedBuild({"build", "--stub", stub.string(), "-o", (dir / "bad.exe").string(), "--config",
+       (dir / "project" / "mixed.json").string()}));
   EXPECT_NE(mixed.err.find("mixed.json: languages.de: language: the file is in \"fr\""), std::string::npos)
       << mixed.err;
   EXPECT_FALSE(fs::exists(dir / "bad.exe"));
+}
+
+// A text that is the English (or the default language's) word for word was
+// filled in, or never translated: inspect names it rather than calling the
+// language whole.
+TEST_F(PackLanguagesTest, InspectNamesTheTextsThatAreTheEnglishOrTheDefaultLanguages) {
+  const auto marked = [](const char* language, const char* mark) {
+    Json file = Json::parse(TranslationTemplate());
+    file["language"] = language;
+    for (auto& [key, text] : file["texts"].items()) text["text"] = mark + text["english"].get<std::string>();
+    return file;
+  };
+  Json german = marked("de", "D");
+  german["texts"]["button.cancel"]["text"] = german["texts"]["button.cancel"]["english"];
+  Json french = marked("fr", "F");
+  french["texts"].erase("button.no");
+  const testing::PackerRun built = Build({"--language", "de=" + File("de-marked.json", german), "--language",
+                                          "fr=" + File("fr-marked.json", french), "--default-language", "de",
+                                          "--fill-missing-texts"});
+  ASSERT_EQ(built.status, 0) << built.err;
+
+  const std::string text = testing::RunPackerCommand({"inspect", out.string()}).out;
+  EXPECT_NE(text.find("  de\t0007\tevery text, 1 of them the English, the default\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  fr\t000C\tevery text, 1 the default language's (de)\n"), std::string::npos) << text;
+  const Json found = Json::parse(testing::RunPackerCommand({"inspect", out.string(), "--json"}).out)["inspected"];
+  for (const Json& language : found["languages"]) {
+    if (language["tag"] == "de") {
+      EXPECT_EQ(language["asEnglish"], Json::array({"button.cancel"}));
+      EXPECT_EQ(language["asDefault"], Json::array());
+    } else if (language["tag"] == "fr") {
+      EXPECT_EQ(language["asEnglish"], Json::array());
+      EXPECT_EQ(language["asDefault"], Json::array({"button.no"}));
+    }
+  }
 }
 
 TEST_F(PackLanguagesTest, InspectJsonBuildsTheSameInstallerAgainWithEveryLanguage) {
@@ -463,7 +498,7 @@ TEST_F(PackLanguagesTest, InspectJsonBuildsTheSameInstallerAgainWithEveryLanguag
   chinese["language"] = "zh-Hant";
   ASSERT_EQ(Build({"--language", "de=" + (dir / "de.json").string(), "--language", "fr-CA=" + File("fr.json", french),
                    "--language", "zh-TW=" + File("zh.json", chinese), "--default-language", "fr-CA",
-                   "--fill-missing-texts", "--product-name", "Quelby"})
+                   "--fill-missing-texts"})
                 .status,
             0);
   const testing::PackerRun inspected = testing::RunPackerCommand({"inspect", out.string(), "--json"});
@@ -490,8 +525,8 @@ TEST_F(PackLanguagesTest, InspectJsonBuildsTheSameInstallerAgainWithEveryLanguag
   // Packed again from the installer itself, its languages go with its old
   // payload unless they are given again.
   const fs::path repacked = dir / "repacked.exe";
-  ASSERT_EQ(testing::RunPackerCommand({"build", "--stub", out.string(), "-o", repacked.string(), "--payload",
-                                       (dir / "payload").string()})
+  ASSERT_EQ(testing::RunPackerCommand(testing::NamedBuild({"build", "--stub", out.string(), "-o", repacked.string(),
+                                                           "--payload", (dir / "payload").string()}))
                 .status,
             0);
   EXPECT_TRUE(CarriedLanguages(ReadResourceTree(PeImage(repacked)), kBase).empty());

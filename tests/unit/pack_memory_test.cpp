@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/unit/packer_run.h"
 #include "tests/unit/pe_fixture.h"
 #include "tools/pack/pe/binary_layout.h"
 #include "tools/pack/pe/resource_tree.h"
@@ -140,8 +141,9 @@ TEST(PackMemoryTest, InspectExtractAndManifestStayWithin64MBOnAnInstallerTwiceTh
   for (const bool compressed : {false, true}) {
     SCOPED_TRACE(compressed ? "compressed" : "stored");
     const std::string installer = (dir / (compressed ? "packed.exe" : "stored.exe")).string();
-    std::vector<std::string> build = {"build", "--stub", (dir / "stub.exe").string(), "-o", installer,
-                                      "--payload", (dir / "payload").string(), "--program", "setup.exe"};
+    std::vector<std::string> build = testing::NamedBuild({"build", "--stub", (dir / "stub.exe").string(), "-o",
+                                                          installer, "--payload", (dir / "payload").string(),
+                                                          "--program", "setup.exe"});
     if (compressed) build.insert(build.end(), {"--compress", "lzma", "--block-size", "16"});
     ASSERT_EQ(RunPacker(build).status, 0);
     ASSERT_GT(fs::file_size(installer), 2 * kMaxBytes);
@@ -387,9 +389,10 @@ TEST(PackMemoryTest, ACompressedBuildHoldsItsCodersTablesAndNotTheFilesItPacks) 
     fs::resize_file(dir / "payload" / name, kFileBytes);
   }
   const std::string installer = (dir / "packed.exe").string();
-  const Measured build = RunPacker({"build", "--stub", (dir / "stub.exe").string(), "-o", installer, "--payload",
-                                    (dir / "payload").string(), "--program", "setup.exe", "--compress", "lzma",
-                                    "--block-size", "4"});
+  const Measured build = RunPacker(testing::NamedBuild({"build", "--stub", (dir / "stub.exe").string(), "-o",
+                                                        installer, "--payload", (dir / "payload").string(),
+                                                        "--program", "setup.exe", "--compress", "lzma",
+                                                        "--block-size", "4"}));
   ASSERT_EQ(build.status, 0);
   const std::uint64_t coders = std::min<std::uint64_t>(std::max(1u, std::thread::hardware_concurrency()), 2);
   const std::uint64_t bound = CompressingBuildBound(32u << 20, coders);

@@ -117,11 +117,12 @@ TEST_F(PackOutputTest, EveryCommandPrintsWhatItsTranscriptHolds) {
                                        "--raw-resource", "107=" + In("one.bin"), "--named-resource",
                                        "EXTRA=" + In("one.bin"), "--product-name", "Quelby\x1B[2J", "--disk-mb", "250",
                                        "--set", "101=&About %s", "--set", "600=a note", "--info", In("info.xml"),
-                                       "--banner", In("banner.bmp")})
+                                       "--banner", In("banner.bmp"), "--help-url", "none"})
                 .status,
             0);
-  ASSERT_EQ(testing::RunPackerCommand({"build", "--stub", In("stub.exe"), "-o", In("cut.exe"), "--raw-manifest",
-                                       In("cut-manifest.txt"), "--raw-resource", "102=" + In("program.bin")})
+  ASSERT_EQ(testing::RunPackerCommand(testing::NamedBuild({"build", "--stub", In("stub.exe"), "-o", In("cut.exe"),
+                                                           "--raw-manifest", In("cut-manifest.txt"),
+                                                           "--raw-resource", "102=" + In("program.bin")}))
                 .status,
             0);
   testing::WriteWithChangedResources(dir / "stored.exe", dir / "damaged.exe", [](TypeMap& resources) {
@@ -144,15 +145,15 @@ TEST_F(PackOutputTest, EveryCommandPrintsWhatItsTranscriptHolds) {
       {"texts-help", {"texts", "--help"}},
       {"build-without-payload", {"build", "--stub", In("stub.exe"), "-o", In("out.exe")}},
       {"build-compressed",
-       {"build", "--stub", In("stub.exe"), "-o", In("compressed.exe"), "--payload", In("payload"), "--program",
-        "Setup.exe", "--compress", "lzma", "--block-size", "1"}},
+       testing::NamedBuild({"build", "--stub", In("stub.exe"), "-o", In("compressed.exe"), "--payload", In("payload"),
+                            "--program", "Setup.exe", "--compress", "lzma", "--block-size", "1"})},
       {"build-missing-texts",
-       {"build", "--stub", In("stub.exe"), "-o", In("languages.exe"), "--payload", In("payload"), "--language",
-        "fr-CA=" + In("fr.json")}},
+       testing::NamedBuild({"build", "--stub", In("stub.exe"), "-o", In("languages.exe"), "--payload", In("payload"),
+                            "--language", "fr-CA=" + In("fr.json")})},
       {"build-languages",
-       {"build", "--stub", In("stub.exe"), "-o", In("languages.exe"), "--payload", In("payload"), "--language",
-        "de=" + In("de.json"), "--language", "fr-CA=" + In("fr.json"), "--default-language", "de",
-        "--fill-missing-texts"}},
+       testing::NamedBuild({"build", "--stub", In("stub.exe"), "-o", In("languages.exe"), "--payload", In("payload"),
+                            "--language", "de=" + In("de.json"), "--language", "fr-CA=" + In("fr.json"),
+                            "--default-language", "de", "--fill-missing-texts"})},
       {"inspect-languages", {"inspect", In("languages.exe")}},
       {"inspect-stored", {"inspect", In("stored.exe")}},
       {"inspect-stored-json", {"inspect", In("stored.exe"), "--json"}},

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/unit/packer_run.h"
 #include "tests/unit/pe_fixture.h"
 #include "tests/unit/sample_bytes.h"
 #include "tools/pack/pe/pe_image.h"
@@ -292,8 +293,8 @@ TEST(ProgressOnTerminalTest, TheToolDrawsOnATerminalAndLeavesALogPlain) {
   }
   std::ofstream(dir / "payload" / "words.txt", std::ios::binary) << text;
   const auto build = [&dir](const std::string& output) {
-    return std::vector<std::string>{"build",   "--stub", (dir / "stub.exe").string(), "--payload",
-                                    (dir / "payload").string(), "--compress", "lzma", "-o", (dir / output).string()};
+    return testing::NamedBuild({"build", "--stub", (dir / "stub.exe").string(), "--payload", (dir / "payload").string(),
+                                "--compress", "lzma", "-o", (dir / output).string()});
   };
 
   const fs::path log = dir / "log.txt";

@@ -38,8 +38,9 @@ TEST(Win32SmokeTest, TheI686BuildRunsItsPayloadOnA64BitPrefix) {
   std::ofstream(payload / "data.txt") << "data";
   const fs::path installer = work / "installer32.exe";
   const ProgramOutput packed = RunHostProgram(
-      HostPacker(), {"build", "--stub", (Win32Dir() / "VarnoxInstaller.exe").string(), "-o",
-                     (work / "unsigned32.exe").string(), "--payload", payload.string(), "--program-type", "Any"});
+      HostPacker(), NamedBuild({"build", "--stub", (Win32Dir() / "VarnoxInstaller.exe").string(), "-o",
+                                (work / "unsigned32.exe").string(), "--payload", payload.string(), "--program-type",
+                                "Any"}));
   ASSERT_EQ(packed.status, 0) << packed.output;
   SignInstaller(work / "unsigned32.exe", installer);
 

@@ -25,6 +25,7 @@
 #include "tools/pack/progress/progress_display.h"
 #include "tools/pack/resources/compression.h"
 #include "tools/pack/resources/payload_plan.h"
+#include "tools/pack/resources/program_machine.h"
 #include "tools/pack/resources/string_table.h"
 
 namespace varnox::pack {
@@ -93,6 +94,22 @@ std::vector<std::string> WriteStringTables(StubToBuild& stub, const BuildOptions
   }
   WriteLanguageTables(stub.resources, stub.language, languages.translations);
   return languages.warnings;
+}
+
+// Whether the program's own header says it runs as the installer's program
+// type says it does.
+std::vector<std::string> ProgramWarnings(const StubToBuild& stub, const std::optional<PayloadPlan>& plan,
+                                         const BuildOptions& options) {
+  if (!plan || plan->files.empty()) return {};
+  const PayloadFile& program = plan->files.front();
+  const std::optional<ProgramBuild> build = ReadProgramBuild(program.source);
+  if (!build) return {};  // not a PE image: nothing is known of it
+  const auto table = ReadStringTable(stub.resources, options.stub.string());
+  const auto type = table.find(IDS_PROGRAM_TYPE);
+  const std::string text = type == table.end() ? std::string() : Utf16ToUtf8(type->second);
+  const auto mismatch = ProgramTypeMismatch(*build, text, "the program " + WideToUtf8(program.name));
+  if (!mismatch) return {};
+  return {*mismatch};
 }
 
 // The payload compressed into blocks, which go in as resources of their
@@ -179,11 +196,16 @@ RewriteOptions RewriteFor(const BuildOptions& options) {
 
 void Build(const BuildOptions& options, std::ostream* report, std::ostream* warnings, std::ostream* progress) {
   StubToBuild stub(options.stub);
+  if (options.arch && (*options.arch == "x64") != stub.image.is64()) {
+    throw PackError(options.archGivenAs + " asks for an " + *options.arch + " installer, but the stub " +
+                    TerminalSafe(options.stub.string()) + " is " + (stub.image.is64() ? "x64" : "x86"));
+  }
   std::optional<PayloadPlan> plan;
   if (options.payload) plan = PlanPayload(*options.payload, options.program);
   CheckOutputPath(options.output, Inputs(options, plan));
   // Every text and translation is checked before anything is written.
   const std::vector<std::string> languageWarnings = WriteStringTables(stub, options);
+  const std::vector<std::string> programWarnings = ProgramWarnings(stub, plan, options);
   std::optional<CompressedPayload> compressed;
   if (plan && options.compress == Compression::kLzma) {
     compressed = AddCompressedBlocks(stub, *plan, options, report, progress);
@@ -205,6 +227,7 @@ void Build(const BuildOptions& options, std::ostream* report, std::ostream* warn
   if (warnings) {
     for (const std::string& warning : branding.warnings) *warnings << "warning: " << TerminalSafe(warning) << "\n";
     for (const std::string& warning : languageWarnings) *warnings << "warning: " << TerminalSafe(warning) << "\n";
+    for (const std::string& warning : programWarnings) *warnings << "warning: " << TerminalSafe(warning) << "\n";
   }
 }
 

@@ -198,16 +198,26 @@ void ApplyLanguages(const BuildFlags& flags, const GivenTest& given, const std::
 
 // What every build needs, once flags and project file are both read: a
 // stub (the installed one without --stub), an output, something to pack.
-void RequireEssentials(const CLI::App& build, const BuildFlags& flags, const std::filesystem::path& toolFolder,
+void RequireEssentials(const CLI::App& build, const std::filesystem::path& toolFolder,
                        BuildOptions& options) {
   if (options.stub.empty()) {
-    options.stub = RequireInstalledStub(toolFolder, flags.arch, "build");
+    options.stub = RequireInstalledStub(toolFolder, options.arch.value_or("x86"), "build");
   } else if (build.count("--arch")) {
     throw UsageError("--arch chooses an installed stub; with --stub it has no meaning");
   }
-  if (options.output.empty()) throw UsageError("build needs -o OUT.exe");
+  if (options.output.empty()) throw UsageError("build needs -o OUT.exe (or \"output\" in the project file)");
   if (!options.payload && !options.rawManifest && options.rawResources.empty() && options.namedResources.empty()) {
     throw UsageError("build needs --payload (or \"payload\" in the project file)");
+  }
+  // The stub's own would be the sample product's: an installer names its
+  // product, and its help page or that it has none.
+  if (!options.strings.count(IDS_PRODUCT_NAME)) {
+    throw UsageError("build needs --product-name NAME (or \"productName\" in the project file): the name the "
+                     "installer shows");
+  }
+  if (!options.strings.count(IDS_HELP_PAGE)) {
+    throw UsageError(std::string("build needs --help-url URL, or --help-url ") + kNoAddress +
+                     " for no help page (or \"helpUrl\" in the project file, null for none)");
   }
 }
 
@@ -218,6 +228,10 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, co
   const GivenTest given = [&build](const char* name) { return build.count(name) > 0; };
   // The project file first: a flag overrides it, and its messages name the flag.
   if (given("--config")) ApplyProjectFile(PathFromUtf8(flags.config), options);
+  if (given("--arch")) {
+    options.arch = flags.arch;
+    options.archGivenAs = "--arch";
+  }
   if (given("--stub")) options.stub = PathFromUtf8(flags.stub);
   if (given("--output")) options.output = PathFromUtf8(flags.output);
   if (given("--payload")) options.payload = PathFromUtf8(flags.payload);
@@ -239,7 +253,7 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, co
   }
   ApplyRawInput(flags, given, options);
   ApplyLanguages(flags, given, toolFolder, options);
-  RequireEssentials(build, flags, toolFolder, options);
+  RequireEssentials(build, toolFolder, options);
   return options;
 }
 

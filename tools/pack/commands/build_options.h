@@ -17,7 +17,7 @@ namespace varnox::pack {
 
 // The build subcommand's options as given; applied over a project file.
 struct BuildFlags {
-  std::string arch = "x86";
+  std::string arch;
   std::string config, stub, output, payload, program, info;
   std::string rawManifest, compress, blockSize;
   // The string-table settings' values and the pictures' files, by flag.

@@ -15,6 +15,8 @@
 #include "tools/pack/progress/progress_display.h"
 #include "tools/pack/resources/packed_installer.h"
 #include "tools/pack/resources/payload_plan.h"
+#include "tools/pack/resources/picture_export.h"
+#include "tools/pack/base/output_file.h"
 
 namespace varnox::pack {
 
@@ -194,9 +196,26 @@ void Extract(const std::filesystem::path& executable, const std::filesystem::pat
   }
 }
 
+void ExtractPictures(const std::filesystem::path& executable, const std::filesystem::path& folder) {
+  const PackedInstaller installer(executable);
+  const std::string name = TerminalSafe(executable.string());
+  std::vector<std::pair<PictureFile, std::vector<std::uint8_t>>> pictures;
+  try {
+    pictures = ExportReplacedPictures(installer.resources());
+  } catch (const PackError& error) {
+    throw PackError(name + ": " + error.what());
+  }
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  for (const auto& [file, bytes] : pictures) {
+    WriteWholeFile(folder / file.name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                   {executable});
+  }
+}
+
 CommandRunner SetUpExtractCommand(CLI::App& command) {
   struct Flags {
-    std::string installer, folder;
+    std::string installer, folder, pictures;
     bool payloadOnly = false;
   };
   auto flags = std::make_shared<Flags>();
@@ -204,8 +223,13 @@ CommandRunner SetUpExtractCommand(CLI::App& command) {
   command.add_option("-o,--output", flags->folder, "the folder to write")->required();
   command.add_flag("--payload-only", flags->payloadOnly,
                    "without the information block's info.xml: a payload folder to build the installer from again");
+  command.add_option("--pictures", flags->pictures,
+                     "also write the pictures the build replaced into this folder, as inspect --json names them "
+                     "(\"pictures\" beside the project file)")
+      ->type_name("FOLDER");
   return [flags](const CommandContext& context) {
     Extract(PathFromUtf8(flags->installer), PathFromUtf8(flags->folder), flags->payloadOnly, context.progress);
+    if (!flags->pictures.empty()) ExtractPictures(PathFromUtf8(flags->installer), PathFromUtf8(flags->pictures));
     return 0;
   };
 }

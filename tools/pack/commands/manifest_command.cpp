@@ -1,6 +1,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -18,6 +20,7 @@ CommandRunner SetUpManifestCommand(CLI::App& command) {
     bool winget = false;
     bool intune = false;
     WingetIdentity identity;
+    WingetLocale locale;
   };
   auto flags = std::make_shared<Flags>();
   command.add_option("installer", flags->installer, "the installer (signed and tagged as it is shipped)")->required();
@@ -30,7 +33,17 @@ CommandRunner SetUpManifestCommand(CLI::App& command) {
       ->needs(winget);
   command.add_option("--url", flags->identity.installerUrl, "winget: where the installer is downloaded from")
       ->needs(winget);
-  command.add_option("-o,--output", flags->output, "the file to write (default: standard output)");
+  auto* publisher = command.add_option("--publisher", flags->locale.publisher,
+                                       "winget: the publisher; with --license and --short-description, the version, "
+                                       "default-locale and installer manifests are written into the folder -o names")
+                       ->needs(winget);
+  command.add_option("--license", flags->locale.license, "winget: the package's licence")->needs(winget);
+  command.add_option("--short-description", flags->locale.shortDescription, "winget: what the package is, in a sentence")
+      ->needs(winget);
+  command.add_option("--locale", flags->locale.packageLocale, "winget: the default locale's tag (default en-US)")
+      ->needs(publisher);
+  command.add_option("-o,--output", flags->output,
+                     "the file to write (default: standard output); with --publisher, the folder");
 
   return [flags](const CommandContext& context) {
     const WingetIdentity& identity = flags->identity;
@@ -41,6 +54,23 @@ CommandRunner SetUpManifestCommand(CLI::App& command) {
     }
     // Made whole before anything is written, so that a refused installer
     // leaves no file behind.
+    const WingetLocale& locale = flags->locale;
+    const bool anyLocale = !locale.publisher.empty() || !locale.license.empty() || !locale.shortDescription.empty();
+    if (anyLocale && (locale.publisher.empty() || locale.license.empty() || locale.shortDescription.empty())) {
+      throw UsageError("manifest --winget: --publisher, --license and --short-description go together");
+    }
+    if (anyLocale) {
+      if (flags->output.empty()) throw UsageError("manifest --winget --publisher needs -o FOLDER for its three files");
+      const std::vector<ManifestFile> files =
+          WingetManifests(PathFromUtf8(flags->installer), identity, flags->locale);
+      const std::filesystem::path folder = PathFromUtf8(flags->output);
+      std::error_code error;
+      std::filesystem::create_directories(folder, error);
+      for (const ManifestFile& file : files) {
+        WriteWholeFile(folder / PathFromUtf8(file.name), file.text, {PathFromUtf8(flags->installer)});
+      }
+      return 0;
+    }
     std::ostringstream text;
     if (flags->winget) WriteWingetManifest(PathFromUtf8(flags->installer), identity, text);
     if (flags->intune) WriteIntuneReturnCodes(PathFromUtf8(flags->installer), text);

@@ -34,6 +34,11 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
 void Extract(const std::filesystem::path& executable, const std::filesystem::path& folder, bool payloadOnly = false,
              std::ostream* progress = nullptr);
 
+// Writes the pictures a build replaced into |folder| (made when missing),
+// under the names inspect --json gives them: each picture as a 24-bit .bmp,
+// the icon as an .ico, which build takes again as they are.
+void ExtractPictures(const std::filesystem::path& executable, const std::filesystem::path& folder);
+
 // Puts an information block into a signed file without breaking its
 // signature, by growing the last entry of its certificate table.
 void Tag(const std::filesystem::path& signedFile, const std::filesystem::path& info,

@@ -1,7 +1,9 @@
 #include "tools/pack/inspect/deployment_manifest.h"
 
 #include <algorithm>
+#include <sstream>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 #include <yaml-cpp/yaml.h>
@@ -21,6 +23,8 @@ namespace {
 // path in place of <LOGPATH>).
 constexpr char kSilentSwitch[] = "/IAgreeToTheEULA";
 constexpr char kLogSwitch[] = "log \"<LOGPATH>\"";
+// The schema every manifest written here follows.
+constexpr char kManifestVersion[] = "1.6.0";
 
 // What the format allows, from the installer manifest's schema (1.6.0). Its
 // patterns are ECMAScript's, on characters: \s is every Unicode blank, and
@@ -104,6 +108,21 @@ const char* ElevationOf(const PackedInstaller& installer) {
   return admin != strings.end() && admin->second == u"0" ? nullptr : "elevationRequired";
 }
 
+// The machines the program runs on, as winget names them: an x64 installer
+// starts on 64-bit Windows only; from an x86 one, the build's program type
+// says (read as the installer reads it, any letter case; anything else is
+// Any, which runs as what the machine is).
+const char* WingetArchitecture(const PackedInstaller& installer) {
+  if (installer.image().is64()) return "x64";
+  const auto strings = installer.strings();
+  const auto type = strings.find(IDS_PROGRAM_TYPE);
+  std::string text = type == strings.end() ? std::string() : Utf16ToUtf8(type->second);
+  for (char& c : text) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  if (text == "x64") return "x64";
+  if (text == "x86" || text == "x32only") return "x86";
+  return "neutral";
+}
+
 // A manifest describes an installer; a bare stub or another program would
 // get one that promises switches and exit codes nothing there honours.
 void RequireInstaller(const PackedInstaller& installer, const std::filesystem::path& file) {
@@ -159,16 +178,119 @@ void WriteWingetManifest(const std::filesystem::path& file, const WingetIdentity
   }
   yaml << YAML::EndSeq;
   yaml << YAML::Key << "Installers" << YAML::Value << YAML::BeginSeq << YAML::BeginMap;
-  yaml << YAML::Key << "Architecture" << YAML::Value << (installer.image().is64() ? "x64" : "x86");
+  yaml << YAML::Key << "Architecture" << YAML::Value << WingetArchitecture(installer);
   yaml << YAML::Key << "InstallerUrl" << YAML::Value;
   Quoted(yaml, identity.installerUrl);
   yaml << YAML::Key << "InstallerSha256" << YAML::Value << Sha256OfFile(file);
   yaml << YAML::EndMap << YAML::EndSeq;
   yaml << YAML::Key << "ManifestType" << YAML::Value << "installer";
-  yaml << YAML::Key << "ManifestVersion" << YAML::Value << "1.6.0";
+  yaml << YAML::Key << "ManifestVersion" << YAML::Value << kManifestVersion;
   yaml << YAML::EndMap;
-  out << "# yaml-language-server: $schema=https://aka.ms/winget-manifest.installer.1.6.0.schema.json\n"
+  out << "# yaml-language-server: $schema=https://aka.ms/winget-manifest.installer." << kManifestVersion
+      << ".schema.json\n"
       << yaml.c_str() << "\n";
+}
+
+namespace {
+
+// A text of |low| to |high| characters on one line, as the schema's
+// PackageName, Publisher, License and ShortDescription are.
+void RequireText(const std::string& text, const std::string& flag, std::size_t low, std::size_t high) {
+  const std::u32string points = CodePoints(text, flag);
+  const bool oneLine = std::none_of(points.begin(), points.end(), [](char32_t c) { return c < 0x20 || c == 0x7F; });
+  if (points.size() < low || points.size() > high || !oneLine) {
+    throw PackError(flag + " \"" + TerminalSafe(text) + "\": the format takes " + std::to_string(low) + " to " +
+                    std::to_string(high) + " characters on one line");
+  }
+}
+
+// ^([a-zA-Z]{2,3}|[iI]-[a-zA-Z]+|[xX]-[a-zA-Z]{1,8})(-[a-zA-Z]{1,8})*$, at most 20 characters.
+bool IsPackageLocale(const std::string& locale) {
+  if (locale.empty() || locale.size() > 20) return false;
+  std::vector<std::string> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t dash = locale.find('-', start);
+    parts.push_back(locale.substr(start, dash - start));
+    if (dash == std::string::npos) break;
+    start = dash + 1;
+  }
+  const auto letters = [](const std::string& part, std::size_t low, std::size_t high) {
+    return part.size() >= low && part.size() <= high &&
+           std::all_of(part.begin(), part.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; });
+  };
+  std::size_t next = 1;
+  if (parts.size() >= 2 && (parts[0] == "i" || parts[0] == "I") && letters(parts[1], 1, 1000)) {
+    next = 2;
+  } else if (parts.size() >= 2 && (parts[0] == "x" || parts[0] == "X") && letters(parts[1], 1, 8)) {
+    next = 2;
+  } else if (!letters(parts[0], 2, 3)) {
+    return false;
+  }
+  for (; next < parts.size(); ++next) {
+    if (!letters(parts[next], 1, 8)) return false;
+  }
+  return true;
+}
+
+std::string Document(const char* type, YAML::Emitter& yaml) {
+  return std::string("# yaml-language-server: $schema=https://aka.ms/winget-manifest.") + type + "." +
+         kManifestVersion + ".schema.json\n" + yaml.c_str() + "\n";
+}
+
+void Identity(YAML::Emitter& yaml, const WingetIdentity& identity) {
+  yaml << YAML::Key << "PackageIdentifier" << YAML::Value;
+  Quoted(yaml, identity.packageIdentifier);
+  yaml << YAML::Key << "PackageVersion" << YAML::Value;
+  Quoted(yaml, identity.packageVersion);
+}
+
+void Closing(YAML::Emitter& yaml, const char* type) {
+  yaml << YAML::Key << "ManifestType" << YAML::Value << type;
+  yaml << YAML::Key << "ManifestVersion" << YAML::Value << kManifestVersion;
+  yaml << YAML::EndMap;
+}
+
+}  // namespace
+
+std::vector<ManifestFile> WingetManifests(const std::filesystem::path& file, const WingetIdentity& identity,
+                                          const WingetLocale& locale) {
+  std::ostringstream installerManifest;
+  WriteWingetManifest(file, identity, installerManifest);  // checks the identity and the installer
+  if (!IsPackageLocale(locale.packageLocale)) {
+    throw PackError("--locale \"" + TerminalSafe(locale.packageLocale) +
+                    "\": not a locale the format allows (a language tag: en-US)");
+  }
+  RequireText(locale.publisher, "--publisher", 2, 256);
+  RequireText(locale.license, "--license", 3, 512);
+  RequireText(locale.shortDescription, "--short-description", 3, 256);
+  const PackedInstaller installer(file);
+  const auto strings = installer.strings();
+  const auto product = strings.find(IDS_PRODUCT_NAME);
+  const std::string name = product == strings.end() ? std::string() : Utf16ToUtf8(product->second);
+  RequireText(name, "the installer's product name (its PackageName)", 2, 256);
+
+  YAML::Emitter version;
+  version << YAML::BeginMap;
+  Identity(version, identity);
+  version << YAML::Key << "DefaultLocale" << YAML::Value << locale.packageLocale;
+  Closing(version, "version");
+
+  YAML::Emitter defaultLocale;
+  defaultLocale << YAML::BeginMap;
+  Identity(defaultLocale, identity);
+  defaultLocale << YAML::Key << "PackageLocale" << YAML::Value << locale.packageLocale;
+  for (const auto& [key, text] : {std::pair{"Publisher", &locale.publisher}, std::pair{"PackageName", &name},
+                                  std::pair{"License", &locale.license},
+                                  std::pair{"ShortDescription", &locale.shortDescription}}) {
+    defaultLocale << YAML::Key << key << YAML::Value;
+    Quoted(defaultLocale, *text);
+  }
+  Closing(defaultLocale, "defaultLocale");
+
+  const std::string base = identity.packageIdentifier;
+  return {{base + ".yaml", Document("version", version)},
+          {base + ".locale." + locale.packageLocale + ".yaml", Document("defaultLocale", defaultLocale)},
+          {base + ".installer.yaml", installerManifest.str()}};
 }
 
 void WriteIntuneReturnCodes(const std::filesystem::path& file, std::ostream& out) {

@@ -61,7 +61,14 @@ const char* OriginName(PictureOrigin origin) { return NameOf(origin).json; }
 
 void PrintInspectJson(const InspectReport& report, std::ostream& out) {
   // The settings under the project file's names, then what was found.
-  Json document = ProjectSettingsOf(report.strings, report.program, report.blockIndex, report.infoBlock, report.languages);
+  InstallerFacts facts;
+  facts.is64 = report.is64;
+  facts.program = report.program;
+  facts.blockIndex = report.blockIndex;
+  facts.infoBlock = report.infoBlock;
+  facts.languages = report.languages;
+  facts.pictures = report.pictureFiles;
+  Json document = ProjectSettingsOf(report.strings, facts);
   Json& found = document["inspected"];
   found["file"] = Utf16ToUtf8(WideToUtf16(report.file.wstring()));
   found["architecture"] = report.architecture;
@@ -76,10 +83,13 @@ void PrintInspectJson(const InspectReport& report, std::ostream& out) {
                                 {"langid", LanguageIdText(report.baseLanguage)},
                                 {"stubsOwn", true},
                                 {"default", !report.defaultLanguage}});
-  for (const CarriedLanguage& language : report.languages) {
+  for (std::size_t i = 0; i < report.languages.size(); ++i) {
+    const CarriedLanguage& language = report.languages[i];
     found["languages"].push_back({{"tag", OrNull(language.tag)},
                                   {"langid", LanguageIdText(language.langid)},
                                   {"texts", language.texts.size()},
+                                  {"asEnglish", report.sameTexts[i].asEnglish},
+                                  {"asDefault", report.sameTexts[i].asDefault},
                                   {"default", report.defaultLanguage == language.langid}});
   }
   found["manifest"] = ManifestJson(report);
@@ -111,6 +121,13 @@ void PrintInspectJson(const InspectReport& report, std::ostream& out) {
   found["pictures"]["icon"] = {{"origin", OriginName(report.iconOrigin)}, {"sizes", report.iconSizes}};
   found["certificateTable"] =
       report.certificateTableSize ? Json({{"size", report.certificateTableSize}}) : Json(nullptr);
+  if (report.signer) {
+    if (const auto* names = std::get_if<SignerNames>(&*report.signer)) {
+      found["certificateTable"]["signer"] = {{"subject", names->subject}, {"issuer", names->issuer}};
+    } else {
+      found["certificateTable"]["signerProblem"] = std::get<std::string>(*report.signer);
+    }
+  }
   // Text the installer carries need not be valid UTF-8 (a block of any
   // bytes): such bytes come out as U+FFFD, so the output always parses.
   out << TerminalSafeJson(document.dump(2, ' ', false, Json::error_handler_t::replace)) << "\n";

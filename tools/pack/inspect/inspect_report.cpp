@@ -10,6 +10,9 @@
 #include "toolkit/ascii.h"
 #include "tools/pack/base/text.h"
 #include "tools/pack/languages/language_tags.h"
+#include "tools/pack/pe/binary_layout.h"
+#include "tools/pack/pe/reading_limits.h"
+#include "tools/pack/languages/translatable_texts.h"
 #include "tools/pack/resources/branding.h"
 #include "tools/pack/resources/payload_plan.h"
 #include "tools/pack/resources/string_table.h"
@@ -34,6 +37,23 @@ std::string BlockText(const std::vector<std::uint8_t>& block) {
     text += static_cast<char>(byte);
   }
   return text;
+}
+
+constexpr std::uint16_t kCertificateTypePkcsSignedData = 0x0002;
+
+// The signer of the certificate table's first entry (WIN_CERTIFICATE: its
+// length, revision and type, then the PKCS#7 SignedData).
+std::variant<SignerNames, std::string> SignerOf(const PeImage& image) {
+  const DataDirectory table = image.directory(kDirectorySecurity);
+  if (table.size < 8 || table.rva > image.fileSize() || image.fileSize() - table.rva < table.size) {
+    return std::string("the certificate table lies outside the file");
+  }
+  const std::vector<std::uint8_t> header = image.ReadAt(table.rva, 8);
+  const std::uint32_t length = ReadU32(&header[0]);
+  if (ReadU16(&header[6]) != kCertificateTypePkcsSignedData) return std::string("not an Authenticode signature");
+  if (length < 8 || length > table.size) return std::string("its first entry does not fit the table");
+  const std::size_t content = std::min<std::size_t>(length - 8, kMaxSignatureBytes);
+  return ReadSignerNames(image.ReadAt(table.rva + 8, content));
 }
 
 InspectedRecord RecordOf(const ManifestRecord& record, const ResourceData* resource,
@@ -62,13 +82,34 @@ InspectReport InspectInstaller(const PackedInstaller& installer, const std::file
                                const TypeMap* stub) {
   InspectReport report;
   report.file = file;
-  report.architecture = installer.image().is64() ? "x86-64 (PE32+)" : "i386 (PE32)";
+  report.is64 = installer.image().is64();
+  report.architecture = report.is64 ? "x86-64 (PE32+)" : "i386 (PE32)";
   report.strings = installer.strings();
   report.baseLanguage = StringTableLanguage(installer.resources());
   report.languages = CarriedLanguages(installer.resources(), report.baseLanguage);
   if (const auto setting = report.strings.find(IDS_DEFAULT_LANGUAGE); setting != report.strings.end()) {
     for (const CarriedLanguage& language : report.languages) {
       if (Utf16ToUtf8(setting->second) == LanguageIdText(language.langid)) report.defaultLanguage = language.langid;
+    }
+  }
+  const CarriedLanguage* defaultCarried = nullptr;
+  for (const CarriedLanguage& language : report.languages) {
+    if (report.defaultLanguage == language.langid) defaultCarried = &language;
+  }
+  for (const CarriedLanguage& language : report.languages) {
+    InspectReport::SameTexts& same = report.sameTexts.emplace_back();
+    for (const auto& [id, text] : language.texts) {
+      const TranslatableText* known = FindTranslatableText(id);
+      if (!known) continue;
+      const auto base = report.strings.find(id);
+      const std::u16string english = base != report.strings.end() ? base->second : std::u16string(known->english);
+      if (text == english) {
+        same.asEnglish.push_back(known->key);
+        continue;
+      }
+      if (!defaultCarried || defaultCarried == &language) continue;
+      const auto fallback = defaultCarried->texts.find(id);
+      if (fallback != defaultCarried->texts.end() && fallback->second == text) same.asDefault.push_back(known->key);
     }
   }
   for (const ConfigurationEntry& entry : ConfigurationEntries()) {
@@ -121,6 +162,7 @@ InspectReport InspectInstaller(const PackedInstaller& installer, const std::file
     }
     report.pictures.push_back({&slot, std::move(scales), origin});
   }
+  report.pictureFiles = ReplacedPictureFiles(installer.resources());
   report.iconSizes = ApplicationIconSizes(installer.resources());
   const auto groups = installer.resources().find(ResourceKey::Id(kTypeGroupIcon));
   const bool icon = groups != installer.resources().end() && groups->second.count(ResourceKey::Id(IDI_APPLICATION_ICON));
@@ -133,6 +175,7 @@ InspectReport InspectInstaller(const PackedInstaller& installer, const std::file
                                                                     : PictureOrigin::kReplaced;
   }
   report.certificateTableSize = installer.certificateTableSize();
+  if (report.certificateTableSize) report.signer = SignerOf(installer.image());
   return report;
 }
 

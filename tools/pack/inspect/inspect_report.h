@@ -9,14 +9,17 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "payload/block_index.h"
 #include "payload/manifest.h"
+#include "tools/pack/codecs/signer_names.h"
 #include "tools/pack/languages/language_tables.h"
 #include "tools/pack/pe/resource_tree.h"
 #include "tools/pack/resources/branding.h"
 #include "tools/pack/resources/packed_installer.h"
+#include "tools/pack/resources/picture_export.h"
 
 namespace varnox::pack {
 
@@ -82,11 +85,20 @@ struct InspectedPicture {
 struct InspectReport {
   std::filesystem::path file;
   const char* architecture = "";  // "i386 (PE32)" or "x86-64 (PE32+)"
+  bool is64 = false;
   std::map<std::uint32_t, std::u16string> strings;  // the whole string table
   std::vector<InspectedSetting> configuration;      // every entry the bootstrapper reads, in id order
   std::uint16_t baseLanguage = 0;                   // the stub's own table's, in which the settings are read
   std::vector<CarriedLanguage> languages;           // packed besides it, in LANGID order
   std::optional<std::uint16_t> defaultLanguage;     // setting 155, when it names one of |languages|
+  // For each of |languages|, the keys of its texts that are the stub's
+  // English word for word, and those (of the rest) that are the default
+  // language's: filled in from it by a build, or left untranslated.
+  struct SameTexts {
+    std::vector<const char*> asEnglish;
+    std::vector<const char*> asDefault;
+  };
+  std::vector<SameTexts> sameTexts;
 
   bool hasManifest = false;
   std::uint64_t manifestSize = 0;
@@ -103,9 +115,13 @@ struct InspectReport {
   const std::vector<std::uint8_t>* infoBlock = nullptr;
   std::string infoText;  // the block as the bootstrapper logs it: up to its first zero byte
   std::vector<InspectedPicture> pictures;
+  std::vector<PictureFile> pictureFiles;  // the replaced pictures, as extract --pictures writes them
   std::vector<int> iconSizes;  // of the application icon's images, in pixels
   PictureOrigin iconOrigin = PictureOrigin::kMissing;
   std::uint32_t certificateTableSize = 0;  // 0: none
+  // Who signed, from the table's first entry: the names, or why they cannot
+  // be told. Nothing without a table.
+  std::optional<std::variant<SignerNames, std::string>> signer;
 };
 
 // Throws PackError for what the installer holds that this tool refuses.

@@ -32,13 +32,22 @@ void PrintLanguages(const InspectReport& report, std::ostream& out) {
   out << "  " << TagOfLanguage(report.baseLanguage).value_or("?") << "\t" << LanguageIdText(report.baseLanguage)
       << "\tthe stub's own" << (report.defaultLanguage ? "" : ", the default") << "\n";
   const std::size_t all = TranslatableTexts().size();
-  for (const CarriedLanguage& language : report.languages) {
+  const std::string defaultTag =
+      report.defaultLanguage ? TagOfLanguage(*report.defaultLanguage).value_or(LanguageIdText(*report.defaultLanguage))
+                             : std::string();
+  for (std::size_t i = 0; i < report.languages.size(); ++i) {
+    const CarriedLanguage& language = report.languages[i];
+    const InspectReport::SameTexts& same = report.sameTexts[i];
     out << "  " << language.tag.value_or("?") << "\t" << LanguageIdText(language.langid) << "\t";
     if (language.texts.size() == all) {
       out << "every text";
     } else {
       out << language.texts.size() << " of " << all << " texts (the others: the stub's own)";
     }
+    // A text as the English (or the default language's) was filled in by a
+    // build, or never translated: either way, not this language's own.
+    if (!same.asEnglish.empty()) out << ", " << same.asEnglish.size() << " of them the English";
+    if (!same.asDefault.empty()) out << ", " << same.asDefault.size() << " the default language's (" << defaultTag << ")";
     if (!language.tag) out << ", NOT a language this tool packs";
     if (report.defaultLanguage == language.langid) out << ", the default";
     out << "\n";
@@ -138,7 +147,16 @@ void PrintInspectText(const InspectReport& report, std::ostream& out) {
     out << "none\n";
   }
   out << "Certificate table: "
-      << (report.certificateTableSize ? std::to_string(report.certificateTableSize) + " bytes" : "none") << "\n";
+      << (report.certificateTableSize ? std::to_string(report.certificateTableSize) + " bytes" : "none");
+  if (report.signer) {
+    if (const auto* names = std::get_if<SignerNames>(&*report.signer)) {
+      out << ", signed by \"" << TerminalSafe(names->subject) << "\" (issued by \"" << TerminalSafe(names->issuer)
+          << "\"; not verified here)";
+    } else {
+      out << ", its signer unknown: " << std::get<std::string>(*report.signer);
+    }
+  }
+  out << "\n";
 }
 
 }  // namespace varnox::pack

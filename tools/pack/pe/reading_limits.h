@@ -45,4 +45,8 @@ inline constexpr std::uint16_t kLastStringBlock = 4096;
 // 65,535 UTF-16 units. Anything after them is never read.
 inline constexpr std::size_t kMaxStringBlockBytes = 16 * (2 + 2 * 0xFFFF);
 
+// The most of a signature read to tell who signed: a certificate chain
+// takes a few kilobytes, and tag grows the entry by an information block.
+inline constexpr std::size_t kMaxSignatureBytes = 1u << 20;
+
 }  // namespace varnox::pack

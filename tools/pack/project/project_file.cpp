@@ -155,6 +155,10 @@ class ProjectReader {
   }
 
   std::string Entry(const StringSetting& setting, const Json& value, const std::string& key) const {
+    // null is the one value that says "none"; nothing else may pass for it.
+    if (setting.form == SettingForm::kAddress && !value.is_null() && !value.is_string()) {
+      Fail(key, "expected a string, or null for no help page");
+    }
     SettingValue read;
     if (value.is_string()) {
       read = Text(value, key);
@@ -172,7 +176,14 @@ class ProjectReader {
   }
 
   void Setting(const std::string& key, const Json& value) {
-    if (key == "payload") {
+    if (key == "arch") {
+      const std::string arch = Text(value, key);
+      if (arch != "x86" && arch != "x64") Fail(key, "expected x86 or x64, not \"" + arch + "\"");
+      m_options.arch = arch;
+      m_options.archGivenAs = m_file.string() + ": " + key;
+    } else if (key == "output") {
+      m_options.output = Path(value, key);
+    } else if (key == "payload") {
       m_options.payload = Path(value, key);
     } else if (key == "program") {
       m_options.program = Text(value, key);
@@ -267,16 +278,22 @@ void ApplyProjectFile(const std::filesystem::path& file, BuildOptions& options) 
 nlohmann::ordered_json ProjectSettingsOf(const PackedInstaller& installer) {
   const auto& index = installer.blockIndex();
   const auto& block = installer.infoBlock();
-  const std::vector<CarriedLanguage> languages =
-      CarriedLanguages(installer.resources(), StringTableLanguage(installer.resources()));
-  return ProjectSettingsOf(installer.strings(), installer.Program(), index ? &*index : nullptr,
-                           block ? &*block : nullptr, languages);
+  InstallerFacts facts;
+  facts.is64 = installer.image().is64();
+  facts.program = installer.Program();
+  facts.blockIndex = index ? &*index : nullptr;
+  facts.infoBlock = block ? &*block : nullptr;
+  facts.languages = CarriedLanguages(installer.resources(), StringTableLanguage(installer.resources()));
+  facts.pictures = ReplacedPictureFiles(installer.resources());
+  return ProjectSettingsOf(installer.strings(), facts);
 }
 
 nlohmann::ordered_json ProjectSettingsOf(const std::map<std::uint32_t, std::u16string>& stringTable,
-                                         const ManifestRecord* program, const payload::BlockIndex* blockIndex,
-                                         const std::vector<std::uint8_t>* infoBlock,
-                                         const std::vector<CarriedLanguage>& languages) {
+                                         const InstallerFacts& facts) {
+  const ManifestRecord* program = facts.program;
+  const payload::BlockIndex* blockIndex = facts.blockIndex;
+  const std::vector<std::uint8_t>* infoBlock = facts.infoBlock;
+  const std::vector<CarriedLanguage>& languages = facts.languages;
   std::map<std::uint32_t, std::string> entries;
   for (const auto& [id, text] : stringTable) entries[id] = Utf16ToUtf8(text);
   // Takes the entry out of |entries| when |accept| gives a value for it.
@@ -290,12 +307,17 @@ nlohmann::ordered_json ProjectSettingsOf(const std::map<std::uint32_t, std::u16s
   };
 
   nlohmann::ordered_json settings;
+  settings["arch"] = facts.is64 ? "x64" : "x86";
   settings["payload"] = "payload";
   if (program) settings["program"] = WideToUtf8(program->name);
   for (const StringSetting& setting : StringSettings()) {
     auto shown = [&setting](const std::string& text) { return ProjectValueOf(setting, text); };
     if (!setting.family()) {
-      if (auto value = take(setting.id, shown)) settings[setting.key] = JsonOf(*value);
+      if (auto value = take(setting.id, shown)) {
+        settings[setting.key] = JsonOf(*value);
+      } else if (setting.form == SettingForm::kAddress && !stringTable.count(setting.id)) {
+        settings[setting.key] = nullptr;  // an empty entry: the table holds none, and the installer opens none
+      }
       continue;
     }
     for (const SettingMember& member : setting.members) {
@@ -335,6 +357,9 @@ nlohmann::ordered_json ProjectSettingsOf(const std::map<std::uint32_t, std::u16s
     settings["languages"][*language.tag] = {{"language", *language.tag}, {"texts", std::move(texts)}};
   }
   if (textsMissing) settings["fillMissingTexts"] = true;
+  for (const PictureFile& picture : facts.pictures) {
+    settings["pictures"][picture.key] = std::string(kPicturesFolder) + "/" + picture.name;
+  }
   if (blockIndex) {
     settings["compress"] = "lzma";
     settings["blockSizeMB"] = blockIndex->blockSizeMB;

@@ -3,6 +3,8 @@
 // from a built installer (inspect --json), so that one turns into the other.
 //
 //   {
+//     "arch": "x64",                 the stub's: x86 (default) or x64
+//     "output": "Setup.exe",         the installer to write, relative to the project file
 //     "payload": "payload",          folder, relative to the project file
 //     "program": "Setup.exe",        relative to the payload folder
 //     "productName": "Quelby",
@@ -39,6 +41,7 @@
 
 #include "tools/pack/languages/language_tables.h"
 #include "tools/pack/resources/packed_installer.h"
+#include "tools/pack/resources/picture_export.h"
 #include "tools/pack/settings/build_settings.h"
 
 namespace varnox::pack {
@@ -48,16 +51,23 @@ namespace varnox::pack {
 void ApplyProjectFile(const std::filesystem::path& file, BuildOptions& options);
 
 // The build settings a packed installer carries, under the project file's
-// names. "payload" is "payload": extract the payload beside the file under
-// that name to build the installer again.
+// names. "payload" is "payload" and each replaced picture is named in
+// "pictures/": extract the payload and the pictures beside the file under
+// those names to build the installer again.
 nlohmann::ordered_json ProjectSettingsOf(const PackedInstaller& installer);
 
-// The same from what was read of an installer: its string table, the record
-// of the program it runs, its block index and its information block (each
-// null when it has none), and the languages it carries besides the stub's.
+// What of an installer a project file holds besides its string table.
+struct InstallerFacts {
+  bool is64 = false;
+  const ManifestRecord* program = nullptr;           // the record of the program it runs
+  const payload::BlockIndex* blockIndex = nullptr;   // null: stored
+  const std::vector<std::uint8_t>* infoBlock = nullptr;
+  std::vector<CarriedLanguage> languages;            // besides the stub's
+  std::vector<PictureFile> pictures;                 // the replaced ones, as extract --pictures writes them
+};
+
+// The same from what was read of an installer.
 nlohmann::ordered_json ProjectSettingsOf(const std::map<std::uint32_t, std::u16string>& stringTable,
-                                         const ManifestRecord* program, const payload::BlockIndex* blockIndex,
-                                         const std::vector<std::uint8_t>* infoBlock,
-                                         const std::vector<CarriedLanguage>& languages = {});
+                                         const InstallerFacts& facts);
 
 }  // namespace varnox::pack

@@ -8,6 +8,7 @@
 #include "tools/pack/base/small_file.h"
 #include "tools/pack/base/pack_error.h"
 #include "tools/pack/codecs/picture_encoding.h"
+#include "tools/pack/codecs/png_decoding.h"
 #include "tools/pack/pe/binary_layout.h"
 #include "tools/pack/resources/payload_plan.h"
 
@@ -25,7 +26,6 @@ constexpr std::size_t kMaxBrandingBytes = sizeof("banner\nsplash\nicon\n") - 1;
 // The window's title bar and the taskbar at 100 %: an icon without them
 // would be drawn from another size everywhere.
 constexpr int kNeededIconSizes[] = {16, 32};
-constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // A stored picture no larger than LZMA makes the largest one the installer
 // decodes; anything above is damaged without being read.
 constexpr std::uint64_t kMaxStoredPictureBytes = toolkit::kMaxPictureBytes + (1u << 20);
@@ -97,12 +97,110 @@ void CheckBitmapImage(const std::uint8_t* header, std::uint32_t length, int size
 
 ResourceKey PictureType() { return ResourceKey::Name(toolkit::kPictureResourceType); }
 
-std::vector<std::uint8_t> ReadBitmapPixels(const std::filesystem::path& file, int width, int height,
-                                           const std::string& option) {
+namespace {
+
+constexpr std::uint32_t kCompressionBitFields = 3;       // BI_BITFIELDS
+constexpr std::uint32_t kCompressionAlphaBitFields = 6;  // BI_ALPHABITFIELDS
+
+// One channel of a 32-bit pixel by its mask: contiguous bits, at most 8,
+// scaled to 0..255.
+struct ChannelMask {
+  std::uint32_t mask = 0;
+  int shift = 0;
+  std::uint32_t top = 0;  // the largest value the mask holds
+
+  std::uint8_t Of(std::uint32_t pixel) const {
+    if (!mask) return 255;
+    return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255 / top);
+  }
+};
+
+std::optional<ChannelMask> MaskOf(std::uint32_t mask) {
+  if (!mask) return ChannelMask{};
+  int shift = 0;
+  while (!(mask >> shift & 1)) ++shift;
+  const std::uint32_t bits = mask >> shift;
+  if (bits & (bits + 1)) return std::nullopt;  // not contiguous
+  if (bits > 0xFF) return std::nullopt;        // wider than a byte
+  return ChannelMask{mask, shift, bits};
+}
+
+// |rgba| (top row first) composited over the dialog's colour, as the
+// installer stores pictures: blue, green, red.
+std::vector<std::uint8_t> OverBackground(const std::vector<std::uint8_t>& rgba) {
+  std::vector<std::uint8_t> bgr;
+  bgr.reserve(rgba.size() / 4 * 3);
+  for (std::size_t at = 0; at + 4 <= rgba.size(); at += 4) {
+    const unsigned alpha = rgba[at + 3];
+    for (const std::size_t channel : {std::size_t{2}, std::size_t{1}, std::size_t{0}}) {
+      const unsigned colour = rgba[at + channel];
+      const unsigned background = kPictureBackground[channel];
+      bgr.push_back(static_cast<std::uint8_t>((colour * alpha + background * (255 - alpha) + 127) / 255));
+    }
+  }
+  return bgr;
+}
+
+// The pixels of a 32-bit bitmap, as RGBA top row first: BI_RGB (its fourth
+// byte the alpha unless it is 0 in every pixel, as tools that write no
+// alpha leave it) or bit fields (the masks of the header, or behind it).
+std::vector<std::uint8_t> ThirtyTwoBitPixels(const std::vector<std::uint8_t>& bytes, std::uint32_t headerSize,
+                                             std::uint32_t compression, std::uint32_t pixelsAt, int width, int height,
+                                             bool topDown, const std::string& where) {
+  ChannelMask red{0x00FF0000u, 16, 0xFF}, green{0x0000FF00u, 8, 0xFF}, blue{0x000000FFu, 0, 0xFF},
+      alpha{0xFF000000u, 24, 0xFF};
+  bool alphaIfAny = compression == kCompressionNone;
+  if (compression == kCompressionBitFields || compression == kCompressionAlphaBitFields) {
+    // V2 headers and later hold the masks; a 40-byte header has them behind it.
+    const std::size_t masksAt = 14 + 40;
+    const std::size_t count = headerSize >= 56 || compression == kCompressionAlphaBitFields ? 4 : 3;
+    if (bytes.size() < masksAt + 4 * count) throw PackError(where + "the file ends before its colour masks");
+    std::optional<ChannelMask> masks[4];
+    for (std::size_t i = 0; i < 4; ++i) masks[i] = i < count ? MaskOf(ReadU32(&bytes[masksAt + 4 * i])) : ChannelMask{};
+    if (!masks[0] || !masks[1] || !masks[2] || !masks[3] || !masks[0]->mask || !masks[1]->mask || !masks[2]->mask) {
+      throw PackError(where + "colour masks this packer does not take (each channel's bits together, 8 at most)");
+    }
+    red = *masks[0];
+    green = *masks[1];
+    blue = *masks[2];
+    alpha = *masks[3];
+    alphaIfAny = false;
+  }
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  if (pixelsAt > bytes.size() || bytes.size() - pixelsAt < stride * static_cast<std::size_t>(height)) {
+    throw PackError(where + "the file ends before the picture does");
+  }
+  std::vector<std::uint8_t> rgba;
+  rgba.reserve(stride * static_cast<std::size_t>(height));
+  bool anyAlpha = false;
+  for (int y = 0; y < height; ++y) {
+    const int fileRow = topDown ? y : height - 1 - y;
+    const std::uint8_t* row = &bytes[pixelsAt + static_cast<std::size_t>(fileRow) * stride];
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t pixel = ReadU32(row + 4 * x);
+      const std::uint8_t a = alpha.Of(pixel);
+      anyAlpha |= alpha.mask && (pixel & alpha.mask);
+      rgba.insert(rgba.end(), {red.Of(pixel), green.Of(pixel), blue.Of(pixel), a});
+    }
+  }
+  if (alphaIfAny && !anyAlpha) {
+    for (std::size_t at = 3; at < rgba.size(); at += 4) rgba[at] = 255;
+  }
+  return rgba;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadPicturePixels(const std::filesystem::path& file, int width, int height,
+                                            const std::string& option) {
   const std::vector<std::uint8_t> bytes = ReadSmallFile(file, kMaxPictureFile, option);
   const std::string where = option + " " + file.string() + ": ";
+  if (bytes.size() >= sizeof kPngSignature &&
+      std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin())) {
+    return OverBackground(DecodePng(bytes, width, height, where).pixels);
+  }
   if (bytes.size() < 14 + kInfoHeaderSize || bytes[0] != 'B' || bytes[1] != 'M') {
-    throw PackError(where + "not a .bmp file");
+    throw PackError(where + "not a .bmp or .png file");
   }
   const std::uint32_t pixelsAt = ReadU32(&bytes[10]);
   const std::uint8_t* info = &bytes[14];
@@ -120,10 +218,14 @@ std::vector<std::uint8_t> ReadBitmapPixels(const std::filesystem::path& file, in
     throw PackError(where + "the picture is " + std::to_string(fileWidth) + " x " + std::to_string(rows) +
                     " pixels; it must be " + Size(width, height));
   }
+  const bool fields = compression == kCompressionBitFields || compression == kCompressionAlphaBitFields;
+  if (bitCount == 32 && (compression == kCompressionNone || fields)) {
+    return OverBackground(ThirtyTwoBitPixels(bytes, headerSize, compression, pixelsAt, width, height, topDown, where));
+  }
   if (bitCount != 24 || compression != kCompressionNone) {
     throw PackError(where + "the picture has " + std::to_string(bitCount) + " bits per pixel" +
                     (compression != kCompressionNone ? ", compressed" : "") +
-                    "; it must be uncompressed with 24 bits per pixel");
+                    "; it must be uncompressed with 24 or 32 bits per pixel, or a PNG");
   }
   const std::size_t row = static_cast<std::size_t>(width) * 3;
   const std::size_t stride = AlignUp(row, 4u);
@@ -262,11 +364,11 @@ std::optional<AuthorsPicture> ReadAuthorsPicture(const PictureSlot& slot, const 
   }
   AuthorsPicture picture{&slot, {}, std::nullopt};
   picture.normal =
-      EncodePicture(slot.width, slot.height, ReadBitmapPixels(normal->path, slot.width, slot.height, normal->givenAs));
+      EncodePicture(slot.width, slot.height, ReadPicturePixels(normal->path, slot.width, slot.height, normal->givenAs));
   if (twice) {
     const int width = 2 * slot.width;
     const int height = 2 * slot.height;
-    picture.twice = EncodePicture(width, height, ReadBitmapPixels(twice->path, width, height, twice->givenAs));
+    picture.twice = EncodePicture(width, height, ReadPicturePixels(twice->path, width, height, twice->givenAs));
   } else {
     report.warnings.push_back(normal->givenAs + " " + normal->path.string() + ": no 200 % " + slot.name +
                               " beside it, so the installer enlarges this one on screens above 100 % (give one of " +

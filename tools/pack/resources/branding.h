@@ -57,12 +57,19 @@ struct Branding {
   std::optional<GivenFile> icon;      // any of kIconSizes, 16 and 32 among them
 };
 
-// The pixels of a .bmp file of exactly |width| x |height| pixels at 24 bits
-// per pixel: 3 bytes a pixel (blue, green, red), top row first, rows not
-// padded, whatever row order and padding the file has. Throws PackError,
-// naming |option|, for anything else.
-std::vector<std::uint8_t> ReadBitmapPixels(const std::filesystem::path& file, int width, int height,
-                                           const std::string& option);
+// What a transparent pixel of an author's picture becomes: the installer
+// stores its pictures opaque, so alpha is composited over the colour of a
+// dialog's face on Windows 10 and 11 (red, green, blue).
+inline constexpr std::uint8_t kPictureBackground[] = {240, 240, 240};
+
+// The pixels of a picture file of exactly |width| x |height| pixels: a .bmp
+// of 24 bits per pixel, or of 32 (BI_RGB, its fourth byte the alpha unless
+// it is 0 in every pixel; or bit fields, with an alpha mask or none), or a
+// PNG of any colour type and depth, not interlaced. As 3 bytes a pixel
+// (blue, green, red), top row first, rows not padded, alpha composited over
+// kPictureBackground. Throws PackError, naming |option|, for anything else.
+std::vector<std::uint8_t> ReadPicturePixels(const std::filesystem::path& file, int width, int height,
+                                            const std::string& option);
 
 struct IconImages {
   struct Image {

@@ -17,6 +17,10 @@ namespace varnox::pack {
 
 struct BuildOptions {
   std::filesystem::path stub;
+  // The stub's architecture the installer must have ("x86" or "x64"); with
+  // no stub given, the installed stub of it is taken. Without it: x86.
+  std::optional<std::string> arch;
+  std::string archGivenAs;  // "--arch", or the project file's key
   std::filesystem::path output;
   std::optional<std::filesystem::path> payload;
   std::optional<std::string> program;

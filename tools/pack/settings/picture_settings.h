@@ -19,10 +19,10 @@ struct PictureSetting {
 
 inline constexpr PictureSetting kPictureSettings[] = {
     {"--banner", "banner", &Branding::banner,
-     "the message dialog's banner at 100 %: 634 x 78, 24 bits per pixel (.bmp)"},
+     "the message dialog's banner at 100 %: 634 x 78, a .bmp of 24 or 32 bits per pixel or a .png"},
     {"--banner-2x", "banner2x", &Branding::banner2x,
      "the banner at 200 %: 1268 x 156 (without it, --banner is enlarged)"},
-    {"--splash", "splash", &Branding::splash, "the splash screen at 100 %: 425 x 208, 24 bits per pixel (.bmp)"},
+    {"--splash", "splash", &Branding::splash, "the splash screen at 100 %: 425 x 208, a .bmp of 24 or 32 bits per pixel or a .png"},
     {"--splash-2x", "splash2x", &Branding::splash2x,
      "the splash screen at 200 %: 850 x 416 (without it, --splash is enlarged)"},
     {"--icon", "icon", &Branding::icon,

@@ -74,7 +74,8 @@ std::span<const StringSetting> StringSettings() {
        SettingForm::kServicePack, 0, DotNetRowMembers(), "row"},
       {"--dotnet-link", "dotnetLinks", "VERSION=URL: download page; VERSION is " + NameList(DotNetLinks()),
        SettingForm::kText, 0, DotNetLinkMembers(), "release"},
-      {"--help-url", "helpUrl", "the help page", SettingForm::kText, IDS_HELP_PAGE, {}},
+      {"--help-url", "helpUrl", "the help page the installer opens for /?, or none (required)", SettingForm::kAddress,
+       IDS_HELP_PAGE, {}},
   };
   return settings;
 }
@@ -109,6 +110,11 @@ std::variant<std::string, SettingRefusal> EntryOf(const StringSetting& setting, 
       if (!text) return SettingRefusal{"expected a string"};
       if (text->empty()) return SettingRefusal{"empty; give the name the installer shows"};
       return *text;
+    case SettingForm::kAddress:
+      if (std::holds_alternative<std::monostate>(value)) return std::string();
+      if (!text) return SettingRefusal{"expected a string, or null for no help page"};
+      if (text->empty()) return SettingRefusal{"empty; give the address, or none for no help page"};
+      return *text;
     case SettingForm::kProgramType:
       if (!text || !IsProgramType(*text)) {
         return SettingRefusal{"expected " + NameList(ProgramTypes()) + Quoted(value)};
@@ -140,6 +146,9 @@ SettingValue ValueOfFlagText(const StringSetting& setting, const std::string& te
     case SettingForm::kServicePack:
       if (const auto number = CanonicalNumber(text)) return *number;
       return text;
+    case SettingForm::kAddress:
+      if (text == kNoAddress) return std::monostate();
+      return text;
     default:
       return text;
   }
@@ -151,6 +160,9 @@ std::optional<SettingValue> ProjectValueOf(const StringSetting& setting, const s
       return entry;
     case SettingForm::kName:
       if (entry.empty()) return std::nullopt;
+      return entry;
+    case SettingForm::kAddress:
+      if (entry.empty()) return std::monostate();  // null: no help page
       return entry;
     case SettingForm::kProgramType:
       if (!IsProgramType(entry)) return std::nullopt;

@@ -22,7 +22,11 @@ enum class SettingForm {
   kMegabytes,    // a whole number from 0 to 2,147,483,647
   kYesNo,        // "1" or "0": yes or no on the command line, true or false in a project file
   kServicePack,  // a whole number from -1 (not acceptable) to 1000
+  kAddress,      // a web address, or none: "none" on the command line, null in a project file (an empty entry)
 };
+
+// How the command line says that a build has no help page.
+inline constexpr char kNoAddress[] = "none";
 
 // One member of a family of settings: a .NET row, a download page.
 struct SettingMember {
