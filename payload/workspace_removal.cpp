@@ -28,7 +28,7 @@ void WorkspaceRemoval::RemoveFileInside(const std::wstring& root, platform::IPin
   platform::IPinnedFolder* folder = &rootPin;
   std::size_t start = root.size() + 1;
   for (std::size_t slash = file.find(L'\\', start); slash != std::wstring::npos; slash = file.find(L'\\', start)) {
-    auto pin = folder->PinChild(file.substr(start, slash - start));
+    auto pin = folder->PinChild({file.substr(start, slash - start), true});
     // Missing: nothing of it was written. A link: never entered.
     if (!pin) return;
     pins.push_back(std::move(*pin));
@@ -96,7 +96,7 @@ WorkspaceRemoval::Removal WorkspaceRemoval::EmptyAndRemove(const std::wstring& p
       if (entry.isLink) {
         removal = RemoveLinkEntry(full, pin, entry.name, logging, held);
       } else if (entry.isDirectory) {
-        removal = RemoveSubFolder(full, pin, entry.name, logging, held);
+        removal = RemoveSubFolder(full, pin, entry, logging, held);
       } else {
         if (everyStep) m_log.LogPrintf(L"Deletion file '%s'\n", full);
         // A running program's file, or one opened for it, is denied too.
@@ -136,14 +136,14 @@ WorkspaceRemoval::Removal WorkspaceRemoval::RemoveLinkEntry(const std::wstring& 
 }
 
 WorkspaceRemoval::Removal WorkspaceRemoval::RemoveSubFolder(const std::wstring& path, platform::IPinnedFolder& parent,
-                                                            const std::wstring& name, Logging logging,
+                                                            const platform::DirectoryEntry& entry, Logging logging,
                                                             std::vector<std::wstring>& held) {
   // A folder is entered only as itself: one that became a link since it
   // was listed is removed as a link.
-  const auto pin = parent.PinChild(name);
+  const auto pin = parent.PinChild(entry);
   if (!pin) {
-    const platform::SystemResult<platform::PathKind> kind = parent.KindOfChild(name);
-    if (kind && *kind == platform::PathKind::kLink) return RemoveLinkEntry(path, parent, name, logging, held);
+    const platform::SystemResult<platform::PathKind> kind = parent.KindOfChild(entry.name);
+    if (kind && *kind == platform::PathKind::kLink) return RemoveLinkEntry(path, parent, entry.name, logging, held);
   }
   if (logging == Logging::kEveryStep) m_log.LogPrintf(L"Deletion subfolder Folder of '%s'\n", path);
   if (!pin) return Classify(platform::SystemError{pin.error()}, path, false, logging, held);
@@ -177,7 +177,7 @@ bool WorkspaceRemoval::DisposeOfLeftovers(const std::wstring& path, platform::IP
       const std::wstring full = path + L"\\" + entry.name;
       std::unique_ptr<platform::IPinnedFolder> folder;
       if (entry.isDirectory && !entry.isLink) {
-        if (auto pinned = pin.PinChild(entry.name)) folder = std::move(*pinned);
+        if (auto pinned = pin.PinChild(entry)) folder = std::move(*pinned);
       }
       // A folder that cannot be held as itself is not entered either.
       if (entry.isLink || (entry.isDirectory && !folder)) {

@@ -56,8 +56,8 @@ class WorkspaceRemoval {
   Removal RemoveLinkEntry(const std::wstring& path, platform::IPinnedFolder& parent, const std::wstring& name,
                           Logging logging, std::vector<std::wstring>& held);
   // Empties and removes a sub-folder, held as itself while it is emptied.
-  Removal RemoveSubFolder(const std::wstring& path, platform::IPinnedFolder& parent, const std::wstring& name,
-                          Logging logging, std::vector<std::wstring>& held);
+  Removal RemoveSubFolder(const std::wstring& path, platform::IPinnedFolder& parent,
+                          const platform::DirectoryEntry& entry, Logging logging, std::vector<std::wstring>& held);
   Removal Classify(const platform::SystemStatus& status, const std::wstring& path, bool accessDeniedMeansHeld,
                    Logging logging, std::vector<std::wstring>& held);
   // False, logged, when |path| no longer leads to the folder |pin| holds.

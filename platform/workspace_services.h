@@ -24,6 +24,9 @@ struct DirectoryEntry {
   // Cannot be deleted until the attribute is taken off, which removal never
   // does: an access denied on it is not another program's hold.
   bool isReadOnly = false;
+  // The system's number for it, to tell it from what may take its place;
+  // 0 when the listing gives none.
+  std::uint64_t fileId = 0;
 };
 
 // Who the process runs as.
@@ -57,9 +60,10 @@ class IPinnedFolder {
   virtual bool IsAt(const std::wstring& path) = 0;
   // This very folder's entries (without "." and ".."), wherever it is now.
   virtual SystemResult<std::vector<DirectoryEntry>> List() = 0;
-  // Holds the sub-folder |name| of this folder as itself; fails when it is
-  // a link or not a folder.
-  virtual SystemResult<std::unique_ptr<IPinnedFolder>> PinChild(const std::wstring& name) = 0;
+  // Holds the sub-folder |entry| of this folder as itself: as List gave it,
+  // or by its name alone (then looked up first). Fails when it is a link,
+  // not a folder, or no longer the one listed.
+  virtual SystemResult<std::unique_ptr<IPinnedFolder>> PinChild(const DirectoryEntry& entry) = 0;
   // What |name| in this folder is, without following a link. A file that
   // opens as another file (a link to a file, which Wine shows as a plain
   // file) is a link.

@@ -14,11 +14,14 @@ constexpr ULONG kOpenReparsePoint = 0x00200000;     // FILE_OPEN_REPARSE_POINT
 constexpr ULONG kOpenForBackupIntent = 0x00004000;  // FILE_OPEN_FOR_BACKUP_INTENT
 constexpr NTSTATUS kNoMoreFiles = static_cast<NTSTATUS>(0x80000006);
 constexpr auto kIdBothDirectoryInformation = static_cast<FILE_INFORMATION_CLASS>(37);
+constexpr auto kInternalInformation = static_cast<FILE_INFORMATION_CLASS>(6);
 
 using NtCreateFileFunction = NTSTATUS NTAPI(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK,
                                             PLARGE_INTEGER, ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
 using NtQueryDirectoryFileFunction = NTSTATUS NTAPI(HANDLE, HANDLE, PVOID, PVOID, PIO_STATUS_BLOCK, PVOID, ULONG,
                                                     FILE_INFORMATION_CLASS, BOOLEAN, PUNICODE_STRING, BOOLEAN);
+using NtQueryInformationFileFunction = NTSTATUS NTAPI(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
+using NtQueryObjectFunction = NTSTATUS NTAPI(HANDLE, OBJECT_INFORMATION_CLASS, PVOID, ULONG, PULONG);
 using RtlNtStatusToDosErrorFunction = ULONG NTAPI(NTSTATUS);
 
 // The native API, from ntdll, which every process has loaded before its
@@ -26,6 +29,8 @@ using RtlNtStatusToDosErrorFunction = ULONG NTAPI(NTSTATUS);
 struct NativeApi {
   NtCreateFileFunction* createFile = nullptr;
   NtQueryDirectoryFileFunction* queryDirectory = nullptr;
+  NtQueryInformationFileFunction* queryInformation = nullptr;
+  NtQueryObjectFunction* queryObject = nullptr;
   RtlNtStatusToDosErrorFunction* toWin32 = nullptr;
 };
 
@@ -39,6 +44,8 @@ const NativeApi& Native() {
     const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
     return NativeApi{Export<NtCreateFileFunction>(ntdll, "NtCreateFile"),
                      Export<NtQueryDirectoryFileFunction>(ntdll, "NtQueryDirectoryFile"),
+                     Export<NtQueryInformationFileFunction>(ntdll, "NtQueryInformationFile"),
+                     Export<NtQueryObjectFunction>(ntdll, "NtQueryObject"),
                      Export<RtlNtStatusToDosErrorFunction>(ntdll, "RtlNtStatusToDosError")};
   }();
   return api;
@@ -54,12 +61,17 @@ constexpr std::size_t kListingBytes = 64 * 1024;
 // Fills |into| with the folder's entries from a fresh listing handle, with
 // |mask| (one exact name) or all of them. Wine keeps the first mask a
 // handle was listed with, hence a handle for each listing.
-SystemStatus List(HANDLE folder, const std::wstring* mask, std::vector<DirectoryEntry>* entries,
+SystemStatus List(HANDLE folder, bool fresh, const std::wstring* mask, std::vector<DirectoryEntry>* entries,
                   ListedEntry* single) {
   const NativeApi& api = Native();
   if (!api.queryDirectory) return SystemError{ERROR_INVALID_FUNCTION};
-  auto listing = OpenEntry(folder, L"", FILE_LIST_DIRECTORY, true, true);
-  if (!listing) return SystemError{listing.error()};
+  toolkit::UniqueHandle own;
+  if (fresh) {
+    auto listing = OpenEntry(folder, L"", FILE_LIST_DIRECTORY, true, true);
+    if (!listing) return SystemError{listing.error()};
+    own = std::move(*listing);
+    folder = own.get();
+  }
   std::vector<std::uint64_t> buffer(kListingBytes / sizeof(std::uint64_t));  // aligned for the records
   UNICODE_STRING name{};
   if (mask) {
@@ -69,7 +81,7 @@ SystemStatus List(HANDLE folder, const std::wstring* mask, std::vector<Directory
   for (bool first = true;; first = false) {
     IO_STATUS_BLOCK io{};
     const NTSTATUS status =
-        api.queryDirectory(listing->get(), nullptr, nullptr, nullptr, &io, buffer.data(), kListingBytes,
+        api.queryDirectory(folder, nullptr, nullptr, nullptr, &io, buffer.data(), kListingBytes,
                            kIdBothDirectoryInformation, mask != nullptr, mask ? &name : nullptr, first);
     if (status == kNoMoreFiles && !first) return {};
     if (status < 0) return ErrorOf(status);
@@ -85,7 +97,8 @@ SystemStatus List(HANDLE folder, const std::wstring* mask, std::vector<Directory
       if (entry != L"." && entry != L"..") {
         entries->push_back({entry, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
                             (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
-                            (attributes & FILE_ATTRIBUTE_READONLY) != 0});
+                            (attributes & FILE_ATTRIBUTE_READONLY) != 0,
+                            static_cast<std::uint64_t>(record->FileId.QuadPart)});
       }
       if (record->NextEntryOffset == 0) break;
       at += record->NextEntryOffset;
@@ -115,15 +128,17 @@ SystemResult<toolkit::UniqueHandle> OpenEntry(HANDLE folder, const std::wstring&
   return toolkit::UniqueHandle(opened);
 }
 
-SystemResult<std::vector<DirectoryEntry>> ListEntries(HANDLE folder) {
+SystemResult<std::vector<DirectoryEntry>> ListEntries(HANDLE folder, bool fresh) {
   std::vector<DirectoryEntry> entries;
-  if (const SystemStatus listed = List(folder, nullptr, &entries, nullptr); !listed) return SystemError{listed.error()};
+  if (const SystemStatus listed = List(folder, fresh, nullptr, &entries, nullptr); !listed) {
+    return SystemError{listed.error()};
+  }
   return entries;
 }
 
 SystemResult<ListedEntry> ListedEntryOf(HANDLE folder, const std::wstring& name) {
   ListedEntry entry;
-  if (const SystemStatus listed = List(folder, &name, nullptr, &entry); !listed) return SystemError{listed.error()};
+  if (const SystemStatus listed = List(folder, true, &name, nullptr, &entry); !listed) return SystemError{listed.error()};
   return entry;
 }
 
@@ -135,14 +150,33 @@ SystemResult<FileIdentity> IdentityOf(HANDLE handle, std::uint32_t* attributes) 
                       (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
 }
 
-SystemResult<std::wstring> PathOnVolume(HANDLE handle) {
-  // The longest path the system has, and the record's own fields.
-  std::vector<std::uint64_t> buffer((sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t)) / sizeof(std::uint64_t) + 1);
-  auto* name = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
-  if (!::GetFileInformationByHandleEx(handle, FileNameInfo, name, static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t)))) {
-    return LastError();
-  }
-  return std::wstring(name->FileName, name->FileNameLength / sizeof(wchar_t));
+SystemResult<std::uint32_t> AttributesOf(HANDLE handle) {
+  FILE_BASIC_INFO basic{};
+  if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof(basic))) return LastError();
+  return static_cast<std::uint32_t>(basic.FileAttributes);
+}
+
+SystemResult<std::uint64_t> IndexOf(HANDLE handle) {
+  const NativeApi& api = Native();
+  if (!api.queryInformation) return SystemError{ERROR_INVALID_FUNCTION};
+  LARGE_INTEGER index{};  // FILE_INTERNAL_INFORMATION
+  IO_STATUS_BLOCK io{};
+  const NTSTATUS status = api.queryInformation(handle, &io, &index, sizeof(index), kInternalInformation);
+  if (status < 0) return ErrorOf(status);
+  return static_cast<std::uint64_t>(index.QuadPart);
+}
+
+SystemResult<std::wstring> FullNameOf(HANDLE handle) {
+  const NativeApi& api = Native();
+  if (!api.queryObject) return SystemError{ERROR_INVALID_FUNCTION};
+  // The longest name the system has, and the record's own fields.
+  std::vector<std::uint64_t> buffer((sizeof(UNICODE_STRING) + 65536 * sizeof(wchar_t)) / sizeof(std::uint64_t) + 1);
+  ULONG size = 0;
+  const NTSTATUS status = api.queryObject(handle, ObjectNameInformation, buffer.data(),
+                                          static_cast<ULONG>(buffer.size() * sizeof(std::uint64_t)), &size);
+  if (status < 0) return ErrorOf(status);
+  const auto* name = reinterpret_cast<const UNICODE_STRING*>(buffer.data());
+  return std::wstring(name->Buffer, name->Length / sizeof(wchar_t));
 }
 
 }  // namespace varnox::platform

@@ -35,9 +35,11 @@ struct ListedEntry {
 SystemResult<toolkit::UniqueHandle> OpenEntry(HANDLE folder, const std::wstring& name, ACCESS_MASK access,
                                               bool directory, bool shareDelete);
 
-// The folder's entries, read through a handle of its own so that every call
-// lists the folder as it is now.
-SystemResult<std::vector<DirectoryEntry>> ListEntries(HANDLE folder);
+// The folder's entries. Wine lists a handle's folder once and answers every
+// later listing of that handle from then: |fresh| reads them through a
+// handle of its own, as the folder is now; otherwise through |folder|
+// itself, which must be open for listing and never listed before.
+SystemResult<std::vector<DirectoryEntry>> ListEntries(HANDLE folder, bool fresh);
 
 // The one entry |name| of the folder as it lists it; kWin32FileNotFound when
 // there is none.
@@ -46,8 +48,15 @@ SystemResult<ListedEntry> ListedEntryOf(HANDLE folder, const std::wstring& name)
 // The file or folder an open handle refers to, and its attributes.
 SystemResult<FileIdentity> IdentityOf(HANDLE handle, std::uint32_t* attributes = nullptr);
 
-// The handle's path on its volume, "\Users\...\name", as the system resolved
-// it: a link followed shows as its target's path.
-SystemResult<std::wstring> PathOnVolume(HANDLE handle);
+// The attributes of what an open handle refers to. Cheap under Wine at any
+// depth, unlike IdentityOf, whose answer Wine works out from the path.
+SystemResult<std::uint32_t> AttributesOf(HANDLE handle);
+
+// Its number on its volume, as cheaply.
+SystemResult<std::uint64_t> IndexOf(HANDLE handle);
+
+// Its full name as the system resolved it, volume included: a link followed
+// shows as its target's name.
+SystemResult<std::wstring> FullNameOf(HANDLE handle);
 
 }  // namespace varnox::platform

@@ -45,8 +45,8 @@ class Win32PinnedFolder final : public IPinnedFolder {
  public:
   // |path|: the workspace itself, held by its path against renaming; empty
   // for a folder in it, reached through its parent's hold.
-  Win32PinnedFolder(std::wstring path, toolkit::UniqueHandle handle, FileIdentity identity)
-      : m_path(std::move(path)), m_handle(std::move(handle)), m_identity(identity) {}
+  Win32PinnedFolder(std::wstring path, toolkit::UniqueHandle handle, FileIdentity identity, bool mayListAndDelete)
+      : m_path(std::move(path)), m_handle(std::move(handle)), m_identity(identity), m_mayListAndDelete(mayListAndDelete) {}
 
   // |path| at any length: a payload may leave folders deeper than MAX_PATH.
   bool IsAt(const std::wstring& path) override {
@@ -58,23 +58,43 @@ class Win32PinnedFolder final : public IPinnedFolder {
     return found && *found == m_identity;
   }
 
-  SystemResult<std::vector<DirectoryEntry>> List() override { return ListEntries(m_handle.get()); }
+  SystemResult<std::vector<DirectoryEntry>> List() override {
+    const bool fresh = !m_mayListAndDelete || m_listed;
+    m_listed = true;
+    return ListEntries(m_handle.get(), fresh);
+  }
 
-  SystemResult<std::unique_ptr<IPinnedFolder>> PinChild(const std::wstring& name) override {
+  SystemResult<std::unique_ptr<IPinnedFolder>> PinChild(const DirectoryEntry& entry) override {
     // The listing shows a link that the handle opened through it may not.
-    const SystemResult<ListedEntry> listed = ListedEntryOf(m_handle.get(), name);
-    if (!listed) return SystemError{listed.error()};
-    if (!IsRealFolder(listed->attributes)) return SystemError{ERROR_DIRECTORY};
-    // Reached through this hold, so a rename of it cannot redirect anything:
-    // deletion is shared.
-    auto child = OpenEntry(m_handle.get(), name, FILE_READ_ATTRIBUTES, true, true);
+    ListedEntry listed{entry.isLink ? FILE_ATTRIBUTE_REPARSE_POINT : (entry.isDirectory ? FILE_ATTRIBUTE_DIRECTORY : 0u),
+                       entry.fileId};
+    if (entry.fileId == 0) {
+      const SystemResult<ListedEntry> found = ListedEntryOf(m_handle.get(), entry.name);
+      if (!found) return SystemError{found.error()};
+      listed = *found;
+    }
+    if (!IsRealFolder(listed.attributes)) return SystemError{ERROR_DIRECTORY};
+    // Reached through this hold, so that a rename of it cannot redirect
+    // anything: deletion is shared. Held to list and delete it, which then
+    // take no handle of their own; one that another program holds without
+    // sharing that is held to be read only.
+    bool mayListAndDelete = true;
+    auto child = OpenEntry(m_handle.get(), entry.name, DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, true, true);
+    if (!child && child.error() == ERROR_SHARING_VIOLATION) {
+      mayListAndDelete = false;
+      child = OpenEntry(m_handle.get(), entry.name, FILE_READ_ATTRIBUTES, true, true);
+    }
     if (!child) return SystemError{child.error()};
-    const SystemResult<FileIdentity> identity = FolderIdentityOf(child->get());
-    if (!identity) return SystemError{identity.error()};
-    // Put in the place of the one listed a moment ago (some file systems
-    // list no numbers).
-    if (listed->index != 0 && listed->index != identity->index) return SystemError{ERROR_DIRECTORY};
-    return std::unique_ptr<IPinnedFolder>(std::make_unique<Win32PinnedFolder>(L"", std::move(*child), *identity));
+    const SystemResult<std::uint32_t> attributes = AttributesOf(child->get());
+    if (!attributes) return SystemError{attributes.error()};
+    if (!IsRealFolder(*attributes)) return SystemError{ERROR_DIRECTORY};
+    const SystemResult<std::uint64_t> index = IndexOf(child->get());
+    if (!index) return SystemError{index.error()};
+    // Put in the place of the one listed (some file systems list no
+    // numbers). Not a link, so on this folder's volume.
+    if (listed.index != 0 && listed.index != *index) return SystemError{ERROR_DIRECTORY};
+    return std::unique_ptr<IPinnedFolder>(std::make_unique<Win32PinnedFolder>(
+        L"", std::move(*child), FileIdentity{m_identity.volume, *index}, mayListAndDelete));
   }
 
   SystemResult<PathKind> KindOfChild(const std::wstring& name) override {
@@ -101,18 +121,24 @@ class Win32PinnedFolder final : public IPinnedFolder {
     const SystemResult<bool> itself = IsEntryItself(entry->get(), name);
     if (!itself) return SystemError{itself.error()};
     if (!*itself) return SystemError{kWin32ReparsePointEncountered};
-    std::uint32_t attributes = 0;
-    if (const auto identity = IdentityOf(entry->get(), &attributes); !identity) return SystemError{identity.error()};
+    const SystemResult<std::uint32_t> attributes = AttributesOf(entry->get());
+    if (!attributes) return SystemError{attributes.error()};
     // As DeleteFileW answers for a folder.
-    if (IsRealFolder(attributes)) return SystemError{ERROR_ACCESS_DENIED};
+    if (IsRealFolder(*attributes)) return SystemError{ERROR_ACCESS_DENIED};
     return Dispose(entry->get());
   }
 
   SystemStatus Remove() override {
     if (m_path.empty()) {
-      const auto deletable = OpenEntry(m_handle.get(), L"", DELETE, true, true);
-      if (!deletable) return SystemError{deletable.error()};
-      if (const SystemStatus disposed = Dispose(deletable->get()); !disposed) return disposed;
+      toolkit::UniqueHandle own;
+      HANDLE deletable = m_handle.get();
+      if (!m_mayListAndDelete) {
+        auto opened = OpenEntry(m_handle.get(), L"", DELETE, true, true);
+        if (!opened) return SystemError{opened.error()};
+        own = std::move(*opened);
+        deletable = own.get();
+      }
+      if (const SystemStatus disposed = Dispose(deletable); !disposed) return disposed;
       m_handle.reset();  // the folder goes once the last handle does
       return {};
     }
@@ -139,21 +165,19 @@ class Win32PinnedFolder final : public IPinnedFolder {
   }
 
   // Whether |handle|, opened as |name| in this folder, is on that entry and
-  // not on what a link there points to: its path on the volume is this
-  // folder's and the name.
+  // not on what a link there points to: its full name is this folder's and
+  // the name.
   SystemResult<bool> IsEntryItself(HANDLE handle, const std::wstring& name) {
-    if (!m_pathOnVolume) {
-      SystemResult<std::wstring> own = PathOnVolume(m_handle.get());
+    if (!m_fullName) {
+      SystemResult<std::wstring> own = FullNameOf(m_handle.get());
       if (!own) return SystemError{own.error()};
-      m_pathOnVolume = std::move(*own);
+      m_fullName = std::move(*own);
     }
-    const SystemResult<std::wstring> found = PathOnVolume(handle);
+    const SystemResult<std::wstring> found = FullNameOf(handle);
     if (!found) return SystemError{found.error()};
-    const SystemResult<FileIdentity> identity = IdentityOf(handle);
-    if (!identity) return SystemError{identity.error()};
-    std::wstring expected = *m_pathOnVolume;
+    std::wstring expected = *m_fullName;
     if (expected.empty() || expected.back() != L'\\') expected += L'\\';
-    return identity->volume == m_identity.volume && *found == expected + name;
+    return *found == expected + name;
   }
 
   // Holds the workspace again after a removal that did not happen.
@@ -169,9 +193,13 @@ class Win32PinnedFolder final : public IPinnedFolder {
   std::wstring m_path;
   toolkit::UniqueHandle m_handle;
   FileIdentity m_identity;
+  // Open to list and delete it (a folder in the workspace, unless another
+  // program prevented that), and whether it has been listed through it.
+  bool m_mayListAndDelete;
+  bool m_listed = false;
   // Asked for once, when a file in it is first checked: Wine works its
   // answer out from the path, at a cost that grows with the depth.
-  std::optional<std::wstring> m_pathOnVolume;
+  std::optional<std::wstring> m_fullName;
 };
 
 }  // namespace
@@ -182,7 +210,7 @@ SystemResult<std::unique_ptr<IPinnedFolder>> PinWin32Folder(const std::wstring& 
   if (!handle) return LastError();
   const SystemResult<FileIdentity> identity = FolderIdentityOf(handle.get());
   if (!identity) return SystemError{identity.error()};
-  return std::unique_ptr<IPinnedFolder>(std::make_unique<Win32PinnedFolder>(path, std::move(handle), *identity));
+  return std::unique_ptr<IPinnedFolder>(std::make_unique<Win32PinnedFolder>(path, std::move(handle), *identity, false));
 }
 
 }  // namespace varnox::platform

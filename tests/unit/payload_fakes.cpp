@@ -213,8 +213,9 @@ class FakePinnedFolder final : public platform::IPinnedFolder {
     if (here.empty()) return platform::SystemError{kFileNotFound};
     return m_disk.EntriesOf(here);
   }
-  platform::SystemResult<std::unique_ptr<platform::IPinnedFolder>> PinChild(const std::wstring& name) override {
-    const std::wstring child = Child(name);
+  platform::SystemResult<std::unique_ptr<platform::IPinnedFolder>> PinChild(
+      const platform::DirectoryEntry& entry) override {
+    const std::wstring child = Child(entry.name);
     if (!m_disk.IsFolder(child)) return platform::SystemError{m_disk.files.count(child) ? kDirectory : kFileNotFound};
     if (m_disk.folderLinks.count(child)) return platform::SystemError{kDirectory};
     return std::unique_ptr<platform::IPinnedFolder>(std::make_unique<FakePinnedFolder>(m_disk, m_disk.FolderNumber(child)));
