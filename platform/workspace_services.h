@@ -48,11 +48,12 @@ struct FileTail {
 };
 
 // A folder held open as itself, never through a link, for as long as the
-// object lives. Nobody can rename or delete it meanwhile where the system
-// enforces sharing. What is in it is reached through the hold, one name at a
+// object lives. What is in it is reached through the hold, one name at a
 // time, never again by a path from above: nothing is removed in a folder put
 // in its place, and the work on a tree grows with its entries, not with
-// their depth.
+// their depth. The workspace held by its path cannot be renamed or deleted
+// meanwhile where the system enforces sharing; a folder held through its
+// parent may be renamed, which redirects nothing.
 class IPinnedFolder {
  public:
   virtual ~IPinnedFolder() = default;
