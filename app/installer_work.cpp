@@ -10,6 +10,10 @@ namespace {
 // for the usual on-access scan of a new file, short enough that a file held
 // for good never holds the run up for long.
 constexpr std::uint32_t kInUseWaitMilliseconds = 10000;
+// The longest the workspace's removal takes, those waits included: what a
+// payload may leave (folders nested thousands deep) never holds the exit
+// code back for long; what is left then stays, logged.
+constexpr std::uint32_t kMaxRemovalMilliseconds = 60000;
 }  // namespace
 
 ResultCode InstallerWork::PromptForTempFolder(const cmdline::RunSettings& settings, WorkerContext& context,
@@ -54,7 +58,9 @@ ResultCode InstallerWork::Run(cmdline::RunSettings& settings, WorkerContext& con
                                 program, settings.m_strCommandLine, exitCode);
   }
   m_services.log.LogPrintf(L"Remove folder '%s'\n", settings.m_bRemoveFolder ? L"Yes" : L"No");
-  if (settings.m_bRemoveFolder) workspace.RemoveWorkspace(context.m_listResources, inUseWait);
+  if (settings.m_bRemoveFolder) {
+    workspace.RemoveWorkspace(context.m_listResources, inUseWait, {m_services.process, kMaxRemovalMilliseconds});
+  }
   return result;
 }
 

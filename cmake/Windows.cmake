@@ -23,6 +23,7 @@ add_library(varnox_platform_win32 STATIC
   platform/win32/win32_text_codec.cpp
   platform/win32/win32_threading.cpp
   platform/win32/win32_trust_provider.cpp
+  platform/win32/win32_folder_entries.cpp
   platform/win32/win32_pinned_folder.cpp
   platform/win32/win32_workspace_services.cpp
   toolkit/win32/dialog.cpp

@@ -190,8 +190,9 @@ std::optional<std::wstring> Workspace::GetTargetPath(const CResource& resource) 
   return toolkit::AppendPath(folder, resource.m_strFileName, kTargetPathCapacity);
 }
 
-void Workspace::RemoveWorkspace(const ResourceList& catalogue, toolkit::RetryBudget& inUseWait) {
-  WorkspaceRemoval removal(m_files, m_log);
+void Workspace::RemoveWorkspace(const ResourceList& catalogue, toolkit::RetryBudget& inUseWait,
+                                const RemovalTimeLimit& timeLimit) {
+  WorkspaceRemoval removal(m_files, m_log, timeLimit);
   const std::wstring folder = GetWorkspaceFolder();
   for (const auto& resource : catalogue) {
     const std::wstring& target = resource->m_strTargetPath;

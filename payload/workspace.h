@@ -12,6 +12,7 @@
 #include "log/diagnostic_log.h"
 #include "payload/catalogue.h"
 #include "payload/manifest.h"
+#include "payload/workspace_removal.h"
 #include "platform/result_codes.h"
 #include "platform/workspace_services.h"
 #include "toolkit/retry_budget.h"
@@ -62,8 +63,10 @@ class Workspace {
   // holds is tried again with growing pauses while |inUseWait| lasts. What
   // is still there then is handed to the system to remove at the next
   // restart when the process may do so, and otherwise logged as left
-  // behind. Never fails the run: every failure is only logged.
-  void RemoveWorkspace(const ResourceList& catalogue, toolkit::RetryBudget& inUseWait);
+  // behind. Once |timeLimit| is reached, the workspace is left behind with
+  // what is still in it. Never fails the run: every failure is only logged.
+  void RemoveWorkspace(const ResourceList& catalogue, toolkit::RetryBudget& inUseWait,
+                       const RemovalTimeLimit& timeLimit);
 
  private:
   bool MakeSecure(const std::wstring& path);

@@ -7,34 +7,36 @@
 
 namespace varnox::payload {
 
-bool WorkspaceRemoval::IsLink(const std::wstring& path) {
-  const platform::SystemResult<platform::PathKind> kind = m_files.KindOf(path);
-  return kind && *kind == platform::PathKind::kLink;
-}
-
 bool WorkspaceRemoval::StillOurs(const std::wstring& path, platform::IPinnedFolder& pin) {
   if (pin.IsAt(path)) return true;
   m_log.LogPrintf(L"Refusing to remove through '%s': it is no longer the folder that was made\n", path);
   return false;
 }
 
+bool WorkspaceRemoval::OutOfTime() const {
+  // Unsigned: right across the clock's wrap.
+  return m_limit.clock.TickCount() - m_start >= m_limit.milliseconds;
+}
+
 void WorkspaceRemoval::RemoveFileInside(const std::wstring& root, platform::IPinnedFolder& rootPin,
                                         const std::wstring& file) {
-  if (!StillOurs(root, rootPin)) return;
-  // Each folder on the way is held as itself, so that none of them can be
-  // swapped for a link between the check and the delete.
+  // What is left goes with the tree, which stops at once then.
+  if (OutOfTime() || file.size() <= root.size() + 1 || !StillOurs(root, rootPin)) return;
+  // Each folder on the way is held as itself, reached through the one
+  // before, so that none of them can be swapped for a link meanwhile.
   std::vector<std::unique_ptr<platform::IPinnedFolder>> pins;
-  for (std::size_t slash = file.find(L'\\', root.size() + 1); slash != std::wstring::npos;
-       slash = file.find(L'\\', slash + 1)) {
-    const std::wstring folder = file.substr(0, slash);
-    auto pin = m_files.PinFolder(folder);
+  platform::IPinnedFolder* folder = &rootPin;
+  std::size_t start = root.size() + 1;
+  for (std::size_t slash = file.find(L'\\', start); slash != std::wstring::npos; slash = file.find(L'\\', start)) {
+    auto pin = folder->PinChild({file.substr(start, slash - start), true});
     // Missing: nothing of it was written. A link: never entered.
     if (!pin) return;
     pins.push_back(std::move(*pin));
+    folder = pins.back().get();
+    start = slash + 1;
   }
-  if (!pins.empty() && !StillOurs(file.substr(0, file.find_last_of(L'\\')), *pins.back())) return;
   // A catalogued file that was never written is nothing to report.
-  const platform::SystemStatus removed = m_files.RemoveFile(file);
+  const platform::SystemStatus removed = folder->RemoveChild(file.substr(start));
   if (!removed && removed.error() != kWin32FileNotFound && removed.error() != kWin32PathNotFound) {
     m_log.LogSystemError(removed.error());
   }
@@ -49,6 +51,9 @@ void WorkspaceRemoval::RemoveTree(const std::wstring& root, platform::IPinnedFol
       inUseWait,
       [&] {
         held.clear();
+        if (OutOfTime()) return Removal::kOutOfTime;
+        // Once a pass: everything else is reached through this hold.
+        if (!StillOurs(root, rootPin)) return Removal::kStuck;
         const Removal pass = EmptyAndRemove(root, rootPin, logging, held);
         logging = Logging::kQuiet;
         return pass;
@@ -63,8 +68,16 @@ void WorkspaceRemoval::RemoveTree(const std::wstring& root, platform::IPinnedFol
       },
       [&](std::uint32_t milliseconds) { m_files.Pause(milliseconds); });
   if (outcome == Removal::kGone) return;
+  if (outcome == Removal::kOutOfTime) {
+    m_log.LogPrintf(L"Left behind '%s'\n", root);
+    return;
+  }
   const platform::SystemResult<platform::ProcessIdentity> identity = m_files.CurrentIdentity();
   const bool mayScheduleRestart = identity && identity->elevated && OnlyAdministratorsCanReplace(m_files, root);
+  if (!StillOurs(root, rootPin)) {
+    m_log.LogPrintf(L"Left behind '%s'\n", root);
+    return;
+  }
   DisposeOfLeftovers(root, rootPin, mayScheduleRestart);
 }
 
@@ -75,21 +88,21 @@ WorkspaceRemoval::Removal WorkspaceRemoval::EmptyAndRemove(const std::wstring& p
   if (prefix.empty() || prefix.back() != L'\\') prefix += L'\\';
   bool anyHeld = false;
   bool anyStuck = false;
-  if (!StillOurs(path, pin)) return Removal::kStuck;
-  if (const auto entries = m_files.ListFolder(path)) {
+  if (const auto entries = pin.List()) {
     for (const platform::DirectoryEntry& entry : *entries) {
+      if (OutOfTime()) return Removal::kOutOfTime;
       const std::wstring full = prefix + entry.name;
       Removal removal = Removal::kGone;
-      if (!StillOurs(path, pin)) return Removal::kStuck;
       if (entry.isLink) {
-        removal = RemoveLinkEntry(full, logging, held);
+        removal = RemoveLinkEntry(full, pin, entry.name, logging, held);
       } else if (entry.isDirectory) {
-        removal = RemoveSubFolder(full, logging, held);
+        removal = RemoveSubFolder(full, pin, entry, logging, held);
       } else {
         if (everyStep) m_log.LogPrintf(L"Deletion file '%s'\n", full);
         // A running program's file, or one opened for it, is denied too.
-        removal = Classify(m_files.RemoveFile(full), full, !entry.isReadOnly, logging, held);
+        removal = Classify(pin.RemoveChild(entry.name), full, !entry.isReadOnly, logging, held);
       }
+      if (removal == Removal::kOutOfTime) return removal;
       anyHeld = anyHeld || removal == Removal::kHeld;
       anyStuck = anyStuck || removal == Removal::kStuck;
     }
@@ -114,19 +127,24 @@ WorkspaceRemoval::Removal WorkspaceRemoval::EmptyAndRemove(const std::wstring& p
   return Classify(removed, path, false, logging, held);
 }
 
-WorkspaceRemoval::Removal WorkspaceRemoval::RemoveLinkEntry(const std::wstring& path, Logging logging,
+WorkspaceRemoval::Removal WorkspaceRemoval::RemoveLinkEntry(const std::wstring& path, platform::IPinnedFolder& parent,
+                                                            const std::wstring& name, Logging logging,
                                                             std::vector<std::wstring>& held) {
   // Removing the link itself never touches what it points to.
   if (logging == Logging::kEveryStep) m_log.LogPrintf(L"Deletion link '%s'\n", path);
-  return Classify(m_files.RemoveLink(path), path, false, logging, held);
+  return Classify(parent.RemoveChild(name), path, false, logging, held);
 }
 
-WorkspaceRemoval::Removal WorkspaceRemoval::RemoveSubFolder(const std::wstring& path, Logging logging,
+WorkspaceRemoval::Removal WorkspaceRemoval::RemoveSubFolder(const std::wstring& path, platform::IPinnedFolder& parent,
+                                                            const platform::DirectoryEntry& entry, Logging logging,
                                                             std::vector<std::wstring>& held) {
   // A folder is entered only as itself: one that became a link since it
   // was listed is removed as a link.
-  const auto pin = m_files.PinFolder(path);
-  if (!pin && IsLink(path)) return RemoveLinkEntry(path, logging, held);
+  const auto pin = parent.PinChild(entry);
+  if (!pin) {
+    const platform::SystemResult<platform::PathKind> kind = parent.KindOfChild(entry.name);
+    if (kind && *kind == platform::PathKind::kLink) return RemoveLinkEntry(path, parent, entry.name, logging, held);
+  }
   if (logging == Logging::kEveryStep) m_log.LogPrintf(L"Deletion subfolder Folder of '%s'\n", path);
   if (!pin) return Classify(platform::SystemError{pin.error()}, path, false, logging, held);
   return EmptyAndRemove(path, **pin, logging, held);
@@ -147,32 +165,48 @@ WorkspaceRemoval::Removal WorkspaceRemoval::Classify(const platform::SystemStatu
   return Removal::kStuck;
 }
 
-void WorkspaceRemoval::DisposeOfLeftovers(const std::wstring& path, platform::IPinnedFolder& pin,
+bool WorkspaceRemoval::DisposeOfLeftovers(const std::wstring& path, platform::IPinnedFolder& pin,
                                           bool mayScheduleRestart) {
-  if (!StillOurs(path, pin)) {
-    m_log.LogPrintf(L"Left behind '%s'\n", path);
-    return;
-  }
-  if (const auto entries = m_files.ListFolder(path)) {
+  bool complete = true;
+  if (const auto entries = pin.List()) {
     for (const platform::DirectoryEntry& entry : *entries) {
+      if (OutOfTime()) {
+        complete = false;
+        break;
+      }
       const std::wstring full = path + L"\\" + entry.name;
       std::unique_ptr<platform::IPinnedFolder> folder;
       if (entry.isDirectory && !entry.isLink) {
-        if (auto pinned = m_files.PinFolder(full)) folder = std::move(*pinned);
+        if (auto pinned = pin.PinChild(entry)) folder = std::move(*pinned);
       }
       // A folder that cannot be held as itself is not entered either.
       if (entry.isLink || (entry.isDirectory && !folder)) {
         // Removal at restart might follow it.
         m_log.LogPrintf(L"Left behind '%s'\n", full);
       } else if (folder) {
-        DisposeOfLeftovers(full, *folder, mayScheduleRestart);
+        if (!DisposeOfLeftovers(full, *folder, mayScheduleRestart)) {
+          complete = false;
+          break;
+        }
       } else {
-        ScheduleOrLeave(full, mayScheduleRestart);
+        // A link to a file may show as a plain file.
+        const platform::SystemResult<platform::PathKind> kind = pin.KindOfChild(entry.name);
+        if (kind && *kind == platform::PathKind::kMissing) continue;
+        if (kind && *kind == platform::PathKind::kFile) {
+          ScheduleOrLeave(full, mayScheduleRestart);
+        } else {
+          m_log.LogPrintf(L"Left behind '%s'\n", full);
+        }
       }
     }
   }
   // After what is in it: the system removes a folder only once it is empty.
-  ScheduleOrLeave(path, mayScheduleRestart);
+  if (complete) {
+    ScheduleOrLeave(path, mayScheduleRestart);
+  } else {
+    m_log.LogPrintf(L"Left behind '%s'\n", path);
+  }
+  return complete;
 }
 
 void WorkspaceRemoval::ScheduleOrLeave(const std::wstring& path, bool mayScheduleRestart) {

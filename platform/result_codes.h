@@ -46,6 +46,8 @@ inline constexpr std::uint32_t kWin32SharingViolation = 32;    // ERROR_SHARING_
 inline constexpr std::uint32_t kWin32LockViolation = 33;       // ERROR_LOCK_VIOLATION
 inline constexpr std::uint32_t kWin32EndOfFile = 38;           // ERROR_HANDLE_EOF
 inline constexpr std::uint32_t kWin32DirectoryNotEmpty = 145;  // ERROR_DIR_NOT_EMPTY
+// A link that could not be removed without reaching what it points to.
+inline constexpr std::uint32_t kWin32ReparsePointEncountered = 4395;  // ERROR_REPARSE_POINT_ENCOUNTERED
 
 // HRESULT_FROM_WIN32: a Win32 error number as a failure code.
 constexpr ResultCode ResultFromWin32(std::uint32_t error) {

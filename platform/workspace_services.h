@@ -24,6 +24,9 @@ struct DirectoryEntry {
   // Cannot be deleted until the attribute is taken off, which removal never
   // does: an access denied on it is not another program's hold.
   bool isReadOnly = false;
+  // The system's number for it, to tell it from what may take its place;
+  // 0 when the listing gives none.
+  std::uint64_t fileId = 0;
 };
 
 // Who the process runs as.
@@ -45,16 +48,34 @@ struct FileTail {
 };
 
 // A folder held open as itself, never through a link, for as long as the
-// object lives. Nobody can rename or delete it meanwhile where the system
-// enforces sharing, and it tells whether a path still leads to it, so that
-// nothing is ever removed in a folder put in its place.
+// object lives. What is in it is reached through the hold, one name at a
+// time, never again by a path from above: nothing is removed in a folder put
+// in its place, and the work on a tree grows with its entries, not with
+// their depth. The workspace held by its path cannot be renamed or deleted
+// meanwhile where the system enforces sharing; a folder held through its
+// parent may be renamed, which redirects nothing.
 class IPinnedFolder {
  public:
   virtual ~IPinnedFolder() = default;
   // Whether |path| names this very folder, and is no link.
   virtual bool IsAt(const std::wstring& path) = 0;
-  // Deletes this folder, which must be empty, through the open handle: it
-  // cannot reach another folder that took its name.
+  // This very folder's entries (without "." and ".."), wherever it is now.
+  virtual SystemResult<std::vector<DirectoryEntry>> List() = 0;
+  // Holds the sub-folder |entry| of this folder as itself: as List gave it,
+  // or by its name alone (then looked up first). Fails when it is a link,
+  // not a folder, or no longer the one listed.
+  virtual SystemResult<std::unique_ptr<IPinnedFolder>> PinChild(const DirectoryEntry& entry) = 0;
+  // What |name| in this folder is, without following a link. A file that
+  // opens as another file (a link to a file, which Wine shows as a plain
+  // file) is a link.
+  virtual SystemResult<PathKind> KindOfChild(const std::wstring& name) = 0;
+  // Deletes the file or link |name| in this folder through a handle on the
+  // entry itself, never what a link points to: fails with
+  // kWin32ReparsePointEncountered, touching nothing, when the system would
+  // reach a link's target instead; access denied for a folder.
+  virtual SystemStatus RemoveChild(const std::wstring& name) = 0;
+  // Deletes this folder, which must be empty, through the hold: it cannot
+  // reach another folder that took its name.
   virtual SystemStatus Remove() = 0;
 };
 
@@ -124,8 +145,12 @@ class IFolderTree {
 class IFileRemoval {
  public:
   virtual ~IFileRemoval() = default;
+  // Deletes the file at |path|, in its folder held as itself: a link there
+  // is removed itself or, where the system would reach its target, left
+  // with kWin32ReparsePointEncountered (see IPinnedFolder::RemoveChild).
   virtual SystemStatus RemoveFile(const std::wstring& path) = 0;
-  // Removes a junction or symbolic link itself, never what it points to.
+  // Removes a junction or symbolic link itself, never what it points to, as
+  // RemoveFile does.
   virtual SystemStatus RemoveLink(const std::wstring& path) = 0;
   // Has the system remove |path| (a file, or a folder once empty) when it
   // next starts; needs an elevated process.

@@ -143,19 +143,22 @@ SystemResult<std::vector<DirectoryEntry>> Win32WorkspaceServices::ListFolder(con
   return entries;
 }
 
-SystemStatus Win32WorkspaceServices::RemoveFile(const std::wstring& path) {
-  return StatusOf(::DeleteFileW(AnyLength(path).c_str()));
+namespace {
+
+// Removes the file or link at |path| through its folder, held as itself.
+SystemStatus RemoveEntry(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L'\\');
+  if (slash == std::wstring::npos) return SystemError{ERROR_INVALID_NAME};
+  auto folder = PinWin32Folder(AnyLength(path.substr(0, slash)));
+  if (!folder) return SystemError{folder.error()};
+  return (*folder)->RemoveChild(path.substr(slash + 1));
 }
 
-SystemStatus Win32WorkspaceServices::RemoveLink(const std::wstring& path) {
-  // Opened as the reparse point itself, so deleting it cannot reach the target.
-  const toolkit::UniqueFile link(::CreateFileW(AnyLength(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                               nullptr, OPEN_EXISTING,
-                                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!link) return LastError();
-  FILE_DISPOSITION_INFO disposition{TRUE};
-  return StatusOf(::SetFileInformationByHandle(link.get(), FileDispositionInfo, &disposition, sizeof(disposition)));
-}
+}  // namespace
+
+SystemStatus Win32WorkspaceServices::RemoveFile(const std::wstring& path) { return RemoveEntry(path); }
+
+SystemStatus Win32WorkspaceServices::RemoveLink(const std::wstring& path) { return RemoveEntry(path); }
 
 SystemStatus Win32WorkspaceServices::RemoveAtRestart(const std::wstring& path) {
   return StatusOf(::MoveFileExW(AnyLength(path).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));

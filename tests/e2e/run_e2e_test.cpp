@@ -324,5 +324,53 @@ TEST_F(RunTest, ALinkLeftByThePayloadIsRemovedNotFollowed) {
   EXPECT_FALSE(fs::exists(workspace / "setup.exe"));
 }
 
+// Links to files, one in the place of a payload file and one beside them,
+// put there while the payload runs: Wine shows each as a plain file, and
+// deleting it, by name or through a handle, deletes what it points to.
+// Neither the targets nor the files beside them are ever touched; each link
+// is removed itself or logged as left behind.
+TEST_F(RunTest, ALinkToAFileLeftInTheWorkspaceNeverCostsItsTarget) {
+  Pack();
+  const fs::path outside = work / "outside";
+  MakeFile(outside / "target.txt", "target");
+  MakeFile(outside / "beside-target.txt", "neighbour");
+  MakeFile(outside / "other.txt", "other");
+  const fs::path go = work / "go";
+  auto running = std::async(std::launch::async, [&] {
+    return Run("/IAgreeToTheEULA", {{"VXPAYLOAD_WAIT_FOR", WindowsPath(go)}});
+  });
+  ASSERT_TRUE(PayloadStarted(running));
+  ASSERT_EQ(EntriesIn(temp), 1u);
+  const fs::path workspace = fs::directory_iterator(temp)->path();
+  const std::vector<fs::path> links = {workspace / "data.txt", workspace / "sub" / "added.txt"};
+  fs::remove(links[0]);
+  fs::create_symlink(outside / "target.txt", links[0]);
+  fs::create_symlink(outside / "other.txt", links[1]);
+  MakeFile(go, "");
+  const RunResult run = running.get();
+  ASSERT_EQ(run.exitCode, 0u) << run.runnerOutput;
+
+  for (const auto& [name, content] : std::map<std::string, std::string>{
+           {"target.txt", "target"}, {"beside-target.txt", "neighbour"}, {"other.txt", "other"}}) {
+    EXPECT_EQ(ReadFile(outside / name), content) << name << " was touched\n" << Log();
+  }
+  for (const fs::path& link : links) {
+    EXPECT_TRUE(!fs::is_symlink(link) || Log().find("Left behind '" + WindowsPath(link) + "'\r\n") != std::string::npos)
+        << link << " stays unlogged\n" << Log();
+  }
+  EXPECT_FALSE(fs::exists(workspace / "setup.exe"));
+  EXPECT_FALSE(fs::exists(workspace / "sub" / "nested.bin"));
+}
+
+// A payload may leave folders nested hundreds deep; they go, however deep.
+TEST_F(RunTest, AChainOfFoldersHundredsDeepIsRemoved) {
+  Pack();
+  const RunResult run = Run("/IAgreeToTheEULA", {{"VXPAYLOAD_CHAIN", "300"}});
+  ASSERT_EQ(run.exitCode, 0u) << run.runnerOutput;
+  EXPECT_EQ(EntriesIn(temp), 0u) << Log();
+  EXPECT_NE(Log().find("\\c\\bottom.txt'"), std::string::npos) << "the chain was made";
+  EXPECT_EQ(Log().find("Left behind"), std::string::npos) << Log();
+}
+
 }  // namespace
 }  // namespace varnox::e2e

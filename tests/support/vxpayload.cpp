@@ -12,6 +12,8 @@
 //                             file in the current directory
 //   VXPAYLOAD_DEEP=1          leave folders nested deeper than MAX_PATH in
 //                             the current directory, a file at the bottom
+//   VXPAYLOAD_CHAIN=N         leave a chain of N nested one-letter folders
+//                             in the current directory, a file at the bottom
 //   VXPAYLOAD_TRY_CHANGE=FILE try to open FILE for writing and to rename it;
 //                             the record gets "write=" and "rename=" with
 //                             the system's error (0: it worked, and the
@@ -163,6 +165,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       ::CreateDirectoryW(deep.c_str(), nullptr);
     }
     WriteText(deep + L"\\bottom.txt", "deep");
+  }
+  if (const std::wstring chain = Environment(L"VXPAYLOAD_CHAIN"); !chain.empty()) {
+    wchar_t here[MAX_PATH];
+    ::GetCurrentDirectoryW(MAX_PATH, here);
+    std::wstring folder = std::wstring(L"\\\\?\\") + here;
+    for (unsigned long level = std::wcstoul(chain.c_str(), nullptr, 10); level > 0; --level) {
+      folder += L"\\c";
+      ::CreateDirectoryW(folder.c_str(), nullptr);
+    }
+    WriteText(folder + L"\\bottom.txt", "chain");
   }
   if (const std::wstring waitFor = Environment(L"VXPAYLOAD_WAIT_FOR"); !waitFor.empty()) WaitForFile(waitFor, [] {});
   const std::wstring childWindow = Environment(L"VXPAYLOAD_CHILD_WINDOW");

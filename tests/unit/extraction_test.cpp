@@ -63,7 +63,7 @@ TEST_F(ExtractionTest, EveryFileExtractionWritesIsRemovedAgain) {
   resources.toolkit = {{101, "102*" + std::string(name.begin(), name.end()) + "*3"}, {102, "AAA"}};
   ASSERT_EQ(Extract(), kOk) << testing::Narrow(Log());
   EXPECT_TRUE(disk.files.count(kWorkspace + L"\\" + name));
-  workspace.RemoveWorkspace(catalogue, inUseWait);
+  workspace.RemoveWorkspace(catalogue, inUseWait, removalTime);
   EXPECT_FALSE(disk.IsFolder(kWorkspace)) << testing::Narrow(Log());
   EXPECT_TRUE(disk.files.empty());
 }
@@ -188,13 +188,13 @@ TEST(SystemErrorLogTest, EveryFailingCallOfExtractionAndRemovalLeavesItsCodeInTh
   const auto extract = [](Rig& t) { t.Extract(); };
   const auto remove = [](Rig& t) {
     t.Extract();
-    t.workspace.RemoveWorkspace(t.catalogue, t.inUseWait);
+    t.workspace.RemoveWorkspace(t.catalogue, t.inUseWait, t.removalTime);
   };
   const auto holdAFile = [](Rig& t) {
     t.Extract();
     t.disk.files[kWorkspace + L"\\held.txt"] = "x";
     t.disk.readOnly.insert(kWorkspace + L"\\held.txt");
-    t.workspace.RemoveWorkspace(t.catalogue, t.inUseWait);
+    t.workspace.RemoveWorkspace(t.catalogue, t.inUseWait, t.removalTime);
   };
   const Case cases[] = {
       {"a file that cannot be created", [](Rig& t) { t.disk.readOnly.insert(kWorkspace + L"\\b.exe"); }, extract,

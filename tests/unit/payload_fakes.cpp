@@ -24,6 +24,8 @@ constexpr std::uint32_t kInvalidHandle = 6;
 constexpr std::uint32_t kAlreadyExists = 183;
 constexpr std::uint32_t kDirectoryNotEmpty = 145;
 constexpr std::uint32_t kNotAReparsePoint = 4390;
+constexpr std::uint32_t kReparsePointEncountered = 4395;
+constexpr std::uint32_t kDirectory = 267;  // ERROR_DIRECTORY
 constexpr std::uint32_t kResourceTypeNotFound = 1813;
 constexpr std::uint32_t kCrcError = 23;
 constexpr std::uint32_t kResourceDataNotFound = 1812;
@@ -110,12 +112,13 @@ platform::SystemResult<std::unique_ptr<platform::IOutputFile>> FakeDisk::CreateO
   return std::unique_ptr<platform::IOutputFile>(std::make_unique<StringOutputFile>(contents, &bytesFree, &beforeWrite));
 }
 
-platform::SystemResult<std::vector<platform::DirectoryEntry>> FakeDisk::ListFolder(const std::wstring& given) {
-  const std::wstring path = Resolve(given);
-  if (!IsFolder(path)) return platform::SystemError{kPathNotFound};
+std::vector<platform::DirectoryEntry> FakeDisk::EntriesOf(const std::wstring& path) const {
   std::vector<platform::DirectoryEntry> entries;
   for (const auto& [file, contents] : files) {
     if (ParentOf(file) == path) entries.push_back({file.substr(path.size() + 1), false, false, readOnly.count(file) != 0});
+  }
+  for (const auto& [link, target] : fileLinks) {
+    if (ParentOf(link) == path) entries.push_back({link.substr(path.size() + 1), false, false, false});
   }
   for (const auto& folder : folders) {
     if (ParentOf(folder) == path) entries.push_back({folder.substr(path.size() + 1), true, folderLinks.count(folder) != 0});
@@ -123,8 +126,27 @@ platform::SystemResult<std::vector<platform::DirectoryEntry>> FakeDisk::ListFold
   return entries;
 }
 
-platform::SystemStatus FakeDisk::RemoveFile(const std::wstring& given) {
+platform::SystemResult<std::vector<platform::DirectoryEntry>> FakeDisk::ListFolder(const std::wstring& given) {
   const std::wstring path = Resolve(given);
+  if (!IsFolder(path)) return platform::SystemError{kPathNotFound};
+  return EntriesOf(path);
+}
+
+platform::SystemStatus FakeDisk::RemoveFile(const std::wstring& given) {
+  const std::wstring folder = Resolve(ParentOf(given));
+  if (!IsFolder(folder)) return Failed(kPathNotFound);
+  return RemoveEntry(folder + given.substr(given.find_last_of(L'\\')));
+}
+
+platform::SystemStatus FakeDisk::RemoveEntry(const std::wstring& path) {
+  if (beforeRemoval) beforeRemoval(path);
+  if (fileLinks.count(path)) return Failed(kReparsePointEncountered);
+  if (folderLinks.count(path)) {
+    if (linksThatStay.count(path)) return Failed(kAccessDenied);
+    folderLinks.erase(path);
+    folders.erase(path);
+    return {};
+  }
   if (heldUntil.count(path) && heldUntil.at(path) > now) return Failed(kSharingViolation);
   if (readOnly.count(path)) return Failed(kAccessDenied);
   // As the system answers for a folder.
@@ -134,7 +156,11 @@ platform::SystemStatus FakeDisk::RemoveFile(const std::wstring& given) {
 }
 
 platform::SystemStatus FakeDisk::RemoveFolder(const std::wstring& given) {
-  const std::wstring path = Resolve(given, false);
+  return RemoveResolvedFolder(Resolve(given, false));
+}
+
+platform::SystemStatus FakeDisk::RemoveResolvedFolder(const std::wstring& path) {
+  if (beforeRemoval) beforeRemoval(path);
   // A link is not an empty folder: this would reach its target.
   if (!IsFolder(path)) return Failed(kFileNotFound);
   if (heldUntil.count(path) && heldUntil.at(path) > now) return Failed(kSharingViolation);
@@ -144,6 +170,9 @@ platform::SystemStatus FakeDisk::RemoveFolder(const std::wstring& given) {
   }
   for (const auto& folder : folders) {
     if (ParentOf(folder) == path) return Failed(kDirectoryNotEmpty);
+  }
+  for (const auto& [link, target] : fileLinks) {
+    if (ParentOf(link) == path) return Failed(kDirectoryNotEmpty);
   }
   folders.erase(path);
   return {};
@@ -169,23 +198,50 @@ platform::SystemStatus FakeDisk::ChangeCurrentDirectory(const std::wstring& path
 
 namespace {
 
+// Reaches what is in it by the folder's number, wherever it is now, one
+// name at a time.
 class FakePinnedFolder final : public platform::IPinnedFolder {
  public:
-  FakePinnedFolder(FakeDisk& disk, std::wstring path, std::uint64_t number)
-      : m_disk(disk), m_path(std::move(path)), m_number(number) {}
+  FakePinnedFolder(FakeDisk& disk, std::uint64_t number) : m_disk(disk), m_number(number) {}
   bool IsAt(const std::wstring& path) override {
     const auto kind = m_disk.KindOf(path);
     if (!kind || *kind != platform::PathKind::kFolder) return false;
     return m_disk.FolderNumber(m_disk.Resolve(path)) == m_number;
   }
+  platform::SystemResult<std::vector<platform::DirectoryEntry>> List() override {
+    const std::wstring here = m_disk.PathOfFolder(m_number);
+    if (here.empty()) return platform::SystemError{kFileNotFound};
+    return m_disk.EntriesOf(here);
+  }
+  platform::SystemResult<std::unique_ptr<platform::IPinnedFolder>> PinChild(
+      const platform::DirectoryEntry& entry) override {
+    const std::wstring child = Child(entry.name);
+    if (!m_disk.IsFolder(child)) return platform::SystemError{m_disk.files.count(child) ? kDirectory : kFileNotFound};
+    if (m_disk.folderLinks.count(child)) return platform::SystemError{kDirectory};
+    return std::unique_ptr<platform::IPinnedFolder>(std::make_unique<FakePinnedFolder>(m_disk, m_disk.FolderNumber(child)));
+  }
+  platform::SystemResult<platform::PathKind> KindOfChild(const std::wstring& name) override {
+    const std::wstring child = Child(name);
+    if (m_disk.folderLinks.count(child) || m_disk.fileLinks.count(child)) return platform::PathKind::kLink;
+    if (m_disk.IsFolder(child)) return platform::PathKind::kFolder;
+    if (m_disk.files.count(child)) return platform::PathKind::kFile;
+    return platform::PathKind::kMissing;
+  }
+  platform::SystemStatus RemoveChild(const std::wstring& name) override { return m_disk.RemoveEntry(Child(name)); }
   platform::SystemStatus Remove() override {
-    if (!IsAt(m_path)) return Failed(kAccessDenied);
-    return m_disk.RemoveFolder(m_path);
+    const std::wstring here = m_disk.PathOfFolder(m_number);
+    if (here.empty()) return Failed(kFileNotFound);
+    return m_disk.RemoveResolvedFolder(here);
   }
 
  private:
+  // One name looked up in the folder held.
+  std::wstring Child(const std::wstring& name) {
+    ++m_disk.namesLookedUp;
+    return m_disk.PathOfFolder(m_number) + L"\\" + name;
+  }
+
   FakeDisk& m_disk;
-  std::wstring m_path;
   std::uint64_t m_number;
 };
 
@@ -197,6 +253,7 @@ std::wstring FakeDisk::Resolve(const std::wstring& path, bool followLast) const 
   while (start <= path.size()) {
     const auto slash = path.find(L'\\', start);
     const bool last = slash == std::wstring::npos;
+    ++namesLookedUp;
     resolved += (resolved.empty() ? L"" : L"\\") + path.substr(start, last ? std::wstring::npos : slash - start);
     if (!last || followLast) {
       // A link to a link is followed on.
@@ -214,6 +271,13 @@ std::uint64_t FakeDisk::FolderNumber(const std::wstring& path) {
   const auto [found, added] = folderNumbers.emplace(path, nextFolderNumber);
   if (added) ++nextFolderNumber;
   return found->second;
+}
+
+std::wstring FakeDisk::PathOfFolder(std::uint64_t number) const {
+  for (const auto& [path, numbered] : folderNumbers) {
+    if (numbered == number && folders.count(path) && !folderLinks.count(path)) return path;
+  }
+  return L"";
 }
 
 void FakeDisk::MoveFolder(const std::wstring& from, const std::wstring& to) {
@@ -239,7 +303,7 @@ platform::SystemResult<std::unique_ptr<platform::IPinnedFolder>> FakeDisk::PinFo
   if (!kind || *kind == platform::PathKind::kMissing) return platform::SystemError{kFileNotFound};
   if (*kind != platform::PathKind::kFolder) return platform::SystemError{kAccessDenied};
   return std::unique_ptr<platform::IPinnedFolder>(
-      std::make_unique<FakePinnedFolder>(*this, path, FolderNumber(Resolve(path))));
+      std::make_unique<FakePinnedFolder>(*this, FolderNumber(Resolve(path))));
 }
 
 platform::SystemResult<platform::FolderAccess> FakeDisk::ReadFolderAccess(const std::wstring& path) {

@@ -57,6 +57,7 @@ class FakeDisk final : public platform::IWorkspaceServices {
   bool IsFolder(const std::wstring& path) const { return folders.count(path) != 0; }
   // Removes an empty folder, as a held folder's removal does.
   platform::SystemStatus RemoveFolder(const std::wstring& path);
+  platform::SystemStatus RemoveResolvedFolder(const std::wstring& path);
   // |path| with every link on the way replaced by its target, the last
   // element too when |followLast|: what the system would act on.
   std::wstring Resolve(const std::wstring& path, bool followLast = true) const;
@@ -65,12 +66,22 @@ class FakeDisk final : public platform::IWorkspaceServices {
   void MoveFolder(const std::wstring& from, const std::wstring& to);
   // The same folder keeps its number through a rename.
   std::uint64_t FolderNumber(const std::wstring& path);
+  // Where the folder numbered |number| is now; empty when it is gone.
+  std::wstring PathOfFolder(std::uint64_t number) const;
+  // The entries of the folder at the resolved |path|.
+  std::vector<platform::DirectoryEntry> EntriesOf(const std::wstring& path) const;
+  // Deletes the file or link at the resolved |path|, as the system does
+  // through a handle on it.
+  platform::SystemStatus RemoveEntry(const std::wstring& path);
 
   std::map<std::wstring, std::string> files;
   std::set<std::wstring> folders;
   std::set<std::wstring> readOnly;
   std::set<std::wstring> unwritableFolders;
   std::map<std::wstring, std::wstring> folderLinks;  // link -> target
+  // Links to files, listed as plain files and never removable, as under
+  // Wine, where a deletion through one takes its target: link -> target.
+  std::map<std::wstring, std::wstring> fileLinks;
   std::wstring currentDirectory = L"C:\\";
   // The security descriptor each secured folder was given, by path.
   std::map<std::wstring, std::wstring> secured;
@@ -85,6 +96,8 @@ class FakeDisk final : public platform::IWorkspaceServices {
   std::vector<std::uint32_t> pauses;
   // What another program does while the installer waits.
   std::function<void()> duringPause;
+  // Runs before each deletion of a file, link or folder, with its path.
+  std::function<void(const std::wstring&)> beforeRemoval;
   // What the system was asked to remove at restart, in order.
   std::vector<std::wstring> removedAtRestart;
   std::vector<platform::Guid> guids;  // handed out in order, then none
@@ -97,6 +110,9 @@ class FakeDisk final : public platform::IWorkspaceServices {
   std::map<std::wstring, platform::FolderAccess> folderAccess;
   std::map<std::wstring, std::uint64_t> folderNumbers;
   std::uint64_t nextFolderNumber = 1;
+  // The names the system looks up: one for each element of a path it is
+  // given, one for an entry of a folder already held.
+  mutable std::size_t namesLookedUp = 0;
 };
 
 class FakeResources final : public platform::IResourceSource {

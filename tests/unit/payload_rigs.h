@@ -27,6 +27,8 @@ struct PayloadRig {
   log::DiagnosticLog log{unused, codec};
   Workspace workspace{disk, log};
   toolkit::RetryBudget inUseWait{10000};
+  testing::FakeProcess clock;  // stands still unless a test moves it
+  RemovalTimeLimit removalTime{clock, 60000};
 };
 
 class PayloadTest : public ::testing::Test, protected PayloadRig {};

@@ -70,7 +70,7 @@ TEST_F(PlantedWorkspaceTest, AWorkspaceThatIsALinkIsRefusedAndLeftAlone) {
             std::wstring::npos);
   EXPECT_TRUE(disk.folderLinks.count(planted));
   EXPECT_TRUE(disk.secured.empty());
-  workspace.RemoveWorkspace({}, inUseWait);
+  workspace.RemoveWorkspace({}, inUseWait, removalTime);
   EXPECT_EQ(disk.files.at(L"D:\\Precious\\keep.txt"), "mine");
 }
 
@@ -170,7 +170,7 @@ TEST_F(PayloadTest, RemovalDeletesTheTreeDeepestFirstButNeverFollowsLinks) {
   disk.folderLinks[root + L"\\link"] = L"D:\\Precious";
 
   ResourceList catalogue;
-  workspace.RemoveWorkspace(catalogue, inUseWait);
+  workspace.RemoveWorkspace(catalogue, inUseWait, removalTime);
   EXPECT_FALSE(disk.IsFolder(root));
   EXPECT_EQ(disk.files.count(L"D:\\Precious\\keep.txt"), 1u);
   EXPECT_EQ(disk.currentDirectory, L"\\");
@@ -185,12 +185,75 @@ TEST_F(PayloadTest, RemovalDeletesTheTreeDeepestFirstButNeverFollowsLinks) {
   EXPECT_NE(text.find(L"Deletion link '" + root + L"\\link'"), std::wstring::npos);
 }
 
+// A payload may leave folders nested a thousand deep: each entry is looked
+// up once, in the folder already held, never again by its path from the
+// workspace, so the work grows with the entries and not with their depth.
+TEST_F(PayloadTest, RemovalLooksUpEachEntryOnceHoweverDeepTheTree) {
+  ASSERT_EQ(workspace.ProbeTempFolder(L"C:\\Temp"), kOk);
+  std::wstring folder = workspace.GetWorkspaceFolder();
+  constexpr std::size_t kDepth = 1000;
+  for (std::size_t level = 0; level < kDepth; ++level) {
+    folder += L"\\c";
+    disk.folders.insert(folder);
+  }
+  disk.files[folder + L"\\bottom.txt"] = "x";
+  disk.namesLookedUp = 0;
+  workspace.RemoveWorkspace({}, inUseWait, removalTime);
+  EXPECT_FALSE(disk.IsFolder(kWorkspace));
+  EXPECT_LE(disk.namesLookedUp, 10 * kDepth) << "names looked up for " << kDepth << " folders";
+}
+
+// Each deletion takes a second by the system's clock, which wraps in the
+// middle: at the time limit the removal stops, and the workspace is left
+// behind with what is still in it, never handed over for a restart.
+TEST_F(PayloadTest, RemovalStopsAtItsTimeLimitAndLeavesTheRestBehind) {
+  ASSERT_EQ(workspace.ProbeTempFolder(L"C:\\Temp"), kOk);
+  const std::wstring root = workspace.GetWorkspaceFolder();
+  for (int i = 0; i < 100; ++i) disk.files[root + L"\\f" + std::to_wstring(1000 + i)] = "x";
+  clock.tickCount = 0xFFFFFFFFu - 20000;
+  std::size_t removals = 0;
+  disk.beforeRemoval = [&](const std::wstring&) {
+    ++removals;
+    clock.tickCount += 1000;
+  };
+  workspace.RemoveWorkspace({}, inUseWait, {clock, 60000});
+  EXPECT_EQ(removals, 60u) << "a deletion a second for 60 s";
+  EXPECT_EQ(disk.files.size(), 40u);
+  EXPECT_TRUE(disk.IsFolder(root));
+  EXPECT_TRUE(Log().ends_with(L"Left behind '" + root + L"'\n")) << testing::Narrow(Log());
+  EXPECT_TRUE(disk.removedAtRestart.empty());
+  EXPECT_TRUE(disk.pauses.empty());
+}
+
+// Wine lists a link to a file as a plain file, and deleting it deletes its
+// target: it is left, logged, never handed over for a restart, and what it
+// points to is never touched.
+TEST_F(PayloadTest, ALinkToAFileThatCannotBeRemovedItselfIsLeftBehindWithItsTargetUntouched) {
+  ASSERT_EQ(workspace.ProbeTempFolder(L"C:\\Temp"), kOk);
+  const std::wstring root = workspace.GetWorkspaceFolder();
+  disk.folders.insert(L"D:\\Precious");
+  disk.files[L"D:\\Precious\\keep.txt"] = "mine";
+  disk.files[root + L"\\a.txt"] = "a";
+  disk.fileLinks[root + L"\\setup.exe"] = L"D:\\Precious\\keep.txt";  // in place of a payload file
+  ResourceList catalogue;
+  auto& resource = catalogue.emplace_back(std::make_unique<CResource>());
+  resource->m_strFileName = L"setup.exe";
+  workspace.SetTargetPath(*resource);
+  workspace.RemoveWorkspace(catalogue, inUseWait, removalTime);
+  EXPECT_EQ(disk.files.count(L"D:\\Precious\\keep.txt"), 1u);
+  EXPECT_FALSE(disk.files.count(root + L"\\a.txt"));
+  // A removal at restart would follow the link; its folder may go then.
+  EXPECT_EQ(disk.removedAtRestart, std::vector<std::wstring>{root});
+  EXPECT_NE(Log().find(L"Left behind '" + root + L"\\setup.exe'\n"), std::wstring::npos) << testing::Narrow(Log());
+  EXPECT_EQ(Log().find(L"Waiting for"), std::wstring::npos);
+}
+
 TEST_F(PayloadTest, AReadOnlyFileStaysAndKeepsItsFolder) {
   ASSERT_EQ(workspace.ProbeTempFolder(L"C:\\Temp"), kOk);
   const std::wstring root = workspace.GetWorkspaceFolder();
   disk.files[root + L"\\ro.txt"] = "x";
   disk.readOnly.insert(root + L"\\ro.txt");
-  workspace.RemoveWorkspace({}, inUseWait);
+  workspace.RemoveWorkspace({}, inUseWait, removalTime);
   EXPECT_TRUE(disk.files.count(root + L"\\ro.txt"));
   EXPECT_TRUE(disk.IsFolder(root));
 }
@@ -218,7 +281,7 @@ class HeldFileRemovalTest : public PayloadTest {
 
 TEST_F(HeldFileRemovalTest, AShortHoldIsWaitedOutAndLoggedOnce) {
   disk.heldUntil[held] = 1500;
-  workspace.RemoveWorkspace({}, inUseWait);
+  workspace.RemoveWorkspace({}, inUseWait, removalTime);
   EXPECT_FALSE(disk.IsFolder(kWorkspace)) << testing::Narrow(Log());
   EXPECT_EQ(disk.pauses, (std::vector<std::uint32_t>{100, 200, 400, 800}));
   EXPECT_EQ(Count(L"Waiting for '" + held + L"': in use by another program\n"), 1u) << testing::Narrow(Log());
@@ -229,7 +292,7 @@ TEST_F(HeldFileRemovalTest, AShortHoldIsWaitedOutAndLoggedOnce) {
 
 TEST_F(HeldFileRemovalTest, AFolderAnotherProgramHoldsIsWaitedForToo) {
   disk.heldUntil[sub] = 250;
-  workspace.RemoveWorkspace({}, inUseWait);
+  workspace.RemoveWorkspace({}, inUseWait, removalTime);
   EXPECT_FALSE(disk.IsFolder(kWorkspace)) << testing::Narrow(Log());
   EXPECT_EQ(Waited(), 300u);
   EXPECT_EQ(Count(L"Waiting for '" + sub + L"': in use by another program\n"), 1u) << testing::Narrow(Log());
@@ -273,7 +336,7 @@ TEST_F(HeldFileRemovalTest, WhatOutlastsTheBudgetGoesAtRestartFilesFirstOrIsLeft
       t.disk.folderAccess[L"C:\\Temp"] = {L"S-1-5-21-1-2-3-1001", {{L"S-1-5-21-1-2-3-1001", 0x1F01FF}}};
     }
     toolkit::RetryBudget budget(c.budget);
-    t.workspace.RemoveWorkspace({}, budget);
+    t.workspace.RemoveWorkspace({}, budget, t.removalTime);
     std::uint64_t waited = 0;
     for (const std::uint32_t pause : t.disk.pauses) waited += pause;
     EXPECT_EQ(waited, c.budget) << "the whole budget and no more";
@@ -289,7 +352,7 @@ TEST_F(HeldFileRemovalTest, AReadOnlyFileOrALinkIsNoHoldAndIsNotWaitedFor) {
   disk.folders.insert(kWorkspace + L"\\link");
   disk.folderLinks[kWorkspace + L"\\link"] = L"D:\\Precious";
   disk.linksThatStay.insert(kWorkspace + L"\\link");
-  workspace.RemoveWorkspace({}, inUseWait);
+  workspace.RemoveWorkspace({}, inUseWait, removalTime);
   EXPECT_TRUE(disk.pauses.empty()) << testing::Narrow(Log());
   EXPECT_EQ(Log().find(L"Waiting for"), std::wstring::npos);
   // A link is never handed to the system: removal at restart might follow it.
@@ -336,7 +399,7 @@ TEST_F(HeldFileRemovalTest, AWorkspaceOrFolderSwappedForALinkIsNeverRemovedThrou
       t.workspace.SetTargetPath(*resource);
     }
     if (!c.whileWaiting) t.disk.duringPause();
-    t.workspace.RemoveWorkspace(catalogue, t.inUseWait);
+    t.workspace.RemoveWorkspace(catalogue, t.inUseWait, t.removalTime);
     for (const auto& [path, content] : precious) {
       EXPECT_EQ(t.disk.files.count(path) ? t.disk.files.at(path) : "gone", content)
           << testing::Narrow(path) << "\n" << testing::Narrow(t.Log());
