@@ -21,6 +21,7 @@ add_executable(unit_tests
   tests/unit/failure_messages_test.cpp
   tests/unit/format_test.cpp
   tests/unit/path_test.cpp
+  tests/unit/dialog_geometry_test.cpp
   tests/unit/language_look_test.cpp
   tests/unit/launch_test.cpp
   tests/unit/pack_command_line_test.cpp
