@@ -80,6 +80,7 @@ LabelDialogLayout LayOutLabelDialog(const LabelDialogPlaces& places) {
   // Each label on one line, its follower moving along.
   int right = 0;
   for (std::size_t i = 0; i < count; ++i) {
+    if (!places.labels[i].widens) continue;
     const int wider = std::max(0, places.labels[i].text->OneLineWidth() - layout.labels[i].width());
     layout.labels[i].right += wider;
     right = std::max(right, layout.labels[i].right);
@@ -95,6 +96,11 @@ LabelDialogLayout LayOutLabelDialog(const LabelDialogPlaces& places) {
   for (std::size_t i = 0; i < count; ++i) {
     Box& label = layout.labels[i];
     const int rowRight = places.labels[i].hasFollower ? layout.followers[i].right : label.right;
+    if (!places.labels[i].widens) {
+      const int narrower = places.client.width - width;
+      if (narrower > 0) label.right = std::max(label.left + label.width() / 3, label.right - narrower);
+      continue;
+    }
     if (rowRight <= limit) continue;
     // A label keeps a third of its row at least, whatever its follower takes.
     const int narrowed = std::max(label.width() - (rowRight - limit), (limit - label.left) / 3);
@@ -135,7 +141,7 @@ LabelDialogLayout LayOutLabelDialog(const LabelDialogPlaces& places) {
       if (places.labels[i].hasFollower) lowest = std::max(lowest, layout.followers[i].bottom);
     }
     for (const Box& other : layout.others) lowest = std::max(lowest, other.bottom);
-    height -= std::min(height - most.height, std::max(0, height - lowest - margin));
+    height -= std::min(height - most.height, std::max(0, height - lowest - places.leastMargin));
   }
   // Then the labels' growth, the last label's first.
   for (std::size_t i = count; i-- > 0 && height > most.height;) {
@@ -161,16 +167,6 @@ unsigned SplashDpi(Extent pictureAt96, int stripAt96, Extent frame, Extent workA
   const long roomHeight = workArea.height - frame.height;
   const long fits = std::min(roomWidth * kDefault / width, roomHeight * kDefault / height);
   return static_cast<unsigned>(std::max(kLeast, std::min(static_cast<long>(dpi), fits)));
-}
-
-std::wstring WithCrLf(std::wstring_view text) {
-  std::wstring out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == L'\n' && (i == 0 || text[i - 1] != L'\r')) out += L'\r';
-    out += text[i];
-  }
-  return out;
 }
 
 }  // namespace varnox::ui

@@ -6,8 +6,6 @@
 // text that cannot be shown whole in the room left scrolls instead.
 #pragma once
 
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace varnox::ui {
@@ -74,18 +72,22 @@ MessageDialogLayout LayOutMessageDialog(const MessageDialogPlaces& places, const
 
 // A dialog of labels, each either on a row with a control to its right
 // (its follower, which moves along as the label widens) or alone, and other
-// controls (buttons) that keep their distance to the right edge.
+// controls (buttons) that keep their distance to the right edge. A label
+// that does not widen (one beside such a button) keeps its width, less
+// what the dialog is narrowed by, and only wraps.
 struct LabelPlace {
   Box label;
   const ITextMeasure* text = nullptr;
   bool hasFollower = false;
   Box follower;
+  bool widens = true;
 };
 
 struct LabelDialogPlaces {
   Extent client;
   Extent frame;
   Extent workArea;
+  int leastMargin = 0;  // under the lowest control, when the room is short
   std::vector<LabelPlace> labels;
   std::vector<Box> others;
 };
@@ -103,7 +105,7 @@ struct LabelDialogLayout {
 // pass the work area the dialog takes the work area's width and the labels
 // wrap in what is left of their rows, growing downwards and moving what
 // lies below them. A dialog then taller than the work area gives up the
-// room under its lowest control down to that margin, then the labels'
+// room under its lowest control down to its least margin, then the labels'
 // growth (they scroll).
 LabelDialogLayout LayOutLabelDialog(const LabelDialogPlaces& places);
 
@@ -111,8 +113,5 @@ LabelDialogLayout LayOutLabelDialog(const LabelDialogPlaces& places);
 // at 96 DPI, would not fit the work area with the frame; then the largest
 // one at which they do (never below a quarter of 96).
 unsigned SplashDpi(Extent pictureAt96, int stripAt96, Extent frame, Extent workArea, unsigned dpi);
-
-// |text| with every line break as an edit control wants it: CR LF.
-std::wstring WithCrLf(std::wstring_view text);
 
 }  // namespace varnox::ui

@@ -73,11 +73,8 @@ HFONT CVarnoxInstallerDlg::DialogFont() const {
 void CVarnoxInstallerDlg::LayOut(UINT dpi) {
   ShowPictureAtDpi(Item(IDC_BANNER), PictureKind::kBanner, dpi, m_banner);
   m_ctlTitle.UseDpi(dpi, DialogFont());
-  // The statics as the template made them, once: an edit may take the
-  // text's id while it scrolls.
-  if (!m_text) m_text = Item(IDC_MESSAGE_TEXT);
-  FitMessageDialog(hwnd(), {Item(IDC_BANNER), m_ctlTitle.hwnd(), m_text, m_ctlLink.hwnd(), Item(IDC_SEPARATOR),
-                            {m_btnOK.hwnd(), m_btnCancel.hwnd()}});
+  FitMessageDialog(hwnd(), {Item(IDC_BANNER), m_ctlTitle.hwnd(), Item(IDC_MESSAGE_TEXT), m_ctlLink.hwnd(),
+                            Item(IDC_SEPARATOR), {m_btnOK.hwnd(), m_btnCancel.hwnd()}});
 }
 
 INT_PTR CVarnoxInstallerDlg::OnMessage(UINT message, WPARAM wParam, LPARAM) {

@@ -46,7 +46,6 @@ class CVarnoxInstallerDlg final : public toolkit::CDialog {
   HICON m_hIcon;  // shared resource icon: never destroyed
   toolkit::UniqueBitmap m_banner;  // shown by the picture control, which does not own it
   CStaticEx m_ctlTitle;
-  HWND m_text = nullptr;  // the message's static
   CStaticLink m_ctlLink;
   toolkit::CButton m_btnOK;
   toolkit::CButton m_btnCancel;

@@ -12,8 +12,6 @@
 
 namespace varnox::ui {
 
-// The dialog's controls as the template made them; the heading and the
-// text are the statics, also while an edit shows their text scrolling.
 struct MessageDialogParts {
   HWND banner;
   HWND title;

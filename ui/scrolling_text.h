@@ -1,18 +1,21 @@
 // A static text that cannot be shown whole in the room its window has:
-// shown instead in a read-only edit of the same place, with a vertical
-// scroll bar, that Tab reaches and the arrow and page keys scroll. The
-// static stays, hidden, with its text and font; the edit takes its control
-// id while it is up, so the dialog's data exchange and the ones who look
-// for the text by its id find the edit.
+// the static itself then scrolls. It draws its text as a static does, moved
+// up by how far it is scrolled, shows a vertical scroll bar, is a tab stop,
+// and scrolls with the bar, the arrow, page, Home and End keys and the
+// wheel. Its id, class and text stay: the dialog's data exchange and the
+// ones who read the text by its id see no change. A window procedure of its
+// own over whatever the control has (a control object's too), until the
+// control is destroyed. (A read-only edit would do the same, but lays out a
+// text of a hundred thousand characters for a minute.)
 #pragma once
 
 #include "toolkit/win32/windows_api.h"
 
 namespace varnox::ui {
 
-// Places |control| (a static of |dialog|) at |place|, in the dialog's client
-// coordinates, and shows its text there scrolling or as the static itself.
-// May be called again, with the same static, whenever the layout changes.
+// Places |control| (a static text of |dialog|) at |place|, in the dialog's
+// client coordinates, scrolling or as a plain static. May be called again
+// whenever the layout changes.
 void ShowText(HWND dialog, HWND control, const RECT& place, bool scrolling);
 
 }  // namespace varnox::ui

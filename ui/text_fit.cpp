@@ -10,6 +10,14 @@
 
 namespace varnox::ui {
 
+namespace {
+
+// The room a dialog keeps under its lowest control when the screen is short:
+// the templates' own margin, 7 dialog units.
+constexpr int kLeastMarginAt96 = 11;
+
+}  // namespace
+
 RECT PlaceOf(HWND dialog, HWND child) {
   RECT place{};
   ::GetWindowRect(child, &place);
@@ -85,6 +93,7 @@ void FitLabels(HWND dialog, std::initializer_list<LabelFit> labels, std::initial
   places.client = {client.right, client.bottom};
   places.frame = {(window.right - window.left) - client.right, (window.bottom - window.top) - client.bottom};
   places.workArea = {area.right - area.left, area.bottom - area.top};
+  places.leastMargin = toolkit::ScaleToDpi(kLeastMarginAt96, toolkit::WindowDpi(dialog));
   std::vector<ControlText> texts;
   texts.reserve(labels.size());
   for (const LabelFit& fit : labels) {
@@ -94,6 +103,7 @@ void FitLabels(HWND dialog, std::initializer_list<LabelFit> labels, std::initial
     place.text = &texts.back();
     place.hasFollower = fit.follower != nullptr;
     if (fit.follower) place.follower = BoxOf(dialog, fit.follower);
+    place.widens = fit.widens;
     places.labels.push_back(place);
   }
   for (HWND button : buttons) places.others.push_back(BoxOf(dialog, button));

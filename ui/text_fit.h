@@ -53,6 +53,7 @@ void FitButtonRow(HWND dialog, std::initializer_list<HWND> buttons);
 struct LabelFit {
   HWND label;
   HWND follower;
+  bool widens = true;  // false: keeps its width and wraps (beside a button)
 };
 void FitLabels(HWND dialog, std::initializer_list<LabelFit> labels, std::initializer_list<HWND> buttons);
 

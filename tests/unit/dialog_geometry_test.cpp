@@ -186,6 +186,7 @@ LabelDialogPlaces PromptPlaces(unsigned dpi, const ITextMeasure& label, const IT
   places.client = {client.width(), client.height()};
   places.frame = {Scaled(6, dpi), Scaled(26, dpi)};
   places.workArea = kScreen;
+  places.leastMargin = Scaled(11, dpi);
   places.labels.push_back({units(17, 17, 127, 8), &label, true, units(145, 15, 80, 14)});
   places.labels.push_back({units(17, 27, 26, 8), &example, false, {}});
   places.others = {units(205, 55, 50, 14), units(261, 55, 50, 14)};
@@ -247,6 +248,33 @@ TEST(DialogGeometry, LabelsWrapInsteadOfWideningPastTheScreen) {
   }
 }
 
+TEST(DialogGeometry, TheAboutBoxFitsItsLinesBesideAndUnderItsButton) {
+  for (const unsigned dpi : {96u, 192u, 480u}) {
+    SCOPED_TRACE(std::to_string(dpi) + " DPI");
+    const Box client = Units(0, 0, 235, 92, dpi);
+    const FakeText version(L"Quelby Version 3.4.0.2907", Scaled(6, dpi), Scaled(13, dpi));
+    const FakeText notice(Repeated(L"Copyright ", 12), Scaled(6, dpi), Scaled(13, dpi));  // 120 characters
+    LabelDialogPlaces places;
+    places.client = {client.width(), client.height()};
+    places.frame = {Scaled(6, dpi), Scaled(26, dpi)};
+    places.workArea = kScreen;
+    places.leastMargin = Scaled(11, dpi);
+    places.labels.push_back({Units(40, 10, 119, 27, dpi), &version, false, {}, false});
+    places.labels.push_back({Units(37, 56, 191, 8, dpi), &notice, false, {}, true});
+    places.others = {Units(178, 7, 50, 16, dpi)};
+    const LabelDialogLayout layout = LayOutLabelDialog(places);
+    const Extent inside{layout.window.width - places.frame.width, layout.window.height - places.frame.height};
+    EXPECT_LE(layout.window.width, kScreen.width);
+    EXPECT_LE(layout.window.height, kScreen.height);
+    EXPECT_LE(layout.labels[0].right, layout.others[0].left) << "the version line runs under the button";
+    EXPECT_LE(layout.others[0].right, inside.width);
+    EXPECT_LE(layout.labels[0].bottom, layout.labels[1].top);
+    EXPECT_LE(layout.labels[1].right, inside.width);
+    EXPECT_FALSE(layout.scrolls[0]);
+    EXPECT_GE(layout.labels[0].height(), version.HeightAt(layout.labels[0].width()));
+  }
+}
+
 TEST(DialogGeometry, TheSplashIsShownSmallerOnlyWhereItWouldNotFit) {
   const Extent picture{425, 208};
   EXPECT_EQ(SplashDpi(picture, 24, {4, 4}, kScreen, 96), 96u);
@@ -256,12 +284,6 @@ TEST(DialogGeometry, TheSplashIsShownSmallerOnlyWhereItWouldNotFit) {
   EXPECT_LE(Scaled(425, at500) + 4, kScreen.width);
   EXPECT_LE(Scaled(208 + 24, at500) + 4, kScreen.height);
   EXPECT_GT(Scaled(425, at500 + 2) + 4, kScreen.width) << "smaller than it need be";
-}
-
-TEST(DialogGeometry, AnEditGetsEveryLineBreakAsCrLf) {
-  EXPECT_EQ(WithCrLf(L"a\nb\r\nc\n"), L"a\r\nb\r\nc\r\n");
-  EXPECT_EQ(WithCrLf(L"\n\t x"), L"\r\n\t x");
-  EXPECT_EQ(WithCrLf(L"none"), L"none");
 }
 
 }  // namespace
