@@ -182,31 +182,37 @@ TEST_F(LongTextE2eTest, AHeadingTallerThanTheScreenScrollsWithTheButtonsInSight)
 }
 
 TEST_F(LongTextE2eTest, AMessageTallerThanTheScreenScrollsWithTheButtonsInSight) {
-  // 27,000 characters of pass-through command line in the usage message.
+  // 27,000 characters of pass-through command line in the usage message,
+  // in English and in Arabic.
   const std::string passedOn = Repeated("abcdefgh ", 3000);
-  Pack();
+  Pack({"--language", "ar=" + (SourceDir() / "res" / "languages" / "ar.json").string()});
   for (const unsigned dpi : {96u, 192u}) {
-    SCOPED_TRACE(std::to_string(dpi) + " DPI");
-    UseDpi(dpi);
-    Start("/extract C:\\e " + passedOn, On());
-    const std::string dialog = WaitForWindow("Quelby", IDC_MESSAGE_TEXT);
-    ASSERT_FALSE(dialog.empty());
-    const WindowContents contents = Describe(dialog);
-    ExpectOnScreen(contents);
-    const Control text = contents.Of(IDC_MESSAGE_TEXT);
-    EXPECT_NE(text.style & kVerticalScroll, 0u) << "the message does not scroll";
-    EXPECT_TRUE(text.text.starts_with("Command line '")) << text.text.substr(0, 40);
-    EXPECT_TRUE(contents.Of(kCancelButton).visible);
-    EXPECT_EQ(contents.Of(IDC_TITLE).style & kVerticalScroll, 0u) << "a heading of one word scrolls";
-    Screenshot(dialog, "huge-message-" + std::to_string(dpi) + "dpi");
-    // Tab reaches the text; Esc there still cancels.
-    EXPECT_EQ(FocusedControl(dialog), "2 Button");
-    Key(dialog, kTab);
-    EXPECT_TRUE(WaitFor([&] { return FocusedControl(dialog) == std::to_string(IDC_MESSAGE_TEXT) + " Static"; }))
-        << FocusedControl(dialog);
-    Key(dialog, kEscape);
-    EXPECT_TRUE(WaitUntilGone(dialog));
-    EXPECT_EQ(Finish().exitCode, 0x80030057u);
+    for (const std::string locale : {"", "ar_SA.UTF-8"}) {
+      const std::string name = "huge-message-" + std::string(locale.empty() ? "" : "rtl-") + std::to_string(dpi) + "dpi";
+      SCOPED_TRACE(name);
+      UseDpi(dpi);
+      Start("/extract C:\\e " + passedOn,
+            On(locale.empty() ? std::map<std::string, std::string>{}
+                              : std::map<std::string, std::string>{{"LC_ALL", locale}}));
+      const std::string dialog = WaitForWindow("Quelby", IDC_MESSAGE_TEXT);
+      ASSERT_FALSE(dialog.empty());
+      const WindowContents contents = Describe(dialog);
+      ExpectOnScreen(contents);
+      const Control text = contents.Of(IDC_MESSAGE_TEXT);
+      EXPECT_NE(text.style & kVerticalScroll, 0u) << "the message does not scroll";
+      EXPECT_NE(text.text.find("abcdefgh abcdefgh"), std::string::npos) << text.text.substr(0, 40);
+      EXPECT_TRUE(contents.Of(kCancelButton).visible);
+      EXPECT_EQ(contents.Of(IDC_TITLE).style & kVerticalScroll, 0u) << "a heading of one word scrolls";
+      Screenshot(dialog, name);
+      // Tab reaches the text; Esc there still cancels.
+      EXPECT_EQ(FocusedControl(dialog), "2 Button");
+      Key(dialog, kTab);
+      EXPECT_TRUE(WaitFor([&] { return FocusedControl(dialog) == std::to_string(IDC_MESSAGE_TEXT) + " Static"; }))
+          << FocusedControl(dialog);
+      Key(dialog, kEscape);
+      EXPECT_TRUE(WaitUntilGone(dialog));
+      EXPECT_EQ(Finish().exitCode, 0x80030057u);
+    }
   }
 }
 
