@@ -5,7 +5,7 @@
 namespace varnox::ui {
 
 MessageDialogLayout LayOutMessageDialog(const MessageDialogPlaces& places, const ITextMeasure& heading,
-                                        const ITextMeasure& message) {
+                                        const ITextMeasure& message, const ITextMeasure& link) {
   MessageDialogLayout layout;
   layout.banner = places.banner;
   layout.title = places.title;
@@ -25,15 +25,23 @@ MessageDialogLayout LayOutMessageDialog(const MessageDialogPlaces& places, const
   // The template's gaps stay; only the texts' boxes change height.
   const int topGap = places.title.top - places.banner.bottom;
   const int middleGap = places.text.top - places.title.bottom;
-  const int below = places.client.height - places.text.bottom;  // link, separator, buttons, margin
   const int titleNeed = heading.HeightAt(layout.title.width());
   const int textNeed = message.HeightAt(layout.text.width());
   const int titleBox = std::max(places.title.height(), titleNeed);
   const int textBox = std::max(places.text.height(), textNeed);
+  const int headingLine = std::min(titleNeed, heading.LineHeight());
+  const int least = headingLine + std::min(textNeed, 2 * message.LineHeight());
+  // The link line (an address) shows whole, as far as that leaves the
+  // texts a line each.
+  int below = places.client.height - places.text.bottom;  // link, separator, buttons, margin
+  const int linkGrowth =
+      std::clamp(link.HeightAt(layout.link.width()) - places.link.height(), 0,
+                 std::max(0, most.height - topGap - middleGap - below - headingLine -
+                                 std::min(textNeed, message.LineHeight())));
+  below += linkGrowth;
 
   int bannerHeight = places.banner.bottom;
   int room = most.height - topGap - middleGap - below - bannerHeight;
-  const int least = std::min(titleNeed, heading.LineHeight()) + std::min(textNeed, 2 * message.LineHeight());
   if (titleBox + textBox > room && room < least) {
     layout.bannerShown = false;
     room += bannerHeight;
@@ -43,11 +51,15 @@ MessageDialogLayout LayOutMessageDialog(const MessageDialogPlaces& places, const
   int textHeight = textBox;
   if (titleBox + textBox > room) {
     room = std::max(0, room);
-    titleHeight = std::min(titleBox, std::max(room / 2, room - textBox));
+    titleHeight = std::min({titleBox, room, std::max({room / 2, room - textBox, headingLine})});
     textHeight = std::min(textBox, room - titleHeight);
   }
   layout.titleScrolls = titleHeight < titleNeed;
   layout.textScrolls = textHeight < textNeed;
+  // A box that scrolls shows whole lines, no half line at its foot.
+  auto wholeLines = [](int height, int line) { return height > line && line > 0 ? height - height % line : height; };
+  if (layout.titleScrolls) titleHeight = wholeLines(titleHeight, heading.LineHeight());
+  if (layout.textScrolls) textHeight = wholeLines(textHeight, message.LineHeight());
 
   layout.banner.top = 0;
   layout.banner.bottom = bannerHeight;
@@ -56,7 +68,9 @@ MessageDialogLayout LayOutMessageDialog(const MessageDialogPlaces& places, const
   layout.text.top = layout.title.bottom + middleGap;
   layout.text.bottom = layout.text.top + textHeight;
   const int moved = layout.text.bottom - places.text.bottom;
-  for (Box* under : {&layout.link, &layout.separator, &layout.buttons[0], &layout.buttons[1]}) under->Offset(0, moved);
+  layout.link.Offset(0, moved);
+  layout.link.bottom += linkGrowth;
+  for (Box* under : {&layout.separator, &layout.buttons[0], &layout.buttons[1]}) under->Offset(0, moved + linkGrowth);
   layout.window = {width + places.frame.width, layout.text.bottom + below + places.frame.height};
   return layout;
 }

@@ -61,14 +61,16 @@ struct MessageDialogLayout {
 };
 
 // Narrows the dialog to the work area (the texts lose width, the buttons
-// keep their place at the right edge), grows the heading and the message
-// to their wrapped heights and moves everything below them along. When
+// keep their place at the right edge), grows the heading, the message and
+// the link line to their wrapped heights and moves everything below them
+// along. When
 // that is taller than the work area, the buttons keep their place at the
-// bottom, the texts share the room between (the heading up to half of it
-// when the message needs the rest) and scroll where they do not fit; the
+// bottom, the texts share the room between (the heading its first line,
+// or up to half of it when the message needs the rest) and scroll where
+// they do not fit; the
 // banner gives its room up when even a line of each would not fit beside it.
 MessageDialogLayout LayOutMessageDialog(const MessageDialogPlaces& places, const ITextMeasure& heading,
-                                        const ITextMeasure& message);
+                                        const ITextMeasure& message, const ITextMeasure& link);
 
 // A dialog of labels, each either on a row with a control to its right
 // (its follower, which moves along as the label widens) or alone, and other

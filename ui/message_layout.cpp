@@ -26,7 +26,8 @@ void FitMessageDialog(HWND dialog, const MessageDialogParts& parts) {
   places.buttons[0] = BoxOf(dialog, parts.buttons[0]);
   places.buttons[1] = BoxOf(dialog, parts.buttons[1]);
 
-  const MessageDialogLayout layout = LayOutMessageDialog(places, ControlText(parts.title), ControlText(parts.text));
+  const MessageDialogLayout layout = LayOutMessageDialog(places, ControlText(parts.title), ControlText(parts.text),
+                                                          ControlText(parts.link));
   Move(parts.banner, RectOf(layout.banner));
   ::ShowWindow(parts.banner, layout.bannerShown ? SW_SHOWNA : SW_HIDE);
   ShowText(dialog, parts.title, RectOf(layout.title), layout.titleScrolls);

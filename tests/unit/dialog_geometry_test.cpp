@@ -88,6 +88,7 @@ const std::wstring kGermanQuestion =  // 190 characters
 const std::wstring kManyLines = Repeated(L"\n", 980) + L"Continue?";
 const std::wstring kShortMessage = L"Quelby requires .NET 3.5 SP 1. Please download from the Microsoft Download Center.";
 const std::wstring kUsage = L"Command line '" + Repeated(L"x", 27499) + L"' incorrect.";
+const std::wstring kLink = L"https://dotnet.microsoft.com/download/dotnet-framework/net35-sp1";
 const std::wstring kArabicQuestion = Repeated(L"فشل التحقق من Quelby. هل تريد المتابعة؟ ", 24);
 
 TEST(DialogGeometry, TheMessageDialogKeepsItsButtonsAndItsTextsOnTheScreen) {
@@ -119,8 +120,9 @@ TEST(DialogGeometry, TheMessageDialogKeepsItsButtonsAndItsTextsOnTheScreen) {
     const int charWidth = Scaled(6, c.dpi);
     const FakeText heading(c.heading, Scaled(8, c.dpi), Scaled(14, c.dpi));
     const FakeText message(c.message, charWidth, Scaled(13, c.dpi));
+    const FakeText link(kLink, charWidth, Scaled(13, c.dpi));
     const MessageDialogPlaces places = MessagePlaces(c.dpi);
-    const MessageDialogLayout layout = LayOutMessageDialog(places, heading, message);
+    const MessageDialogLayout layout = LayOutMessageDialog(places, heading, message, link);
     const Extent client{layout.window.width - places.frame.width, layout.window.height - places.frame.height};
 
     EXPECT_LE(layout.window.width, kScreen.width);
@@ -136,6 +138,9 @@ TEST(DialogGeometry, TheMessageDialogKeepsItsButtonsAndItsTextsOnTheScreen) {
     EXPECT_LE(layout.title.bottom, layout.text.top) << "the heading runs into the message";
     EXPECT_LE(layout.text.bottom, layout.link.top);
     EXPECT_LE(layout.link.bottom, layout.separator.top);
+    // Whole unless a 500 % screen leaves no room.
+    EXPECT_GE(layout.link.height(), c.bannerShown ? link.HeightAt(layout.link.width()) : places.link.height())
+        << "the link line is cut";
     EXPECT_LE(layout.text.right, client.width);
     EXPECT_EQ(layout.titleScrolls, c.titleScrolls);
     EXPECT_EQ(layout.textScrolls, c.textScrolls);
@@ -150,6 +155,7 @@ TEST(DialogGeometry, TheMessageDialogKeepsItsButtonsAndItsTextsOnTheScreen) {
     }
     if (c.textScrolls) {
       EXPECT_GE(layout.text.height(), message.LineHeight());
+      EXPECT_EQ(layout.text.height() % message.LineHeight(), 0) << "a half line at the foot";
     } else {
       EXPECT_GE(layout.text.height(), messageNeed);
     }
@@ -164,8 +170,9 @@ TEST(DialogGeometry, TheMessageDialogKeepsItsButtonsAndItsTextsOnTheScreen) {
 TEST(DialogGeometry, AMessageThatFitsLeavesTheTemplateAsItIs) {
   const FakeText heading(kShortHeading, 8, 14);
   const FakeText message(kShortMessage, 6, 13);
+  const FakeText link(kLink, 6, 13);
   const MessageDialogPlaces places = MessagePlaces(96);
-  const MessageDialogLayout layout = LayOutMessageDialog(places, heading, message);
+  const MessageDialogLayout layout = LayOutMessageDialog(places, heading, message, link);
   EXPECT_EQ(layout.window.width, places.client.width + places.frame.width);
   EXPECT_EQ(layout.window.height, places.client.height + places.frame.height);
   EXPECT_EQ(layout.title, places.title);
