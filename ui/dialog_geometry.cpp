@@ -157,6 +157,19 @@ LabelDialogLayout LayOutLabelDialog(const LabelDialogPlaces& places) {
     for (const Box& other : layout.others) lowest = std::max(lowest, other.bottom);
     height -= std::min(height - most.height, std::max(0, height - lowest - places.leastMargin));
   }
+  if (height > most.height && !layout.others.empty()) {
+    // Then the gap above buttons that lie under everything else.
+    int above = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      above = std::max(above, layout.labels[i].bottom);
+      if (places.labels[i].hasFollower) above = std::max(above, layout.followers[i].bottom);
+    }
+    int othersTop = height;
+    for (const Box& other : layout.others) othersTop = std::min(othersTop, other.top);
+    const int up = std::min(height - most.height, std::max(0, othersTop - above - places.leastMargin));
+    for (Box& other : layout.others) other.Offset(0, -up);
+    height -= up;
+  }
   // Then the labels' growth, the last label's first.
   for (std::size_t i = count; i-- > 0 && height > most.height;) {
     const int taken = std::min(growth[i], height - most.height);
@@ -166,7 +179,17 @@ LabelDialogLayout LayOutLabelDialog(const LabelDialogPlaces& places) {
     moveBelow(label.bottom + taken, -taken, &label);
     height -= taken;
   }
-  for (std::size_t i = 0; i < count; ++i) layout.scrolls[i] = layout.labels[i].height() < need[i];
+  for (std::size_t i = 0; i < count; ++i) {
+    Box& label = layout.labels[i];
+    layout.scrolls[i] = label.height() < need[i];
+    // A label that scrolls shows whole lines, no half line at its foot.
+    const int line = places.labels[i].text->LineHeight();
+    const int part = layout.scrolls[i] && line > 0 && label.height() > line ? label.height() % line : 0;
+    if (part == 0) continue;
+    label.bottom -= part;
+    moveBelow(label.bottom + part, -part, &label);
+    height -= part;
+  }
   layout.window = {width + places.frame.width, height + places.frame.height};
   return layout;
 }

@@ -107,8 +107,9 @@ struct LabelDialogLayout {
 // pass the work area the dialog takes the work area's width and the labels
 // wrap in what is left of their rows, growing downwards and moving what
 // lies below them. A dialog then taller than the work area gives up the
-// room under its lowest control down to its least margin, then the labels'
-// growth (they scroll).
+// room under its lowest control down to its least margin, then the gap
+// above buttons that lie under the rest, then the labels' growth (they
+// scroll).
 LabelDialogLayout LayOutLabelDialog(const LabelDialogPlaces& places);
 
 // The DPI to show the splash at: |dpi| unless its picture and strip, given

@@ -30,8 +30,8 @@ void FitMessageDialog(HWND dialog, const MessageDialogParts& parts) {
                                                           ControlText(parts.link));
   Move(parts.banner, RectOf(layout.banner));
   ::ShowWindow(parts.banner, layout.bannerShown ? SW_SHOWNA : SW_HIDE);
-  ShowText(dialog, parts.title, RectOf(layout.title), layout.titleScrolls);
-  ShowText(dialog, parts.text, RectOf(layout.text), layout.textScrolls);
+  ShowText(parts.title, RectOf(layout.title), layout.titleScrolls);
+  ShowText(parts.text, RectOf(layout.text), layout.textScrolls);
   Move(parts.link, RectOf(layout.link));
   Move(parts.separator, RectOf(layout.separator));
   for (int i = 0; i < 2; ++i) Move(parts.buttons[i], RectOf(layout.buttons[i]));

@@ -44,14 +44,7 @@ void WithFont(HWND control, HDC dc, Draw draw) {
   if (previous) ::SelectObject(dc, previous);
 }
 
-int LineHeight(HWND control) {
-  TEXTMETRICW metrics{};
-  if (const HDC dc = ::GetDC(control)) {
-    WithFont(control, dc, [&] { ::GetTextMetricsW(dc, &metrics); });
-    ::ReleaseDC(control, dc);
-  }
-  return std::max<int>(1, metrics.tmHeight);
-}
+int LineHeight(HWND control) { return std::max(1, ControlText(control).LineHeight()); }
 
 int PageHeight(HWND control) {
   RECT client{};
@@ -228,7 +221,7 @@ void SetScrolling(HWND control, bool scrolling) {
 
 }  // namespace
 
-void ShowText(HWND, HWND control, const RECT& place, bool scrolling) {
+void ShowText(HWND control, const RECT& place, bool scrolling) {
   Move(control, place);
   SetScrolling(control, scrolling);
 }

@@ -13,9 +13,9 @@
 
 namespace varnox::ui {
 
-// Places |control| (a static text of |dialog|) at |place|, in the dialog's
+// Places |control| (a static text of a dialog) at |place|, in the dialog's
 // client coordinates, scrolling or as a plain static. May be called again
 // whenever the layout changes.
-void ShowText(HWND dialog, HWND control, const RECT& place, bool scrolling);
+void ShowText(HWND control, const RECT& place, bool scrolling);
 
 }  // namespace varnox::ui

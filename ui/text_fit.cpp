@@ -111,7 +111,7 @@ void FitLabels(HWND dialog, std::initializer_list<LabelFit> labels, std::initial
   const LabelDialogLayout layout = LayOutLabelDialog(places);
   std::size_t i = 0;
   for (const LabelFit& fit : labels) {
-    ShowText(dialog, fit.label, RectOf(layout.labels[i]), layout.scrolls[i]);
+    ShowText(fit.label, RectOf(layout.labels[i]), layout.scrolls[i]);
     if (fit.follower) Move(fit.follower, RectOf(layout.followers[i]));
     ++i;
   }

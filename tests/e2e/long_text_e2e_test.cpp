@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr int kOkButton = 1;
 constexpr int kCancelButton = 2;
-constexpr unsigned kTab = 9, kEnter = 13, kEscape = 27;
+constexpr unsigned kTab = 9, kEnter = 13, kEscape = 27, kEnd = 35;
 constexpr unsigned long kVerticalScroll = 0x00200000;  // WS_VSCROLL
 
 std::string Repeated(const std::string& part, int times) {
@@ -204,11 +204,19 @@ TEST_F(LongTextE2eTest, AMessageTallerThanTheScreenScrollsWithTheButtonsInSight)
       EXPECT_TRUE(contents.Of(kCancelButton).visible);
       EXPECT_EQ(contents.Of(IDC_TITLE).style & kVerticalScroll, 0u) << "a heading of one word scrolls";
       Screenshot(dialog, name);
-      // Tab reaches the text; Esc there still cancels.
+      // Tab reaches the text, End scrolls it; Esc there still cancels.
       EXPECT_EQ(FocusedControl(dialog), "2 Button");
       Key(dialog, kTab);
       EXPECT_TRUE(WaitFor([&] { return FocusedControl(dialog) == std::to_string(IDC_MESSAGE_TEXT) + " Static"; }))
           << FocusedControl(dialog);
+      // End shows the message's last lines, the switches, not its first.
+      Screenshot(dialog, name + "-focused");
+      const std::vector<bool> first = InkProfile(name + "-focused", contents, IDC_MESSAGE_TEXT, true);
+      Key(dialog, kEnd);
+      EXPECT_TRUE(WaitFor([&] {
+        Screenshot(dialog, name + "-end");
+        return InkProfile(name + "-end", contents, IDC_MESSAGE_TEXT, true) != first;
+      })) << "End did not scroll the message";
       Key(dialog, kEscape);
       EXPECT_TRUE(WaitUntilGone(dialog));
       EXPECT_EQ(Finish().exitCode, 0x80030057u);
