@@ -263,6 +263,20 @@ TEST_F(LongTextE2eTest, EveryWindowFitsTheScreenAt500Percent) {
   ASSERT_TRUE(WaitUntilGone(about));
   Click(dialog, kCancelButton);
   EXPECT_EQ(Finish().exitCode, 0x80110409u);
+
+  // The splash, while the payload waits.
+  Pack();
+  const fs::path go = work / "go";
+  Start("", On({{"VXPAYLOAD_WAIT_FOR", WindowsPath(go)}}));
+  const std::string splash = WaitForWindow("", IDC_SPLASH_PROGRESS);
+  ASSERT_FALSE(splash.empty());
+  const WindowContents splashContents = Describe(splash);
+  EXPECT_TRUE(splashContents.workArea.Contains(splashContents.window))
+      << splashContents.window.width() << " x " << splashContents.window.height();
+  EXPECT_TRUE(splashContents.window.Contains(splashContents.Of(IDC_SPLASH_PROGRESS).place));
+  Screenshot(splash, "splash-480dpi");
+  MakeFile(go, "");
+  EXPECT_EQ(Finish().exitCode, 0u);
 }
 
 TEST_F(LongTextE2eTest, ALongLabelWrapsInsteadOfWideningThePromptPastTheScreen) {
