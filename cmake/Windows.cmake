@@ -45,6 +45,7 @@ add_library(varnox_ui STATIC
   ui/message_dialog.cpp
   ui/message_layout.cpp
   ui/picture_loader.cpp
+  ui/scrolling_text.cpp
   ui/splash_dialog.cpp
   ui/static_ex.cpp
   ui/static_link.cpp

@@ -26,8 +26,11 @@ BOOL CAboutDlg::OnInitDialog() {
   SetItemTexts(hwnd(), m_strings, kTexts);
   const HWND ok = Item(IDOK);
   FitButtonRow(hwnd(), {ok});
-  FitLabels(hwnd(), {{Item(IDC_NOTICE_LINE), nullptr}}, {ok});
-  return TRUE;
+  // The version line wraps beside the button; the notice line widens.
+  FitLabels(hwnd(), {{Item(IDC_VERSION_LINE), nullptr, false}, {Item(IDC_NOTICE_LINE), nullptr}}, {ok});
+  // On the button: a notice line that scrolls is a tab stop before it.
+  ::SetFocus(ok);
+  return FALSE;
 }
 
 }  // namespace varnox::ui

@@ -46,20 +46,19 @@ BOOL CVarnoxInstallerDlg::OnInitDialog() {
   ::SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   ::SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
   ::SetWindowTextW(hwnd(), m_config.ProductName().c_str());
-  LayOut(toolkit::WindowDpi(hwnd()));
 
   static constexpr ItemText kQuestion[] = {{IDOK, IDS_UI_YES}, {IDCANCEL, IDS_UI_NO}};
   static constexpr ItemText kError[] = {{IDOK, IDS_UI_OK}, {IDCANCEL, IDS_UI_CANCEL}};
   SetItemTexts(hwnd(), m_strings, m_bQuestion ? kQuestion : kError);
-  if (m_bQuestion) {
-    // The first tab stop would be "Yes", and a focused button is the one
-    // Enter presses: a question about a file that failed verification
-    // starts on the template's default answer, "No".
-    ::SetFocus(m_btnCancel.hwnd());
-    return FALSE;
-  }
-  ::ShowWindow(m_btnOK.hwnd(), SW_HIDE);
-  return TRUE;
+  if (!m_bQuestion) ::ShowWindow(m_btnOK.hwnd(), SW_HIDE);
+  // Once every text is in, the buttons' too.
+  LayOut(toolkit::WindowDpi(hwnd()));
+  // The first tab stop would be "Yes", or a text that scrolls, and a
+  // focused button is the one Enter presses: a question about a file that
+  // failed verification starts on the template's default answer, "No", and
+  // a failure on its only button, "Cancel".
+  ::SetFocus(m_btnCancel.hwnd());
+  return FALSE;
 }
 
 void CVarnoxInstallerDlg::OnDpiChanged(UINT dpi) {

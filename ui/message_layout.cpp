@@ -1,8 +1,8 @@
 #include "ui/message_layout.h"
 
-#include <algorithm>
-
 #include "toolkit/win32/dpi.h"
+#include "ui/dialog_geometry.h"
+#include "ui/scrolling_text.h"
 #include "ui/text_fit.h"
 
 namespace varnox::ui {
@@ -14,40 +14,29 @@ void FitMessageDialog(HWND dialog, const MessageDialogParts& parts) {
   ::GetWindowRect(dialog, &window);
   ::GetClientRect(dialog, &client);
   const RECT area = toolkit::WorkAreaOf(dialog);
-  const int frameWidth = (window.right - window.left) - client.right;
-  const int frameHeight = (window.bottom - window.top) - client.bottom;
+  MessageDialogPlaces places;
+  places.client = {client.right, client.bottom};
+  places.frame = {(window.right - window.left) - client.right, (window.bottom - window.top) - client.bottom};
+  places.workArea = {area.right - area.left, area.bottom - area.top};
+  places.banner = BoxOf(dialog, parts.banner);
+  places.title = BoxOf(dialog, parts.title);
+  places.text = BoxOf(dialog, parts.text);
+  places.link = BoxOf(dialog, parts.link);
+  places.separator = BoxOf(dialog, parts.separator);
+  places.buttons[0] = BoxOf(dialog, parts.buttons[0]);
+  places.buttons[1] = BoxOf(dialog, parts.buttons[1]);
 
-  // Narrower by what does not fit: the texts lose width, the buttons keep
-  // their place at the right edge.
-  const int narrower = std::max<int>(0, client.right - ((area.right - area.left) - frameWidth));
-  // Taller by what the wrapped text needs beyond its box.
-  RECT text = PlaceOf(dialog, parts.text);
-  text.right -= narrower;
-  const int taller = std::max<int>(0, TextExtent(parts.text, text.right - text.left).cy - (text.bottom - text.top));
-  if (narrower == 0 && taller == 0) return;
-
-  text.bottom += taller;
-  Move(parts.text, text);
-  for (HWND spanning : {parts.banner, parts.separator}) {
-    RECT place = PlaceOf(dialog, spanning);
-    place.right = client.right - narrower;
-    if (spanning == parts.separator) ::OffsetRect(&place, 0, taller);
-    Move(spanning, place);
-  }
-  for (HWND line : {parts.title, parts.link}) {
-    RECT place = PlaceOf(dialog, line);
-    place.right -= narrower;
-    if (line == parts.link) ::OffsetRect(&place, 0, taller);
-    Move(line, place);
-  }
-  for (HWND button : parts.buttons) {
-    RECT place = PlaceOf(dialog, button);
-    ::OffsetRect(&place, -narrower, taller);
-    Move(button, place);
-  }
-  const int width = client.right - narrower + frameWidth;
-  const int height = std::min<int>(client.bottom + taller + frameHeight, area.bottom - area.top);
-  ::SetWindowPos(dialog, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const MessageDialogLayout layout = LayOutMessageDialog(places, ControlText(parts.title), ControlText(parts.text),
+                                                          ControlText(parts.link));
+  Move(parts.banner, RectOf(layout.banner));
+  ::ShowWindow(parts.banner, layout.bannerShown ? SW_SHOWNA : SW_HIDE);
+  ShowText(parts.title, RectOf(layout.title), layout.titleScrolls);
+  ShowText(parts.text, RectOf(layout.text), layout.textScrolls);
+  Move(parts.link, RectOf(layout.link));
+  Move(parts.separator, RectOf(layout.separator));
+  for (int i = 0; i < 2; ++i) Move(parts.buttons[i], RectOf(layout.buttons[i]));
+  ::SetWindowPos(dialog, nullptr, 0, 0, layout.window.width, layout.window.height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace varnox::ui

@@ -4,6 +4,7 @@
 
 #include "res/resource.h"
 #include "toolkit/win32/dpi.h"
+#include "ui/dialog_geometry.h"
 #include "ui/picture_loader.h"
 
 namespace varnox::ui {
@@ -72,8 +73,23 @@ void SplashDlg::ShowProgress() {
   ::SendDlgItemMessageW(hwnd(), IDC_SPLASH_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
-void SplashDlg::Layout(UINT dpi) {
+void SplashDlg::Layout(UINT screenDpi) {
   const HWND picture = Item(IDC_SPLASH_PICTURE);
+  // Smaller than the screen's scale asks when that would not fit the work
+  // area (a small screen at 500 %).
+  RECT frame{};
+  ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongW(hwnd(), GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(::GetWindowLongW(hwnd(), GWL_EXSTYLE)));
+  RECT edge{};
+  RECT inside{};
+  ::GetWindowRect(picture, &edge);
+  ::GetClientRect(picture, &inside);
+  const RECT area = toolkit::WorkAreaOf(hwnd());
+  const toolkit::PictureSize at100 = PictureSizeAt100(PictureKind::kSplash);
+  const UINT dpi = SplashDpi({at100.width, at100.height}, kStripHeight,
+                             {(frame.right - frame.left) + (edge.right - edge.left) - inside.right,
+                              (frame.bottom - frame.top) + (edge.bottom - edge.top) - inside.bottom},
+                             {area.right - area.left, area.bottom - area.top}, screenDpi);
   ShowPictureAtDpi(picture, PictureKind::kSplash, dpi, m_picture);
   const auto bitmap = reinterpret_cast<HBITMAP>(::SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
   BITMAP size{};

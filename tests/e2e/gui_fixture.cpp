@@ -165,6 +165,15 @@ void GuiTest::SysCommand(const std::string& window, unsigned command) {
   Gui({"syscommand", window, std::to_string(command)});
 }
 
+void GuiTest::Key(const std::string& window, unsigned virtualKey) {
+  Gui({"key", window, std::to_string(virtualKey)});
+}
+
+std::string GuiTest::FocusedControl(const std::string& window) {
+  const std::string focus = Gui({"focus", window});
+  return focus.substr(0, focus.find('\n'));
+}
+
 void GuiTest::ChooseLastSystemMenuItem(const std::string& window) {
   int status = -1;
   Gui({"sysmenu", window, std::to_string(kRunSeconds * 1000)}, &status, kRunSeconds + 30);

@@ -87,6 +87,11 @@ class GuiTest : public InstallerTest {
   void Click(const std::string& window, int controlId);
   void Type(const std::string& window, int controlId, const std::string& text);
   void SysCommand(const std::string& window, unsigned command);
+  // A key pressed on the control that has the focus in the window's thread
+  // (9 Tab, 13 Enter, 27 Esc), as typed.
+  void Key(const std::string& window, unsigned virtualKey);
+  // The control that has the focus there: "ID CLASS", or empty.
+  std::string FocusedControl(const std::string& window);
   // Opens the window's system menu from the keyboard, as Alt+Space does,
   // and, once it is open, chooses its last item with the arrow and Enter
   // keys, as a user would. (Under Wine another program cannot read a

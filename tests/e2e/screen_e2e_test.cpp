@@ -14,7 +14,7 @@
 
 #include "res/resource.h"
 #include "res/string_table.h"
-#include "tests/e2e/gui_fixture.h"
+#include "tests/e2e/screen_fixture.h"
 
 namespace varnox::e2e {
 namespace {
@@ -31,27 +31,7 @@ const std::vector<std::string> kFailsWithCapitals = {
     "--dotnet", "4.5-full=-1", "--dotnet", "4.6-full=-1", "--dotnet", "4.7.2-full=-1",
     "--set",    std::to_string(IDS_MSG_DOTNET_SP_REQUIRED) + "=EEEE EEEE EEEE"};
 
-class ScreenE2eTest : public GuiTest {
- protected:
-  // The session's machine, with a screen of its own.
-  ScreenE2eTest() { m_machine.ImportRegistry(ReadFile(SourceDir() / "tests" / "e2e" / "machines" / "dotnet48.reg")); }
-
-  // A machine of the test's own, whose screen has |dpi| pixels per inch from
-  // the next program on.
-  void UseDpi(unsigned dpi) {
-    char value[16];
-    std::snprintf(value, sizeof(value), "%08x", dpi);
-    m_machine.ImportRegistry(std::string("REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"LogPixels\"=dword:") +
-                            value + "\n");
-  }
-  std::map<std::string, std::string> On(std::map<std::string, std::string> environment = {}) {
-    environment.merge(m_machine.Environment());
-    return environment;
-  }
-  static long Scaled(long pixelsAt96, unsigned dpi) { return (pixelsAt96 * dpi + 48) / 96; }
-
-  PrivateMachine m_machine{work / "machine"};
-};
+class ScreenE2eTest : public ScreenTest {};
 
 constexpr unsigned kDpis[] = {96, 144, 192};
 

@@ -38,6 +38,11 @@
 //                               when the menu did not open, or did not close,
 //                               within MS (default 30000)
 //   vxgui syscommand HWND N     a system-menu command (SC_CLOSE is 61536)
+//   vxgui key HWND VK           a key (VK_TAB 9, VK_RETURN 13, VK_ESCAPE 27)
+//                               pressed and let go on the control that has
+//                               the focus in the window's thread
+//   vxgui focus HWND            that control: "ID CLASS", once its thread
+//                               has handled what was sent before
 //   vxgui pixels HWND ID RRGGBB how many pixels of the control, as on the
 //                               screen, have that colour
 //   vxgui shot HWND FILE        the window, as on the screen, as a BMP
@@ -311,6 +316,30 @@ int ChooseLastSystemMenuItem(HWND window, DWORD milliseconds) {
   return WaitFor([&] { return !MenuOpen(thread); }, milliseconds) ? 0 : 1;
 }
 
+HWND FocusOf(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof(info);
+  if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+int Key(HWND window, UINT key) {
+  const HWND focus = FocusOf(window);
+  if (!focus) return 1;
+  Press(focus, key);
+  return 0;
+}
+
+int Focus(HWND window) {
+  // Through the thread's queue after the keys posted before.
+  DWORD_PTR ignored = 0;
+  ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+  const HWND focus = FocusOf(window);
+  if (!focus) return 1;
+  std::printf("%d %s\n", ::GetDlgCtrlID(focus), Utf8(ClassOf(focus)).c_str());
+  return 0;
+}
+
 // The screen's pixels under |area| as they are now, top row first, as
 // 0xRRGGBB.
 std::vector<COLORREF> GrabScreen(const RECT& area) {
@@ -524,6 +553,8 @@ int wmain(int argc, wchar_t** argv) {
     ::PostMessageW(window, WM_SYSCOMMAND, number(3, 0), 0);
     return 0;
   }
+  if (what == L"key" && argc == 4) return Key(window, static_cast<UINT>(number(3, 0)));
+  if (what == L"focus" && argc == 3) return Focus(window);
   if (what == L"pixels" && argc == 5) return Pixels(window, static_cast<int>(number(3, 0)), argv[4]);
   if (what == L"shot" && argc == 4) return Shot(window, argv[3]);
   if (what == L"ink" && argc == 4) return Ink(window, static_cast<int>(number(3, 0)));

@@ -91,7 +91,9 @@ void CDialog::DrawRightToLeftText(const DRAWITEMSTRUCT& item) {
   ::SetBkMode(dc, TRANSPARENT);
   const std::wstring text = WindowText(item.hwndItem);
   UINT format = DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK | DT_RTLREADING;
-  if (::GetWindowLongW(item.hwndItem, GWL_STYLE) & SS_NOPREFIX) format |= DT_NOPREFIX;
+  const LONG style = ::GetWindowLongW(item.hwndItem, GWL_STYLE);
+  if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
+  if (style & SS_EDITCONTROL) format |= DT_EDITCONTROL;
   ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, format);
   if (previous) ::SelectObject(dc, previous);
 }
