@@ -11,9 +11,9 @@ packages=(
   wine64 wine32:i386 qemu-user-static
   xvfb xauth imagemagick osslsigncode openssl
   # Fonts with the shipped translations' glyphs, which Wine draws with:
-  # Chinese and Japanese (WenQuanYi Micro Hei), Arabic (KACST); Latin,
-  # Cyrillic and Arabic come with DejaVu too.
-  fonts-wqy-microhei fonts-kacst
+  # Chinese, Japanese and Korean (WenQuanYi Micro Hei), Arabic (KACST), Thai
+  # (Loma); Latin, Greek, Cyrillic, Hebrew and Arabic come with DejaVu too.
+  fonts-wqy-microhei fonts-kacst fonts-tlwg-loma-ttf
 )
 
 missing=()

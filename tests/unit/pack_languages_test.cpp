@@ -602,7 +602,9 @@ TEST(ShippedTranslationsTest, EachPassesTheChecksWithExactlyTheTablesKeys) {
     }
     EXPECT_EQ(keys, table) << tag;
   }
-  const std::set<std::string> promised = {"de", "fr", "es", "it", "pt-BR", "ja", "zh-CN", "ru", "ar"};
+  const std::set<std::string> promised = {"ar", "ca", "cs", "da", "de", "el", "es", "fi", "fr", "he",
+                                          "hu", "id", "it", "ja", "ko", "nb", "nl", "pl", "pt-BR", "pt-PT",
+                                          "ro", "ru", "sv", "th", "tr", "uk", "vi", "zh-CN", "zh-TW"};
   EXPECT_TRUE(std::includes(shipped.begin(), shipped.end(), promised.begin(), promised.end()));
 }
 

@@ -1,0 +1,178 @@
+// Every shipped translation on a 200 % screen, each in a run of its own:
+// the signature question, the disk-space error and its About box, the
+// temporary-folder prompt and the error after it, each inside the screen
+// with every control inside its window, in the translation's own words and
+// drawn with real glyphs. A screenshot of each window is left in the
+// screenshot folder as translation-TAG-WINDOW.png.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "res/resource.h"
+#include "tests/e2e/screen_fixture.h"
+
+namespace varnox::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kOkButton = 1;
+constexpr int kCancelButton = 2;
+
+// The Linux locale whose LC_ALL makes Wine's user speak each shipped
+// language. A new translation without a line here fails its test.
+const std::map<std::string, std::string> kLocales = {
+    {"ar", "ar_SA"}, {"ca", "ca_ES"}, {"cs", "cs_CZ"}, {"da", "da_DK"}, {"de", "de_DE"},    {"el", "el_GR"},
+    {"es", "es_ES"}, {"fi", "fi_FI"}, {"fr", "fr_FR"}, {"he", "he_IL"}, {"hu", "hu_HU"},    {"id", "id_ID"},
+    {"it", "it_IT"}, {"ja", "ja_JP"}, {"ko", "ko_KR"}, {"nb", "nb_NO"}, {"nl", "nl_NL"},    {"pl", "pl_PL"},
+    {"pt-BR", "pt_BR"}, {"pt-PT", "pt_PT"}, {"ro", "ro_RO"}, {"ru", "ru_RU"}, {"sv", "sv_SE"}, {"th", "th_TH"},
+    {"tr", "tr_TR"}, {"uk", "uk_UA"}, {"vi", "vi_VN"}, {"zh-CN", "zh_CN"}, {"zh-TW", "zh_TW"},
+};
+
+fs::path LanguagesDir() { return SourceDir() / "res" / "languages"; }
+
+std::vector<std::string> ShippedLanguages() {
+  std::vector<std::string> tags;
+  for (const fs::directory_entry& entry : fs::directory_iterator(LanguagesDir())) {
+    if (entry.path().extension() == ".json") tags.push_back(entry.path().stem().string());
+  }
+  std::sort(tags.begin(), tags.end());
+  return tags;
+}
+
+class TranslationE2eTest : public ScreenTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  TranslationE2eTest() { UseDpi(192); }
+
+  std::map<std::string, std::string> Environment(const std::string& locale) { return On({{"LC_ALL", locale + ".UTF-8"}}); }
+
+  // The translation's text of |key|, with the product's name for its %s.
+  std::string Text(const std::string& key, const std::string& productName = "") const {
+    std::string text = m_translation.at("texts").at(key).at("text").get<std::string>();
+    if (const std::size_t at = text.find("%s"); at != std::string::npos && !productName.empty()) {
+      text.replace(at, 2, productName);
+    }
+    return text;
+  }
+
+  // The window inside its screen's work area, each visible control inside
+  // the window, and a screenshot of it.
+  void ExpectFits(const std::string& window, const std::string& what) {
+    const WindowContents contents = Describe(window);
+    EXPECT_TRUE(contents.workArea.Contains(contents.window))
+        << what << ": " << contents.window.width() << " x " << contents.window.height() << " on "
+        << contents.workArea.width() << " x " << contents.workArea.height();
+    for (const auto& [id, control] : contents.controls) {
+      if (control.visible) {
+        EXPECT_TRUE(contents.window.Contains(control.place)) << what << ": control " << id;
+      }
+    }
+    Screenshot(window, "translation-" + GetParam() + "-" + what);
+  }
+
+  // How many different sizes the connected shapes of ink in |id| have in the
+  // screenshot |what|: a real font's glyphs differ, the boxes of a font
+  // without them are all one size.
+  long InkShapeSizes(const std::string& window, const std::string& what, int id) {
+    const WindowContents contents = Describe(window);
+    const Box control = contents.Of(id).place;
+    std::ostringstream crop;
+    crop << control.width() << "x" << control.height() << "+" << control.left - contents.window.left << "+"
+         << control.top - contents.window.top;
+    const fs::path shot = ScreenshotDir() / ("translation-" + GetParam() + "-" + what + ".png");
+    const ProgramOutput shapes = RunHostProgram(
+        HostTool("convert"), {shot.string(), "-crop", crop.str(), "+repage", "-colorspace", "Gray", "-threshold", "60%",
+                              "-negate", "-define", "connected-components:verbose=true", "-connected-components", "8",
+                              "null:"});
+    EXPECT_EQ(shapes.status, 0) << shapes.output;
+    std::set<std::pair<long, long>> sizes;
+    std::istringstream lines(shapes.output);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream fields(line);
+      std::string index, geometry, centre, area, colour;
+      if (!(fields >> index >> geometry >> centre >> area >> colour) || index.back() != ':') continue;
+      if (colour.find("255") == std::string::npos && colour != "white") continue;
+      long width = 0, height = 0, x = 0, y = 0;
+      if (std::sscanf(geometry.c_str(), "%ldx%ld+%ld+%ld", &width, &height, &x, &y) == 4) sizes.insert({width, height});
+    }
+    return static_cast<long>(sizes.size());
+  }
+
+  nlohmann::json m_translation;
+};
+
+TEST_P(TranslationE2eTest, EveryWindowFitsTheScreenAt200PercentInTheTranslationsOwnWords) {
+  const std::string tag = GetParam();
+  const auto locale = kLocales.find(tag);
+  ASSERT_NE(locale, kLocales.end()) << "no locale for the shipped translation " << tag;
+  const fs::path file = LanguagesDir() / (tag + ".json");
+  m_translation = nlohmann::json::parse(ReadFile(file));
+  const std::vector<std::string> language = {"--language", tag + "=" + file.string()};
+
+  // Unsigned and asking for more disk space than any machine has: the
+  // question first, then the disk-space error.
+  std::vector<std::string> tooMuchDisk = language;
+  tooMuchDisk.insert(tooMuchDisk.end(), {"--disk-mb", "2000000000"});
+  PackUnsigned(tooMuchDisk);
+  Start("", Environment(locale->second));
+  const std::string question = WaitForWindow("Quelby", IDC_MESSAGE_TEXT);
+  ASSERT_FALSE(question.empty());
+  EXPECT_EQ(Describe(question).Of(kOkButton).text, Text("button.yes"));
+  EXPECT_EQ(Describe(question).Of(kCancelButton).text, Text("button.no"));
+  ExpectFits(question, "signature-question");
+  Click(question, kOkButton);
+  ASSERT_TRUE(WaitUntilGone(question));
+
+  const std::string dialog = WaitForWindow("Quelby", IDC_MESSAGE_TEXT);
+  ASSERT_FALSE(dialog.empty());
+  const WindowContents contents = Describe(dialog);
+  EXPECT_EQ(contents.Of(IDC_TITLE).text, Text("dialog.error_heading"));
+  EXPECT_EQ(contents.Of(kCancelButton).text, Text("button.cancel"));
+  ExpectFits(dialog, "disk-space");
+  EXPECT_GE(InkShapeSizes(dialog, "disk-space", kCancelButton), 2) << "the button's glyphs are missing";
+  EXPECT_GE(InkShapeSizes(dialog, "disk-space", IDC_TITLE), 2) << "the heading's glyphs are missing";
+
+  ChooseLastSystemMenuItem(dialog);
+  const std::string about = WaitForWindow(Text("about.caption", "Quelby"), IDC_NOTICE_LINE);
+  ASSERT_FALSE(about.empty());
+  ExpectFits(about, "about");
+  Click(about, kOkButton);
+  ASSERT_TRUE(WaitUntilGone(about));
+  Click(dialog, kCancelButton);
+  EXPECT_EQ(Finish().exitCode, 0x80030070u) << Log();
+
+  // Signed, with a temporary folder it cannot make: the prompt.
+  Pack(language);
+  temp = work / "missing" / "deeper";
+  Start("/dontrun", Environment(locale->second));
+  const std::string prompt = WaitForWindow("Quelby", IDC_TEMP_FOLDER_LABEL);
+  ASSERT_FALSE(prompt.empty());
+  const WindowContents promptContents = Describe(prompt);
+  EXPECT_EQ(promptContents.Of(IDC_TEMP_FOLDER_LABEL).text, Text("temp_folder.label"));
+  ExpectFits(prompt, "temp-folder");
+  Click(prompt, kCancelButton);
+  ASSERT_TRUE(WaitUntilGone(prompt));
+  const std::string error = WaitForWindow("Quelby", IDC_MESSAGE_TEXT);
+  ASSERT_FALSE(error.empty());
+  ExpectFits(error, "temp-folder-error");
+  Click(error, kCancelButton);
+  EXPECT_EQ(Finish().exitCode, 0x80004005u) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, TranslationE2eTest, ::testing::ValuesIn(ShippedLanguages()),
+                         [](const ::testing::TestParamInfo<std::string>& shipped) {
+                           std::string name = shipped.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace varnox::e2e
