@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::size_t kRowCount = res::kDotNetRows.size();
 constexpr std::size_t kVersionByteLimit = 260;
-constexpr std::uint32_t kFirst472Release = 461808;
 constexpr FrameworkVersion kFirst30Version = {3, 0, 4506, 26};
 constexpr FrameworkVersion kFirst35Version = {3, 5, 21022, 8};
 
@@ -106,7 +105,7 @@ Detected DetectFull4(SetupKeys& keys) { return Detect4(keys, L"v4\\Full"); }
 // is acceptable at all.
 Detected Detect472(SetupKeys& keys) {
   const auto release = keys.Dword(L"v4\\Full", L"Release");
-  if (!keys.IsOne(L"v4\\Full", L"Install") || !release || *release < kFirst472Release) return {};
+  if (!keys.IsOne(L"v4\\Full", L"Install") || !release || *release < res::kFirst472Release) return {};
   return {true, std::numeric_limits<std::int32_t>::max()};
 }
 

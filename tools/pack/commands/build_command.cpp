@@ -26,6 +26,7 @@
 #include "tools/pack/resources/compression.h"
 #include "tools/pack/resources/payload_plan.h"
 #include "tools/pack/resources/string_table.h"
+#include "tools/pack/settings/dotnet_requirement.h"
 
 namespace varnox::pack {
 
@@ -200,6 +201,9 @@ void Build(const BuildOptions& options, std::ostream* report, std::ostream* warn
   }
   // Paths in them may hold anything: escaped for the terminal.
   if (report) {
+    *report << ".NET Framework: "
+            << DescribeDotNetRequirement(EffectiveDotNetRows(ReadStringTable(stub.resources, options.output.string())))
+            << "\n";
     for (const std::string& note : branding.notes) *report << TerminalSafe(note) << "\n";
   }
   if (warnings) {

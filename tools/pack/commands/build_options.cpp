@@ -14,6 +14,7 @@
 #include "tools/pack/languages/language_tags.h"
 #include "tools/pack/project/project_file.h"
 #include "tools/pack/settings/configuration_entries.h"
+#include "tools/pack/settings/dotnet_requirement.h"
 #include "tools/pack/settings/picture_settings.h"
 #include "tools/pack/settings/string_settings.h"
 
@@ -131,6 +132,7 @@ void ApplyStringSettings(const BuildFlags& flags, const GivenTest& given, BuildO
       options.strings[setting.id] = SettingEntry(setting, setting.flag, flags.settings.at(setting.flag));
       continue;
     }
+    if (IsDotNetRowSetting(setting)) options.namesDotNetRows = true;
     for (const std::string& value : flags.settingFamilies.at(setting.flag)) {
       const auto [name, text] = SplitPair(setting.flag, value);
       const auto id = MemberId(setting, name);
@@ -227,6 +229,8 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, co
     options.infoText.reset();
   }
   ApplyStringSettings(flags, given, options);
+  // A build that names a .NET row asks for that requirement and nothing looser.
+  AcceptOnlyNamedDotNetRows(options);
   for (const PictureSetting& picture : PictureSettings()) {
     if (given(picture.flag)) {
       options.branding.*picture.file = GivenFile{PathFromUtf8(flags.pictures.at(picture.flag)), picture.flag};

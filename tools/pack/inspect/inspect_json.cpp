@@ -70,6 +70,7 @@ void PrintInspectJson(const InspectReport& report, std::ostream& out) {
     found["configuration"].push_back(
         {{"id", setting.id}, {"value", OrNull(setting.value)}, {"meaning", setting.meaning}});
   }
+  found["dotnetRequirement"] = report.dotnetRequirement;
   // Their texts are the settings' "languages"; here which ones, by id.
   found["languages"] = Json::array();
   found["languages"].push_back({{"tag", OrNull(TagOfLanguage(report.baseLanguage))},

@@ -84,6 +84,7 @@ struct InspectReport {
   const char* architecture = "";  // "i386 (PE32)" or "x86-64 (PE32+)"
   std::map<std::uint32_t, std::u16string> strings;  // the whole string table
   std::vector<InspectedSetting> configuration;      // every entry the bootstrapper reads, in id order
+  std::string dotnetRequirement;                    // in words: "needs .NET Framework 4.0 or later"
   std::uint16_t baseLanguage = 0;                   // the stub's own table's, in which the settings are read
   std::vector<CarriedLanguage> languages;           // packed besides it, in LANGID order
   std::optional<std::uint16_t> defaultLanguage;     // setting 155, when it names one of |languages|

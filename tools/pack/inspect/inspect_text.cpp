@@ -18,6 +18,7 @@ void PrintStrings(const InspectReport& report, std::ostream& out) {
     out << "  " << setting.id << "\t" << (setting.value ? "\"" + TerminalSafe(*setting.value) + "\"" : "(missing)")
         << "\t" << setting.meaning << "\n";
   }
+  out << "  .NET Framework: " << report.dotnetRequirement << "\n";
   out << "\nOther string-table entries:\n";
   for (const auto& [id, text] : report.strings) {
     const std::string meaning = MeaningOf(id);

@@ -1,5 +1,6 @@
 #include "tools/pack/project/project_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -15,6 +16,7 @@
 #include "tools/pack/resources/payload_plan.h"
 #include "tools/pack/resources/string_table.h"
 #include "tools/pack/settings/configuration_entries.h"
+#include "tools/pack/settings/dotnet_requirement.h"
 #include "tools/pack/settings/picture_settings.h"
 #include "tools/pack/settings/string_settings.h"
 
@@ -143,6 +145,7 @@ class ProjectReader {
       Set(setting.id, Entry(setting, value, key), key);
       return;
     }
+    if (IsDotNetRowSetting(setting)) m_options.namesDotNetRows = true;
     for (const auto& [name, member] : Object(value, key).items()) {
       const std::string path = key + "." + name;
       const auto id = MemberId(setting, name);
@@ -296,6 +299,14 @@ nlohmann::ordered_json ProjectSettingsOf(const std::map<std::uint32_t, std::u16s
     auto shown = [&setting](const std::string& text) { return ProjectValueOf(setting, text); };
     if (!setting.family()) {
       if (auto value = take(setting.id, shown)) settings[setting.key] = JsonOf(*value);
+      continue;
+    }
+    // Named, the rows are the only ones a build accepts: a table that lacks
+    // one (which the installer reads as 0) keeps its rows as plain entries,
+    // so that it is built again as it is.
+    if (IsDotNetRowSetting(setting) && std::ranges::any_of(setting.members, [&entries](const SettingMember& member) {
+          return entries.count(member.id) == 0;
+        })) {
       continue;
     }
     for (const SettingMember& member : setting.members) {

@@ -21,6 +21,7 @@ struct BuildOptions {
   std::optional<std::filesystem::path> payload;
   std::optional<std::string> program;
   std::map<std::uint32_t, std::string> strings;  // string-table entries to set (UTF-8)
+  bool namesDotNetRows = false;  // --dotnet or "dotnet" given: the rows it names are the only ones accepted
   std::optional<GivenFile> info;
   std::optional<std::string> infoText;  // the information block itself, instead of |info|
   std::map<std::uint32_t, std::filesystem::path> rawResources;
