@@ -25,6 +25,7 @@ add_executable(unit_tests
   tests/unit/launch_test.cpp
   tests/unit/pack_command_line_test.cpp
   tests/unit/pack_dotnet_requirement_test.cpp
+  tests/unit/pack_redistributable_test.cpp
   tests/unit/pack_languages_test.cpp
   tests/unit/pack_memory_test.cpp
   tests/unit/pack_output_test.cpp

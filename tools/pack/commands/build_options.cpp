@@ -79,6 +79,17 @@ void AddBuildOptions(CLI::App& build, BuildFlags& flags) {
   build.add_option("--block-size", flags.blockSize,
                    "with --compress lzma: MB of files a block holds (default " + std::to_string(kDefaultBlockSizeMB) + ")")
       ->type_name("MB");
+  auto* prerequisites = "prerequisites (what the installer installs when the machine lacks it)";
+  build.add_option("--dotnet-redist", flags.dotnetRedist,
+                   "a .NET Framework redistributable (Microsoft's signed offline or web installer), run when the "
+                   ".NET check fails")
+      ->type_name("FILE")
+      ->group(prerequisites);
+  build.add_option("--dotnet-redist-release", flags.dotnetRedistRelease,
+                   "the release (the \"Release\" value) the redistributable installs, for one this tool does not "
+                   "know")
+      ->type_name("NUMBER")
+      ->group(prerequisites);
   auto* settings = "build settings (written into the string table)";
   for (const StringSetting& setting : StringSettings()) {
     CLI::Option* option = setting.family()
@@ -227,6 +238,14 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, co
   if (given("--info")) {
     options.info = GivenFile{PathFromUtf8(flags.info), "--info"};
     options.infoText.reset();
+  }
+  if (given("--dotnet-redist")) options.dotnetRedist = GivenFile{PathFromUtf8(flags.dotnetRedist), "--dotnet-redist"};
+  if (given("--dotnet-redist-release")) {
+    options.dotnetRedistRelease = static_cast<std::uint32_t>(
+        Integer("--dotnet-redist-release", flags.dotnetRedistRelease, 1, std::numeric_limits<std::int32_t>::max()));
+  }
+  if (options.dotnetRedistRelease && !options.dotnetRedist) {
+    throw UsageError("--dotnet-redist-release states the release of --dotnet-redist FILE; give the file too");
   }
   ApplyStringSettings(flags, given, options);
   // A build that names a .NET row asks for that requirement and nothing looser.

@@ -62,6 +62,12 @@ const char* OriginName(PictureOrigin origin) { return NameOf(origin).json; }
 void PrintInspectJson(const InspectReport& report, std::ostream& out) {
   // The settings under the project file's names, then what was found.
   Json document = ProjectSettingsOf(report.strings, report.program, report.blockIndex, report.infoBlock, report.languages);
+  // A rebuild takes the redistributable from beside the project file, where
+  // extract --dotnet-redist writes it.
+  if (report.redistributable) {
+    document["dotnetRedist"] = kRedistributableFileName;
+    document["dotnetRedistRelease"] = report.redistributable->release;
+  }
   Json& found = document["inspected"];
   found["file"] = Utf16ToUtf8(WideToUtf16(report.file.wstring()));
   found["architecture"] = report.architecture;
@@ -92,6 +98,11 @@ void PrintInspectJson(const InspectReport& report, std::ostream& out) {
   for (const CatalogueEntry& entry : report.unlisted) {
     found["unlisted"].push_back({{"name", entry.name.ToString()}, {"size", entry.data->size}});
   }
+  found["dotnetRedist"] = report.redistributable ? Json({{"size", report.redistributable->size},
+                                                          {"release", report.redistributable->release},
+                                                          {"name", report.redistributable->name},
+                                                          {"signer", OrNull(report.redistributable->signer)}})
+                                                 : Json(nullptr);
   found["infoBlock"] =
       report.infoBlock ? Json({{"size", report.infoBlock->size()}, {"text", report.infoText}}) : Json(nullptr);
   for (const InspectedPicture& picture : report.pictures) {

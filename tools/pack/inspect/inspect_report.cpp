@@ -80,6 +80,7 @@ InspectReport InspectInstaller(const PackedInstaller& installer, const std::file
     if (found != report.strings.end()) setting.value = Utf16ToUtf8(found->second);
   }
   report.dotnetRequirement = DescribeDotNetRequirement(EffectiveDotNetRows(report.strings));
+  report.redistributable = CarriedRedistributable(installer.resources());
   const std::vector<std::string> replacedPictures = ReplacedPictures(installer.resources());
 
   report.hasManifest = installer.hasManifest();

@@ -17,6 +17,7 @@
 #include "tools/pack/pe/resource_tree.h"
 #include "tools/pack/resources/branding.h"
 #include "tools/pack/resources/packed_installer.h"
+#include "tools/pack/resources/redistributable.h"
 
 namespace varnox::pack {
 
@@ -102,7 +103,8 @@ struct InspectReport {
   const ManifestRecord* program = nullptr;  // the record whose file the installer runs
   std::vector<CatalogueEntry> unlisted;             // TOOLKIT resources the manifest does not name
   const std::vector<std::uint8_t>* infoBlock = nullptr;
-  std::string infoText;  // the block as the bootstrapper logs it: up to its first zero byte
+  std::string infoText;
+  std::optional<Redistributable> redistributable;  // the .NET Framework setup it runs when the check fails  // the block as the bootstrapper logs it: up to its first zero byte
   std::vector<InspectedPicture> pictures;
   std::vector<int> iconSizes;  // of the application icon's images, in pixels
   PictureOrigin iconOrigin = PictureOrigin::kMissing;

@@ -110,6 +110,8 @@ void PrintInspectText(const InspectReport& report, std::ostream& out) {
                                std::to_string(report.program->id) + ")"
                          : "none")
       << "\n";
+  out << "\n.NET Framework redistributable: "
+      << (report.redistributable ? DescribeRedistributable(*report.redistributable) : std::string("none")) << "\n";
   out << "\nResources the manifest does not name:" << (report.unlisted.empty() ? " none" : "") << "\n";
   for (const CatalogueEntry& entry : report.unlisted) {
     out << "  TOOLKIT " << TerminalSafe(entry.name.ToString()) << "\t" << entry.data->size << " bytes\n";

@@ -237,6 +237,11 @@ class ProjectReader {
     } else if (key == "fillMissingTexts") {
       if (!value.is_boolean()) Fail(key, "expected true or false");
       m_options.languages.fillMissingTexts = value.get<bool>();
+    } else if (key == "dotnetRedist") {
+      m_options.dotnetRedist = GivenFile{Path(value, key), m_file.string() + ": " + key};
+    } else if (key == "dotnetRedistRelease") {
+      m_options.dotnetRedistRelease =
+          static_cast<std::uint32_t>(Number(value, key, 1, std::numeric_limits<std::int32_t>::max()));
     } else if (key == "info") {
       m_options.info = GivenFile{Path(value, key), m_file.string() + ": " + key};
     } else if (key == "infoText") {

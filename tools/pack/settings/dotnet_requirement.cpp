@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "res/dotnet_redistributables.h"
 #include "toolkit/decimal.h"
 #include "tools/pack/base/text.h"
 
@@ -87,6 +88,20 @@ DotNetRowValues EffectiveDotNetRows(const std::map<std::uint32_t, std::u16string
     if (found == table.end()) return std::nullopt;
     return Utf16ToUtf8(found->second);
   });
+}
+
+bool ReleaseSatisfies(const DotNetRowValues& rows, std::uint32_t release) {
+  const res::DotNetRedistributable* known = res::RedistributableOfRelease(release);
+  if (!known) return false;
+  const std::int32_t level = known->minor;
+  for (const FourRow& four : kFourRows) {
+    if (rows[four.row] < 0) continue;
+    if (four.row == k472Full ? release >= res::kFirst472Release
+                             : level >= four.lowestLevel && level >= rows[four.row]) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string DescribeDotNetRequirement(const DotNetRowValues& rows) {

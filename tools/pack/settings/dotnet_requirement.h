@@ -37,6 +37,12 @@ DotNetRowValues EffectiveDotNetRows(const std::function<std::optional<std::strin
 // The same from a whole string table, as a packed installer holds it.
 DotNetRowValues EffectiveDotNetRows(const std::map<std::uint32_t, std::u16string>& table);
 
+// Whether a machine passes the check once the 4.x release |release| (a
+// "Release" value) is installed: its minor version is the servicing level
+// the 4.x rows read, and 4.7.2's row goes by the release itself. No 4.x
+// release installs 2.0, 3.0 or 3.5.
+bool ReleaseSatisfies(const DotNetRowValues& rows, std::uint32_t release);
+
 // "needs .NET Framework 4.7.2 or later (release 461808)": what a machine
 // must have for the check to pass.
 std::string DescribeDotNetRequirement(const DotNetRowValues& rows);
