@@ -167,15 +167,32 @@ FrameworkVersion ParseFrameworkVersion(std::wstring_view text) {
   return version;
 }
 
-bool CheckDotNet(const DotNetServices& services, DotNetRequirement& requirement) {
+namespace {
+
+// The rows' entries as the check reads them.
+std::array<std::wstring, kRowCount> RowTexts(const cmdline::BuildConfiguration& config) {
   std::array<std::wstring, kRowCount> texts;
-  for (std::size_t row = 0; row < kRowCount; ++row) texts[row] = services.config.Load(res::kDotNetRows[row].id);
+  for (std::size_t row = 0; row < kRowCount; ++row) texts[row] = config.Load(res::kDotNetRows[row].id);
   // A plain 2.0 or 3.0 requirement is taken as a 3.5 one.
   if (texts[k20] == L"0" || texts[k30] == L"0") {
     texts[k20] = L"-1";
     texts[k30] = L"-1";
     texts[k35] = L"0";
   }
+  return texts;
+}
+
+}  // namespace
+
+DotNetRowValues ReadDotNetRows(const cmdline::BuildConfiguration& config) {
+  const std::array<std::wstring, kRowCount> texts = RowTexts(config);
+  DotNetRowValues values{};
+  for (std::size_t row = 0; row < kRowCount; ++row) values[row] = toolkit::ParseDecimal(texts[row]);
+  return values;
+}
+
+bool CheckDotNet(const DotNetServices& services, DotNetRequirement& requirement) {
+  const std::array<std::wstring, kRowCount> texts = RowTexts(services.config);
   std::array<std::int32_t, kRowCount> values{};
   for (std::size_t row = 0; row < kRowCount; ++row) {
     services.log.LogPrintf(kRows[row].configurationLine, texts[row]);

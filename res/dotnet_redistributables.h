@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+#include "res/dotnet_releases.h"
+
 namespace varnox::res {
 
 struct DotNetRedistributable {
@@ -37,6 +39,25 @@ constexpr const DotNetRedistributable* RedistributableOfRelease(std::uint32_t re
     if (release >= known.release) found = &known;
   }
   return found;
+}
+
+// Whether a machine passes the .NET check once the 4.x release |release| is
+// installed, for the rows' values |rows| (in res::kDotNetRows' order, as the
+// check takes them: below 0 not acceptable). Its minor version is the
+// servicing level the 4.x rows read; 4.7.2's row goes by the release
+// itself; no 4.x setup installs 2.0, 3.0 or 3.5.
+constexpr bool RedistributableSatisfies(const std::array<std::int32_t, 9>& rows, std::uint32_t release) {
+  const DotNetRedistributable* known = RedistributableOfRelease(release);
+  if (!known) return false;
+  const std::int32_t level = known->minor;
+  // The 4.x rows from 4.0 Client on, and the level below which a release is
+  // not the row's; the last is 4.7.2's.
+  constexpr std::int32_t kLowestLevel[] = {0, 0, 5, 5, 6};
+  for (std::size_t four = 0; four < 5; ++four) {
+    const std::int32_t value = rows[3 + four];
+    if (value >= 0 && level >= kLowestLevel[four] && level >= value) return true;
+  }
+  return rows[8] >= 0 && release >= kFirst472Release;
 }
 
 }  // namespace varnox::res

@@ -91,17 +91,7 @@ DotNetRowValues EffectiveDotNetRows(const std::map<std::uint32_t, std::u16string
 }
 
 bool ReleaseSatisfies(const DotNetRowValues& rows, std::uint32_t release) {
-  const res::DotNetRedistributable* known = res::RedistributableOfRelease(release);
-  if (!known) return false;
-  const std::int32_t level = known->minor;
-  for (const FourRow& four : kFourRows) {
-    if (rows[four.row] < 0) continue;
-    if (four.row == k472Full ? release >= res::kFirst472Release
-                             : level >= four.lowestLevel && level >= rows[four.row]) {
-      return true;
-    }
-  }
-  return false;
+  return res::RedistributableSatisfies(rows, release);
 }
 
 std::string DescribeDotNetRequirement(const DotNetRowValues& rows) {
