@@ -154,24 +154,24 @@ std::optional<std::uint32_t> DotNetSetup::RunSetup(const cmdline::RunSettings& s
   // It takes as long as it takes; the GUI thread answers its messages
   // meanwhile, while a thread of its own waits for the setup to end.
   std::optional<std::uint32_t> exitCode;
+  // A wait takes two distinct events: the second is never set.
   auto ended = m_services.threading.CreateManualResetEvent();
-  if (ended) {
+  auto never = m_services.threading.CreateManualResetEvent();
+  platform::IChildProcess& process = **child;
+  bool waited = false;
+  if (ended && never) {
     platform::IEvent& endedEvent = **ended;
-    platform::IChildProcess& process = **child;
-    const platform::SystemStatus started = m_services.threading.StartWorker([&process, &endedEvent] {
-      (void)process.WaitForExit();
-      endedEvent.Set();
-    });
-    if (started) {
-      while (m_services.threading.WaitForEventsOrInput(endedEvent, endedEvent) != platform::WakeReason::kFirstEvent) {
+    if (m_services.threading.StartWorker([&process, &endedEvent] {
+          (void)process.WaitForExit();
+          endedEvent.Set();
+        })) {
+      while (m_services.threading.WaitForEventsOrInput(endedEvent, **never) != platform::WakeReason::kFirstEvent) {
         m_services.threading.DrainMessages();
       }
-    } else {
-      (void)process.WaitForExit();
+      waited = true;
     }
-  } else {
-    (void)(*child)->WaitForExit();
   }
+  if (!waited) (void)process.WaitForExit();
   const auto code = (*child)->ExitCode();
   if (code) {
     exitCode = *code;
