@@ -44,7 +44,14 @@ ResultCode CVarnoxInstallerApp::RunStartupStages() {
   checks.LogSignerDetails();
 
   if (checks.IsAdminCheckRequired() && !checks.IsUserAdministrator()) return kNotAdministrator;
-  if (!checks.CheckDotNet(m_dotNet)) return kDotNetMissing;
+  if (!checks.CheckDotNet(m_dotNet)) {
+    // The framework's setup, when the installer carries one, may put it in place.
+    const DotNetSetupOutcome setup = m_services.dotnetSetup.InstallMissingFramework(
+        m_settings, [this, &checks] { return checks.CheckDotNet(m_dotNet); });
+    m_bRestartNeeded = setup.restartNeeded;
+    m_bFailureTold = setup.told;
+    if (setup.code != kOk) return setup.code;
+  }
   if (!checks.CheckMsiEngine()) return kMsiEngineTooOld;
   if (!checks.CheckFreeDiskSpace(m_settings.m_strTempFolder, m_disk)) return kMediumFull;
 
@@ -77,8 +84,13 @@ void CVarnoxInstallerApp::EndStage(ResultCode code) {
     const std::wstring address = m_config.HelpPageAddress();
     if (!address.empty()) m_services.shell.OpenAddress(address);
   }
-  if (code < 0 || code == kMsiEngineTooOld || m_nExitCode < 0) {
+  if (!m_bFailureTold && (code < 0 || code == kMsiEngineTooOld || m_nExitCode < 0)) {
     m_services.reporter.ReportFailure({m_settings, m_strRawCommandLine, m_dotNet, m_disk, m_nExitCode}, code);
+  }
+  // Installed, but the framework put in place first finishes at a restart.
+  if (m_bRestartNeeded && code == kOk && m_nExitCode == 0) {
+    m_services.dotnetSetup.TellRestartToFinish(m_settings);
+    m_nExitCode = kRestartRequired;
   }
 }
 

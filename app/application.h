@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "app/dotnet_setup.h"
 #include "app/installer_work.h"
 #include "checks/requirements.h"
 #include "checks/startup_checks.h"
@@ -42,6 +43,7 @@ struct AppServices {
   checks::IStartupChecks& checks;
   IInstallerWork& work;
   report::IFailureReporter& reporter;
+  IDotNetSetup& dotnetSetup;
 };
 
 class CVarnoxInstallerApp final : public toolkit::CWinApp {
@@ -87,6 +89,10 @@ class CVarnoxInstallerApp final : public toolkit::CWinApp {
   checks::DiskSpaceFigures m_disk;
   checks::DotNetRequirement m_dotNet;
   bool m_bHelp = false;
+  // The .NET Framework setup the run ran needs a restart to finish.
+  bool m_bRestartNeeded = false;
+  // The run's end already told the user why it stopped (or needs not).
+  bool m_bFailureTold = false;
   // The code of a stage that failed before the worker started (help is not
   // a failure); it becomes the exit code, so that scripts see the failure.
   ResultCode m_nStartupResult = kOk;

@@ -1,20 +1,10 @@
 #include "app/installer_work.h"
 
+#include "app/workspace_limits.h"
 #include "res/string_table.h"
 #include "toolkit/format.h"
 
 namespace varnox::app {
-
-namespace {
-// The longest a run waits, in all, for files another program holds: enough
-// for the usual on-access scan of a new file, short enough that a file held
-// for good never holds the run up for long.
-constexpr std::uint32_t kInUseWaitMilliseconds = 10000;
-// The longest the workspace's removal takes, those waits included: what a
-// payload may leave (folders nested thousands deep) never holds the exit
-// code back for long; what is left then stays, logged.
-constexpr std::uint32_t kMaxRemovalMilliseconds = 60000;
-}  // namespace
 
 ResultCode InstallerWork::PromptForTempFolder(const cmdline::RunSettings& settings, WorkerContext& context,
                                               std::wstring& folder) {

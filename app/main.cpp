@@ -57,7 +57,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                              runLog, workspace, extractor});
   report::FailureReporter reporter(englishConfig, config, runLog, userInterface);
 
+  app::DotNetSetup dotnetSetup({resources, workspaceFiles, launcher, trust, userInterface, threading, process, config,
+                                englishConfig, runLog});
+
   app::CVarnoxInstallerApp theApp({process, files, texts, threading, shell, userInterface, runLog, startupChecks,
-                                   work, reporter});
+                                   work, reporter, dotnetSetup});
   return toolkit::RunApplication(theApp);
 }

@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::size_t kRowCount = res::kDotNetRows.size();
 constexpr std::size_t kVersionByteLimit = 260;
-constexpr std::uint32_t kFirst472Release = 461808;
 constexpr FrameworkVersion kFirst30Version = {3, 0, 4506, 26};
 constexpr FrameworkVersion kFirst35Version = {3, 5, 21022, 8};
 
@@ -106,7 +105,7 @@ Detected DetectFull4(SetupKeys& keys) { return Detect4(keys, L"v4\\Full"); }
 // is acceptable at all.
 Detected Detect472(SetupKeys& keys) {
   const auto release = keys.Dword(L"v4\\Full", L"Release");
-  if (!keys.IsOne(L"v4\\Full", L"Install") || !release || *release < kFirst472Release) return {};
+  if (!keys.IsOne(L"v4\\Full", L"Install") || !release || *release < res::kFirst472Release) return {};
   return {true, std::numeric_limits<std::int32_t>::max()};
 }
 
@@ -168,15 +167,32 @@ FrameworkVersion ParseFrameworkVersion(std::wstring_view text) {
   return version;
 }
 
-bool CheckDotNet(const DotNetServices& services, DotNetRequirement& requirement) {
+namespace {
+
+// The rows' entries as the check reads them.
+std::array<std::wstring, kRowCount> RowTexts(const cmdline::BuildConfiguration& config) {
   std::array<std::wstring, kRowCount> texts;
-  for (std::size_t row = 0; row < kRowCount; ++row) texts[row] = services.config.Load(res::kDotNetRows[row].id);
+  for (std::size_t row = 0; row < kRowCount; ++row) texts[row] = config.Load(res::kDotNetRows[row].id);
   // A plain 2.0 or 3.0 requirement is taken as a 3.5 one.
   if (texts[k20] == L"0" || texts[k30] == L"0") {
     texts[k20] = L"-1";
     texts[k30] = L"-1";
     texts[k35] = L"0";
   }
+  return texts;
+}
+
+}  // namespace
+
+DotNetRowValues ReadDotNetRows(const cmdline::BuildConfiguration& config) {
+  const std::array<std::wstring, kRowCount> texts = RowTexts(config);
+  DotNetRowValues values{};
+  for (std::size_t row = 0; row < kRowCount; ++row) values[row] = toolkit::ParseDecimal(texts[row]);
+  return values;
+}
+
+bool CheckDotNet(const DotNetServices& services, DotNetRequirement& requirement) {
+  const std::array<std::wstring, kRowCount> texts = RowTexts(services.config);
   std::array<std::int32_t, kRowCount> values{};
   for (std::size_t row = 0; row < kRowCount; ++row) {
     services.log.LogPrintf(kRows[row].configurationLine, texts[row]);

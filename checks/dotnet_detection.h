@@ -23,6 +23,12 @@ using FrameworkVersion = std::array<std::int32_t, 4>;
 // missing pieces are 0.
 FrameworkVersion ParseFrameworkVersion(std::wstring_view text);
 
+// The rows' values as the check takes them (the rule for a plain 2.0 or
+// 3.0 requirement applied), in res::kDotNetRows' order: below 0 not
+// acceptable.
+using DotNetRowValues = std::array<std::int32_t, 9>;
+DotNetRowValues ReadDotNetRows(const cmdline::BuildConfiguration& config);
+
 struct DotNetServices {
   const cmdline::BuildConfiguration& config;
   const platform::IRegistry& registry;

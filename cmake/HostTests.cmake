@@ -10,6 +10,7 @@ add_executable(unit_tests
   tests/unit/fakes.cpp
   tests/unit/application_test.cpp
   tests/unit/dotnet_test.cpp
+  tests/unit/dotnet_setup_test.cpp
   tests/unit/host_checks_test.cpp
   tests/unit/signature_test.cpp
   tests/unit/command_line_test.cpp
@@ -26,6 +27,8 @@ add_executable(unit_tests
   tests/unit/launch_test.cpp
   tests/unit/pack_command_line_test.cpp
   tests/unit/pack_round_trip_test.cpp
+  tests/unit/pack_dotnet_requirement_test.cpp
+  tests/unit/pack_redistributable_test.cpp
   tests/unit/pack_languages_test.cpp
   tests/unit/pack_memory_test.cpp
   tests/unit/pack_output_test.cpp
@@ -99,7 +102,7 @@ target_compile_definitions(wine_harness PRIVATE
 
 add_executable(e2e_tests tests/e2e/checks_e2e_test.cpp tests/e2e/field_e2e_test.cpp tests/e2e/installer_fixture.cpp
   tests/unit/pe_fixture.cpp
-  tests/e2e/pack_e2e_test.cpp tests/e2e/planting_e2e_test.cpp tests/e2e/resources_e2e_test.cpp
+  tests/e2e/pack_e2e_test.cpp tests/e2e/planting_e2e_test.cpp tests/e2e/prereq_e2e_test.cpp tests/e2e/resources_e2e_test.cpp
   tests/e2e/run_e2e_test.cpp tests/e2e/startup_e2e_test.cpp)
 add_dependencies(e2e_tests varnox-pack)
 # Crafted installers are made with the packer's own PE reading and writing.
@@ -110,8 +113,8 @@ gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 30 PROPERTIES
 # The GUI tests drive the installer's windows and photograph them: one at a
 # time, so that no other test's window lies over the one being photographed.
 add_executable(gui_tests tests/e2e/gui_e2e_test.cpp tests/e2e/gui_fixture.cpp tests/e2e/installer_fixture.cpp
-  tests/e2e/language_e2e_test.cpp tests/e2e/long_text_e2e_test.cpp tests/e2e/screen_e2e_test.cpp
-  tests/e2e/translations_e2e_test.cpp)
+  tests/e2e/language_e2e_test.cpp tests/e2e/long_text_e2e_test.cpp tests/e2e/prereq_gui_e2e_test.cpp
+  tests/e2e/screen_e2e_test.cpp tests/e2e/translations_e2e_test.cpp)
 add_dependencies(gui_tests varnox-pack)
 target_link_libraries(gui_tests PRIVATE wine_harness GTest::gtest_main nlohmann_json::nlohmann_json)
 gtest_discover_tests(gui_tests DISCOVERY_TIMEOUT 30 PROPERTIES

@@ -146,6 +146,11 @@ set_target_properties(vxplant PROPERTIES PREFIX "")
 add_executable(vxpayload WIN32 tests/support/vxpayload.cpp)
 target_include_directories(vxpayload PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 
+# Test helper: a stand-in .NET Framework redistributable that leaves the
+# release its test asks for.
+add_executable(vxredist tests/support/vxredist.cpp tests/support/vxredist.rc)
+target_include_directories(vxredist PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+
 # The sample payload's program (samples/payload): a stand-in installer UI.
 add_executable(QuelbySetup WIN32 samples/payload/src/quelby_setup.cpp)
 target_include_directories(QuelbySetup PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

@@ -34,7 +34,8 @@ class IThreading {
   virtual void DrainMessages() = 0;
   // Waits without time limit until either event is signalled (the first wins
   // when both are) or input arrives for the calling thread. Both events must
-  // come from this object.
+  // come from this object, and be two events: the system refuses a wait
+  // for one handle given twice.
   virtual WakeReason WaitForEventsOrInput(IEvent& first, IEvent& second) = 0;
 
   // How many tasks the machine runs at once: its logical processors.

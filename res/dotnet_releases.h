@@ -32,6 +32,10 @@ inline constexpr std::array<DotNetRow, 9> kDotNetRows = {{
     {"4.7.2-full", IDS_DOTNET_472_FULL},
 }};
 
+// The first release number of 4.7.2 (the "Release" value of the 4.x Full
+// key), by which its row is told apart.
+inline constexpr std::uint32_t kFirst472Release = 461808;
+
 // A download page, offered when the release a failure names has this major
 // version and, where given, this minor version and build.
 struct DotNetLink {

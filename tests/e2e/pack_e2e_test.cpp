@@ -115,8 +115,10 @@ TEST_P(PackedInstallerTest, LoadsUnderWineAndReadsBackExactly) {
   EXPECT_EQ(strings.at("148"), "-1");
   EXPECT_EQ(strings.at("149"), "https://help.test/x");
   EXPECT_EQ(strings.at("112"), "Exit code 0x%08x");
+  // Naming one .NET row, the build accepts no other row.
+  EXPECT_EQ(strings.at("142"), "-1");
   const auto original = Strings(Stub());
-  for (const char* untouched : {"138", "142", "113", "114", "137", "200"}) {
+  for (const char* untouched : {"138", "113", "114", "137", "200"}) {
     EXPECT_EQ(strings.at(untouched), original.at(untouched)) << untouched;
   }
 

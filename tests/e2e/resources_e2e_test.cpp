@@ -63,7 +63,8 @@ TEST_P(BuiltResourcesTest, StringTableKeepsEscapesAndHoldsExactlyTheKnownEntries
   // windows' own texts.
   const std::set<unsigned> known = {0,   1,   103, 138, 139, 140, 141, 142, 143, 144, 145, 147, 148, 149,
                                     150, 151, 152, 153, 154, 200, 101, 102, 104, 105, 106, 108, 109, 110,
-                                    111, 112, 113, 114, 115, 116, 117, 118, 119, 135, 137, 160, 161, 162,
+                                    111, 112, 113, 114, 115, 116, 117, 118, 119, 124, 125, 126, 127, 128,
+                                    135, 137, 160, 161, 162,
                                     163, 164, 165, 166, 167, 168};
   EXPECT_EQ(ids, known);
 }

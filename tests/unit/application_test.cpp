@@ -85,7 +85,7 @@ struct AppRun : testing::FakeAppPlatform {
   int RunApp(const std::wstring& arguments) {
     process.commandLine = L"\"C:\\dist\\VarnoxInstaller.exe\" " + arguments;
     app = std::make_unique<CVarnoxInstallerApp>(
-        AppServices{process, files, texts, threading, shell, ui, log, checks, work, reporter});
+        AppServices{process, files, texts, threading, shell, ui, log, checks, work, reporter, dotnetSetup});
     app->InitInstance();
     return app->ExitInstance();
   }
@@ -94,6 +94,7 @@ struct AppRun : testing::FakeAppPlatform {
   ScriptedChecks checks;
   ScriptedWork work;
   RecordingReporter reporter;
+  testing::ScriptedDotNetSetup dotnetSetup;
   std::unique_ptr<CVarnoxInstallerApp> app;
 };
 
@@ -116,6 +117,46 @@ TEST_F(ApplicationTest, ALoggedRunWritesItsLinesAndExitsWithThePayloadsCode) {
   EXPECT_EQ(process.comUninits, 1);        // only the worker uninitialises
   EXPECT_EQ(process.commonControlsInits, 1);
   EXPECT_FALSE(log.IsOpen());
+}
+
+// When the framework is missing, what its setup made of the machine decides
+// the run: going on, perhaps to end with 3010; or ending with the setup's
+// code, without a second message when the user was told (or said No).
+TEST_F(ApplicationTest, TheFrameworksSetupDecidesHowARunWithoutItEnds) {
+  struct Case {
+    const char* name;
+    DotNetSetupOutcome outcome;
+    std::int32_t payloadExitCode;
+    int exitCode;
+    int runs;
+    std::vector<ResultCode> reported;
+    int restartsTold;
+  } cases[] = {
+      {"none carried", {}, 0, kDotNetMissing, 0, {kDotNetMissing}, 0},
+      {"declined", {kDotNetMissing, false, true}, 0, kDotNetMissing, 0, {}, 0},
+      {"installed", {kOk, false, false}, 0, 0, 1, {}, 0},
+      {"installed, restart to finish", {kOk, true, false}, 0, 3010, 1, {}, 1},
+      {"installed, restart to finish, payload failed", {kOk, true, false}, 1603, 1603, 1, {}, 0},
+      {"restart before it works", {kRestartRequired, false, true}, 0, 3010, 0, {}, 0},
+      {"cancelled", {kUserCancelled, false, true}, 0, 1602, 0, {}, 0},
+      {"not applicable", {kDotNetNotApplicable, false, true}, 0, 5100, 0, {}, 0},
+      {"setup failed", {kDotNetMissing, false, false}, 0, kDotNetMissing, 0, {kDotNetMissing}, 0},
+  };
+  for (const Case& c : cases) {
+    AppRun run;
+    run.checks.dotNet = false;
+    run.dotnetSetup.outcome = c.outcome;
+    run.work.payloadExitCode = c.payloadExitCode;
+    EXPECT_EQ(run.RunApp(L"/IAgreeToTheEULA"), c.exitCode) << c.name;
+    EXPECT_EQ(run.dotnetSetup.installs, 1) << c.name;
+    EXPECT_EQ(run.work.runs, c.runs) << c.name;
+    EXPECT_EQ(run.reporter.reported, c.reported) << c.name;
+    EXPECT_EQ(run.dotnetSetup.restartsTold, c.restartsTold) << c.name;
+  }
+  // A machine that has the framework never reaches the setup.
+  AppRun run;
+  EXPECT_EQ(run.RunApp(L"/IAgreeToTheEULA"), 0);
+  EXPECT_EQ(run.dotnetSetup.installs, 0);
 }
 
 TEST_F(ApplicationTest, AFailingStageStopsTheRunAndBecomesTheExitCode) {

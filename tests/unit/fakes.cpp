@@ -1,5 +1,7 @@
 #include "tests/unit/fakes.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 #include "res/string_table.h"
@@ -205,6 +207,8 @@ platform::SystemStatus FakeThreading::StartWorker(std::function<void()> body) {
 }
 
 platform::WakeReason FakeThreading::WaitForEventsOrInput(platform::IEvent& first, platform::IEvent& second) {
+  // The system refuses a wait for one handle given twice.
+  if (&first == &second) ADD_FAILURE() << "WaitForEventsOrInput was given the same event twice";
   auto& a = static_cast<FakeEvent&>(first);
   auto& b = static_cast<FakeEvent&>(second);
   std::unique_lock lock(state->mutex);

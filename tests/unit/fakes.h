@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/dotnet_setup.h"
 #include "checks/startup_checks.h"
 #include "log/diagnostic_log.h"
 #include "platform/file_system.h"
@@ -207,6 +208,23 @@ class FakeUserInterface final : public platform::IUserInterface {
   std::vector<std::wstring> errors;
   std::vector<std::wstring> questions;
   bool answerYes = false;
+};
+
+// The .NET Framework setup as scripted: none carried unless told, and
+// whether the run was told to restart.
+class ScriptedDotNetSetup final : public app::IDotNetSetup {
+ public:
+  app::DotNetSetupOutcome InstallMissingFramework(const cmdline::RunSettings&,
+                                                  const std::function<bool()>& checkAgain) override {
+    ++installs;
+    if (passesAfterwards) checkAgain();
+    return outcome;
+  }
+  void TellRestartToFinish(const cmdline::RunSettings&) override { ++restartsTold; }
+  app::DotNetSetupOutcome outcome;  // as for an installer that carries none
+  bool passesAfterwards = false;
+  int installs = 0;
+  int restartsTold = 0;
 };
 
 // Every machine passes: for tests of what comes after the checks.

@@ -344,9 +344,11 @@ platform::ResourceBytes FakeResources::Load(platform::ModuleHandle, std::uint32_
                                                                                         : kNotEnoughMemory;
     return {failure->second, code, {}, {}};
   }
-  const std::map<std::uint32_t, std::string>& resources = type == L"TOOLKITZ" ? compressed : toolkit;
+  const std::map<std::uint32_t, std::string>& resources = type == L"TOOLKITZ"       ? compressed
+                                                          : type == L"DOTNETREDIST" ? redistributable
+                                                                                    : toolkit;
   const auto found = resources.find(id);
-  if ((type != L"TOOLKIT" && type != L"TOOLKITZ") || found == resources.end()) {
+  if ((type != L"TOOLKIT" && type != L"TOOLKITZ" && type != L"DOTNETREDIST") || found == resources.end()) {
     return {platform::ResourceStep::kNotFound, kResourceNameNotFound, {}, {}};
   }
   platform::ResourceBytes bytes{platform::ResourceStep::kOk, 0,

@@ -125,6 +125,7 @@ class FakeResources final : public platform::IResourceSource {
 
   std::map<std::uint32_t, std::string> toolkit;
   std::map<std::uint32_t, std::string> compressed;  // TOOLKITZ: the block index and the blocks
+  std::map<std::uint32_t, std::string> redistributable;  // DOTNETREDIST: the .NET Framework setup and its release
   // The module's file, and where resources lie in it: those not listed are
   // read from memory only.
   std::string moduleFile;

@@ -141,7 +141,8 @@ TEST(TextLanguage, TheLogIsEnglishWhileTheDialogShowsTheTranslation) {
 struct LanguageRun : testing::FakeAppPlatform {
   void Run() {
     process.commandLine = L"setup.exe /log x.txt";
-    app::CVarnoxInstallerApp app({process, files, texts, threading, shell, ui, log, checks, work, reporter});
+    testing::ScriptedDotNetSetup dotnetSetup;
+    app::CVarnoxInstallerApp app({process, files, texts, threading, shell, ui, log, checks, work, reporter, dotnetSetup});
     app.InitInstance();
     app.ExitInstance();
   }

@@ -21,7 +21,7 @@ class WorkerTest : public ::testing::Test, protected testing::FakeAppPlatform {
   int Run(const std::wstring& arguments) {
     process.commandLine = L"setup.exe " + arguments;
     app = std::make_unique<CVarnoxInstallerApp>(
-        AppServices{process, files, texts, threading, shell, ui, log, checks, work, reporter});
+        AppServices{process, files, texts, threading, shell, ui, log, checks, work, reporter, dotnetSetup});
     app->InitInstance();
     return app->ExitInstance();
   }
@@ -42,6 +42,7 @@ class WorkerTest : public ::testing::Test, protected testing::FakeAppPlatform {
   payload::Workspace workspace{disk, log};
   payload::PayloadExtractor extractor{resources, disk, disk, codec, threading, workspace, log};
   InstallerWork work{{process, resources, disk, launcher, wow64, ui, config, log, workspace, extractor}};
+  testing::ScriptedDotNetSetup dotnetSetup;
   std::unique_ptr<CVarnoxInstallerApp> app;
 };
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,5 +75,46 @@ TEST(Win32SmokeTest, TheI686BuildRunsItsPayloadOnA64BitPrefix) {
   EXPECT_NE(ReadFile(record).find("cwd=" + WindowsPath(temp) + "\\{"), std::string::npos) << ReadFile(record);
   EXPECT_TRUE(fs::is_empty(temp)) << "the workspace was left";
 }
+
+// One run of an i686 installer that carries the stand-in .NET Framework
+// setup, on a machine without the framework: the 32-bit product writes it
+// out, verifies its signature, runs it unattended, finds the release it
+// left in the 32-bit registry view and goes on to the payload.
+TEST(Win32SmokeTest, TheI686BuildInstallsTheFrameworkItCarries) {
+  if (const std::string why = Why32BitCannotRun(); !why.empty()) GTEST_SKIP() << "32-bit Wine cannot run: " << why;
+  const fs::path work = FreshWorkDir("Win32SmokeRedist");
+  const fs::path payload = work / "payload";
+  fs::create_directories(payload);
+  fs::copy_file(Win64Dir() / "vxpayload.exe", payload / "setup.exe");
+  SignInstaller(Win64Dir() / "vxredist.exe", work / "redist.exe");
+  const fs::path installer = work / "installer32.exe";
+  const ProgramOutput packed = RunHostProgram(
+      HostPacker(), {"build", "--stub", (Win32Dir() / "VarnoxInstaller.exe").string(), "-o",
+                     (work / "unsigned32.exe").string(), "--payload", payload.string(), "--program-type", "Any",
+                     "--dotnet-redist", (work / "redist.exe").string()});
+  ASSERT_EQ(packed.status, 0) << packed.output;
+  SignInstaller(work / "unsigned32.exe", installer);
+
+  PrivateMachine machine(work / "machine");
+  std::map<std::string, std::string> environment = machine.Environment();
+  environment["VXREDIST_RELEASE"] = "528040";
+  environment["VXREDIST_RECORD"] = WindowsPath(work / "redist-record.txt");
+  environment["VXPAYLOAD_RECORD"] = WindowsPath(work / "record.txt");
+  const fs::path temp = work / "temp";
+  fs::create_directories(temp);
+  const fs::path logFile = work / "smoke.log";
+  const RunResult run = RunWindowsCommand("\"" + WindowsPath(installer) + "\" log " + WindowsPath(logFile) + " temp " +
+                                              WindowsPath(temp) + " /IAgreeToTheEULA",
+                                          900, environment);
+  ASSERT_EQ(run.exitCode, 0u) << run.runnerOutput << ReadFile(logFile);
+  const std::string log = ReadFile(logFile);
+  EXPECT_NE(log.find(".NET Version Not OK"), std::string::npos) << log;
+  EXPECT_NE(log.find(".NET Framework setup exit code 0\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(".NET 4.0 Full Detected SP 8\r\n.NET Version OK\r\n"), std::string::npos) << log;
+  EXPECT_NE(ReadFile(work / "redist-record.txt").find("/q /norestart /ChainingPackage Quelby"), std::string::npos);
+  EXPECT_TRUE(fs::exists(work / "record.txt")) << "the payload did not run";
+  EXPECT_TRUE(fs::is_empty(temp)) << "a workspace was left";
+}
+
 }  // namespace
 }  // namespace varnox::e2e

@@ -210,4 +210,18 @@ std::variant<SignerNames, std::string> ReadSignerNames(std::span<const std::uint
   return std::string("the signing certificate is not among the signature's certificates");
 }
 
+std::optional<std::string> SignerCommonName(std::span<const std::uint8_t> certificateTable) {
+  constexpr std::uint16_t kPkcsSignedData = 0x0002;
+  if (certificateTable.size() < 8) return std::nullopt;
+  const std::uint32_t length = static_cast<std::uint32_t>(certificateTable[0]) |
+                               static_cast<std::uint32_t>(certificateTable[1]) << 8 |
+                               static_cast<std::uint32_t>(certificateTable[2]) << 16 |
+                               static_cast<std::uint32_t>(certificateTable[3]) << 24;
+  const auto type = static_cast<std::uint16_t>(certificateTable[6] | certificateTable[7] << 8);
+  if (type != kPkcsSignedData || length < 8 || length > certificateTable.size()) return std::nullopt;
+  const auto read = ReadSignerNames(certificateTable.subspan(8, length - 8));
+  if (const auto* names = std::get_if<SignerNames>(&read)) return names->subject;
+  return std::nullopt;
+}
+
 }  // namespace varnox::pack

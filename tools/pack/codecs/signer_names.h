@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -21,5 +22,10 @@ struct SignerNames {
 // holding SignedData), found among its certificates by issuer and serial
 // number; or why it cannot be told.
 std::variant<SignerNames, std::string> ReadSignerNames(std::span<const std::uint8_t> signedData);
+
+// The signer's name from a certificate table's first entry (WIN_CERTIFICATE:
+// its length, revision and type, then the SignedData); nothing when the
+// table holds no readable Authenticode signature.
+std::optional<std::string> SignerCommonName(std::span<const std::uint8_t> certificateTable);
 
 }  // namespace varnox::pack

@@ -26,7 +26,9 @@
 #include "tools/pack/resources/compression.h"
 #include "tools/pack/resources/payload_plan.h"
 #include "tools/pack/resources/program_machine.h"
+#include "tools/pack/resources/redistributable.h"
 #include "tools/pack/resources/string_table.h"
+#include "tools/pack/settings/dotnet_requirement.h"
 
 namespace varnox::pack {
 
@@ -40,6 +42,7 @@ std::vector<std::filesystem::path> Inputs(const BuildOptions& options, const std
     for (const PayloadFile& file : plan->files) inputs.push_back(file.source);
   }
   if (options.info) inputs.push_back(options.info->path);
+  if (options.dotnetRedist) inputs.push_back(options.dotnetRedist->path);
   if (options.rawManifest) inputs.push_back(*options.rawManifest);
   for (const auto& [id, file] : options.rawResources) inputs.push_back(file);
   for (const auto& [name, file] : options.namedResources) inputs.push_back(file);
@@ -70,6 +73,7 @@ struct StubToBuild {
       : image(path), resources(ReadResourceTree(image)), language(StringTableLanguage(resources)) {
     resources.erase(ToolkitType());
     resources.erase(CompressedType());
+    resources.erase(RedistributableType());
     RemoveLanguageTables(resources, language);
   }
 
@@ -179,6 +183,22 @@ void AddRawResources(StubToBuild& stub, const BuildOptions& options, std::set<st
   }
 }
 
+// The redistributable, refused unless it installs a release the build's
+// own requirement accepts: an installer must never run a .NET setup that
+// cannot make its check pass.
+std::optional<Redistributable> AddDotNetRedistributable(StubToBuild& stub, const BuildOptions& options,
+                                                        const DotNetRowValues& rows) {
+  if (!options.dotnetRedist) return std::nullopt;
+  const Redistributable read = ReadRedistributable(*options.dotnetRedist, options.dotnetRedistRelease);
+  if (!ReleaseSatisfies(rows, read.release)) {
+    throw PackError(options.dotnetRedist->givenAs + " " + TerminalSafe(options.dotnetRedist->path.string()) +
+                    ": it installs .NET Framework " + read.name + " (release " + std::to_string(read.release) +
+                    "), which this build does not accept: it " + DescribeDotNetRequirement(rows));
+  }
+  AddRedistributable(stub.resources, options.dotnetRedist->path, read, stub.language);
+  return read;
+}
+
 // How the file is written besides its resources: the signature, the
 // information block at its end.
 RewriteOptions RewriteFor(const BuildOptions& options) {
@@ -206,6 +226,8 @@ void Build(const BuildOptions& options, std::ostream* report, std::ostream* warn
   // Every text and translation is checked before anything is written.
   const std::vector<std::string> languageWarnings = WriteStringTables(stub, options);
   const std::vector<std::string> programWarnings = ProgramWarnings(stub, plan, options);
+  const DotNetRowValues rows = EffectiveDotNetRows(ReadStringTable(stub.resources, options.output.string()));
+  const std::optional<Redistributable> redistributable = AddDotNetRedistributable(stub, options, rows);
   std::optional<CompressedPayload> compressed;
   if (plan && options.compress == Compression::kLzma) {
     compressed = AddCompressedBlocks(stub, *plan, options, report, progress);
@@ -222,6 +244,8 @@ void Build(const BuildOptions& options, std::ostream* report, std::ostream* warn
   }
   // Paths in them may hold anything: escaped for the terminal.
   if (report) {
+    *report << ".NET Framework: " << DescribeDotNetRequirement(rows) << "\n";
+    if (redistributable) *report << ".NET Framework redistributable: " << DescribeRedistributable(*redistributable) << "\n";
     for (const std::string& note : branding.notes) *report << TerminalSafe(note) << "\n";
   }
   if (warnings) {

@@ -14,6 +14,7 @@
 #include "tools/pack/languages/language_tags.h"
 #include "tools/pack/project/project_file.h"
 #include "tools/pack/settings/configuration_entries.h"
+#include "tools/pack/settings/dotnet_requirement.h"
 #include "tools/pack/settings/picture_settings.h"
 #include "tools/pack/settings/string_settings.h"
 
@@ -78,6 +79,17 @@ void AddBuildOptions(CLI::App& build, BuildFlags& flags) {
   build.add_option("--block-size", flags.blockSize,
                    "with --compress lzma: MB of files a block holds (default " + std::to_string(kDefaultBlockSizeMB) + ")")
       ->type_name("MB");
+  auto* prerequisites = "prerequisites (what the installer installs when the machine lacks it)";
+  build.add_option("--dotnet-redist", flags.dotnetRedist,
+                   "a .NET Framework redistributable (Microsoft's signed offline or web installer), run when the "
+                   ".NET check fails")
+      ->type_name("FILE")
+      ->group(prerequisites);
+  build.add_option("--dotnet-redist-release", flags.dotnetRedistRelease,
+                   "the release (the \"Release\" value) the redistributable installs, for one this tool does not "
+                   "know")
+      ->type_name("NUMBER")
+      ->group(prerequisites);
   auto* settings = "build settings (written into the string table)";
   for (const StringSetting& setting : StringSettings()) {
     CLI::Option* option = setting.family()
@@ -131,6 +143,7 @@ void ApplyStringSettings(const BuildFlags& flags, const GivenTest& given, BuildO
       options.strings[setting.id] = SettingEntry(setting, setting.flag, flags.settings.at(setting.flag));
       continue;
     }
+    if (IsDotNetRowSetting(setting)) options.namesDotNetRows = true;
     for (const std::string& value : flags.settingFamilies.at(setting.flag)) {
       const auto [name, text] = SplitPair(setting.flag, value);
       const auto id = MemberId(setting, name);
@@ -240,7 +253,17 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, co
     options.info = GivenFile{PathFromUtf8(flags.info), "--info"};
     options.infoText.reset();
   }
+  if (given("--dotnet-redist")) options.dotnetRedist = GivenFile{PathFromUtf8(flags.dotnetRedist), "--dotnet-redist"};
+  if (given("--dotnet-redist-release")) {
+    options.dotnetRedistRelease = static_cast<std::uint32_t>(
+        Integer("--dotnet-redist-release", flags.dotnetRedistRelease, 1, std::numeric_limits<std::int32_t>::max()));
+  }
+  if (options.dotnetRedistRelease && !options.dotnetRedist) {
+    throw UsageError("--dotnet-redist-release states the release of --dotnet-redist FILE; give the file too");
+  }
   ApplyStringSettings(flags, given, options);
+  // A build that names a .NET row asks for that requirement and nothing looser.
+  AcceptOnlyNamedDotNetRows(options);
   for (const PictureSetting& picture : PictureSettings()) {
     if (given(picture.flag)) {
       options.branding.*picture.file = GivenFile{PathFromUtf8(flags.pictures.at(picture.flag)), picture.flag};

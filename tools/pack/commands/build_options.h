@@ -18,7 +18,7 @@ namespace varnox::pack {
 // The build subcommand's options as given; applied over a project file.
 struct BuildFlags {
   std::string arch;
-  std::string config, stub, output, payload, program, info;
+  std::string config, stub, output, payload, program, info, dotnetRedist, dotnetRedistRelease;
   std::string rawManifest, compress, blockSize;
   // The string-table settings' values and the pictures' files, by flag.
   std::map<std::string, std::string> settings;

@@ -17,6 +17,7 @@
 #include "tools/pack/resources/payload_plan.h"
 #include "tools/pack/resources/picture_export.h"
 #include "tools/pack/base/output_file.h"
+#include "tools/pack/resources/redistributable.h"
 
 namespace varnox::pack {
 
@@ -213,9 +214,21 @@ void ExtractPictures(const std::filesystem::path& executable, const std::filesys
   }
 }
 
+// The .NET Framework redistributable the installer carries, byte for byte,
+// into |file|.
+void ExtractRedistributable(const std::filesystem::path& executable, const std::filesystem::path& file) {
+  const PackedInstaller installer(executable);
+  const ResourceData* data = RedistributableFile(installer.resources());
+  if (!data) throw PackError(TerminalSafe(executable.string()) + ": carries no .NET Framework redistributable");
+  ReservedNames reserved;
+  PartialFile written(file, reserved);
+  data->ReadPieces([&written](std::span<const std::uint8_t> piece) { written.Write(piece); });
+  written.Keep();
+}
+
 CommandRunner SetUpExtractCommand(CLI::App& command) {
   struct Flags {
-    std::string installer, folder, pictures;
+    std::string installer, folder, pictures, redistributable;
     bool payloadOnly = false;
   };
   auto flags = std::make_shared<Flags>();
@@ -223,12 +236,19 @@ CommandRunner SetUpExtractCommand(CLI::App& command) {
   command.add_option("-o,--output", flags->folder, "the folder to write")->required();
   command.add_flag("--payload-only", flags->payloadOnly,
                    "without the information block's info.xml: a payload folder to build the installer from again");
+  command.add_option("--dotnet-redist", flags->redistributable,
+                     "also write the .NET Framework redistributable it carries to FILE (as inspect --json's project "
+                     "names it: " + std::string(kRedistributableFileName) + " beside the project file)")
+      ->type_name("FILE");
   command.add_option("--pictures", flags->pictures,
                      "also write the pictures the build replaced into this folder, as inspect --json names them "
                      "(\"pictures\" beside the project file)")
       ->type_name("FOLDER");
-  return [flags](const CommandContext& context) {
+  return [flags, &command](const CommandContext& context) {
     Extract(PathFromUtf8(flags->installer), PathFromUtf8(flags->folder), flags->payloadOnly, context.progress);
+    if (command.count("--dotnet-redist")) {
+      ExtractRedistributable(PathFromUtf8(flags->installer), PathFromUtf8(flags->redistributable));
+    }
     if (!flags->pictures.empty()) ExtractPictures(PathFromUtf8(flags->installer), PathFromUtf8(flags->pictures));
     return 0;
   };

@@ -17,7 +17,11 @@ const std::vector<DeploymentCode>& DeploymentCodes() {
       {kCorruptFile, "a payload file in the installer is corrupt", "contactSupport", "failed"},
       {kFail, "the temporary folder or workspace cannot be used", "contactSupport", "failed"},
       {kInvalidArg, "the payload program could not be started", "contactSupport", "failed"},
-      {3010, "success; a restart is needed", "rebootRequiredToFinish", "softReboot"},
+      {1602, "the user cancelled the .NET Framework setup the installer carries", "cancelledByUser", "failed"},
+      {5100, "the .NET Framework the installer carries cannot be installed on this machine", "systemNotSupported",
+       "failed"},
+      {3010, "success; a restart is needed (the payload's, or the .NET Framework setup's the installer ran)",
+       "rebootRequiredToFinish", "softReboot"},
       {1641, "success; a restart was started", "rebootInitiated", "hardReboot"},
   };
   return codes;

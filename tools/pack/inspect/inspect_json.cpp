@@ -69,6 +69,12 @@ void PrintInspectJson(const InspectReport& report, std::ostream& out) {
   facts.languages = report.languages;
   facts.pictures = report.pictureFiles;
   Json document = ProjectSettingsOf(report.strings, facts);
+  // A rebuild takes the redistributable from beside the project file, where
+  // extract --dotnet-redist writes it.
+  if (report.redistributable) {
+    document["dotnetRedist"] = kRedistributableFileName;
+    document["dotnetRedistRelease"] = report.redistributable->release;
+  }
   Json& found = document["inspected"];
   found["file"] = Utf16ToUtf8(WideToUtf16(report.file.wstring()));
   found["architecture"] = report.architecture;
@@ -77,6 +83,7 @@ void PrintInspectJson(const InspectReport& report, std::ostream& out) {
     found["configuration"].push_back(
         {{"id", setting.id}, {"value", OrNull(setting.value)}, {"meaning", setting.meaning}});
   }
+  found["dotnetRequirement"] = report.dotnetRequirement;
   // Their texts are the settings' "languages"; here which ones, by id.
   found["languages"] = Json::array();
   found["languages"].push_back({{"tag", OrNull(TagOfLanguage(report.baseLanguage))},
@@ -101,6 +108,11 @@ void PrintInspectJson(const InspectReport& report, std::ostream& out) {
   for (const CatalogueEntry& entry : report.unlisted) {
     found["unlisted"].push_back({{"name", entry.name.ToString()}, {"size", entry.data->size}});
   }
+  found["dotnetRedist"] = report.redistributable ? Json({{"size", report.redistributable->size},
+                                                          {"release", report.redistributable->release},
+                                                          {"name", report.redistributable->name},
+                                                          {"signer", OrNull(report.redistributable->signer)}})
+                                                 : Json(nullptr);
   found["infoBlock"] =
       report.infoBlock ? Json({{"size", report.infoBlock->size()}, {"text", report.infoText}}) : Json(nullptr);
   for (const InspectedPicture& picture : report.pictures) {

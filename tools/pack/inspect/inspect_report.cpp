@@ -17,6 +17,7 @@
 #include "tools/pack/resources/payload_plan.h"
 #include "tools/pack/resources/string_table.h"
 #include "tools/pack/settings/configuration_entries.h"
+#include "tools/pack/settings/dotnet_requirement.h"
 
 namespace varnox::pack {
 
@@ -119,6 +120,8 @@ InspectReport InspectInstaller(const PackedInstaller& installer, const std::file
     setting.meaning = entry.meaning;
     if (found != report.strings.end()) setting.value = Utf16ToUtf8(found->second);
   }
+  report.dotnetRequirement = DescribeDotNetRequirement(EffectiveDotNetRows(report.strings));
+  report.redistributable = CarriedRedistributable(installer.resources());
   const std::vector<std::string> replacedPictures = ReplacedPictures(installer.resources());
 
   report.hasManifest = installer.hasManifest();

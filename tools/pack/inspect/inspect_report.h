@@ -20,6 +20,7 @@
 #include "tools/pack/resources/branding.h"
 #include "tools/pack/resources/packed_installer.h"
 #include "tools/pack/resources/picture_export.h"
+#include "tools/pack/resources/redistributable.h"
 
 namespace varnox::pack {
 
@@ -88,6 +89,7 @@ struct InspectReport {
   bool is64 = false;
   std::map<std::uint32_t, std::u16string> strings;  // the whole string table
   std::vector<InspectedSetting> configuration;      // every entry the bootstrapper reads, in id order
+  std::string dotnetRequirement;                    // in words: "needs .NET Framework 4.0 or later"
   std::uint16_t baseLanguage = 0;                   // the stub's own table's, in which the settings are read
   std::vector<CarriedLanguage> languages;           // packed besides it, in LANGID order
   std::optional<std::uint16_t> defaultLanguage;     // setting 155, when it names one of |languages|
@@ -113,7 +115,8 @@ struct InspectReport {
   const ManifestRecord* program = nullptr;  // the record whose file the installer runs
   std::vector<CatalogueEntry> unlisted;             // TOOLKIT resources the manifest does not name
   const std::vector<std::uint8_t>* infoBlock = nullptr;
-  std::string infoText;  // the block as the bootstrapper logs it: up to its first zero byte
+  std::string infoText;
+  std::optional<Redistributable> redistributable;  // the .NET Framework setup it runs when the check fails  // the block as the bootstrapper logs it: up to its first zero byte
   std::vector<InspectedPicture> pictures;
   std::vector<PictureFile> pictureFiles;  // the replaced pictures, as extract --pictures writes them
   std::vector<int> iconSizes;  // of the application icon's images, in pixels

@@ -18,6 +18,7 @@ void PrintStrings(const InspectReport& report, std::ostream& out) {
     out << "  " << setting.id << "\t" << (setting.value ? "\"" + TerminalSafe(*setting.value) + "\"" : "(missing)")
         << "\t" << setting.meaning << "\n";
   }
+  out << "  .NET Framework: " << report.dotnetRequirement << "\n";
   out << "\nOther string-table entries:\n";
   for (const auto& [id, text] : report.strings) {
     const std::string meaning = MeaningOf(id);
@@ -118,6 +119,8 @@ void PrintInspectText(const InspectReport& report, std::ostream& out) {
                                std::to_string(report.program->id) + ")"
                          : "none")
       << "\n";
+  out << "\n.NET Framework redistributable: "
+      << (report.redistributable ? DescribeRedistributable(*report.redistributable) : std::string("none")) << "\n";
   out << "\nResources the manifest does not name:" << (report.unlisted.empty() ? " none" : "") << "\n";
   for (const CatalogueEntry& entry : report.unlisted) {
     out << "  TOOLKIT " << TerminalSafe(entry.name.ToString()) << "\t" << entry.data->size << " bytes\n";

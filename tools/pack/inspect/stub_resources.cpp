@@ -8,6 +8,7 @@
 
 #include "payload/block_index.h"
 #include "payload/manifest.h"
+#include "payload/redistributable.h"
 #include "res/texts.h"
 #include "toolkit/language_id.h"
 #include "tools/pack/base/text.h"
@@ -47,6 +48,10 @@ const std::vector<WrittenByBuild>& WrittenByBuilds() {
       // The payload: its files, their manifest (101), --raw-resource and
       // --named-resource. A packed stub's old payload goes.
       {Named(payload::kResourceType), Reach::kEveryName, std::nullopt},
+      // The .NET Framework redistributable and its release, and nothing
+      // else of their type.
+      {Named(payload::kRedistributableType), Reach::kOneName, ResourceKey::Id(payload::kRedistributableFileId)},
+      {Named(payload::kRedistributableType), Reach::kOneName, ResourceKey::Id(payload::kRedistributableReleaseId)},
       // A compressed payload's block index and blocks.
       {Named(payload::kCompressedResourceType), Reach::kEveryName, std::nullopt},
       // Which pictures were replaced, for inspect.
@@ -242,6 +247,8 @@ std::vector<std::string> WrittenResourceChanges(const TypeMap& installer, const 
   std::size_t payload = 0;
   const ResourceKey toolkit = Named(payload::kResourceType);
   const ResourceKey compressed = Named(payload::kCompressedResourceType);
+  const ResourceKey redistributable = Named(payload::kRedistributableType);
+  bool dotnet = false;
   for (const auto& [type, name, language] : leaves) {
     if (!written.Covers(type, name, language)) continue;
     const ResourceData* ours = Find(installer, type, name, language);
@@ -249,6 +256,8 @@ std::vector<std::string> WrittenResourceChanges(const TypeMap& installer, const 
     if (ours && theirs && ours->codePage == theirs->codePage && SameBytes(*ours, *theirs)) continue;
     if (type == toolkit || type == compressed) {
       payload += ours ? 1 : 0;
+    } else if (type == redistributable) {
+      dotnet = true;
     } else if (type == PictureType()) {
       const std::string picture = PictureName(name) + (ours ? "" : " (removed)");
       if (std::find(pictures.begin(), pictures.end(), picture) == pictures.end()) pictures.push_back(picture);
@@ -281,6 +290,7 @@ std::vector<std::string> WrittenResourceChanges(const TypeMap& installer, const 
     changes.push_back("languages: " + joined(tags));
   }
   if (payload) changes.push_back("payload: " + std::to_string(payload) + " resources");
+  if (dotnet) changes.push_back(".NET Framework redistributable");
   return changes;
 }
 

@@ -1,5 +1,6 @@
 #include "tools/pack/project/project_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -15,6 +16,7 @@
 #include "tools/pack/resources/payload_plan.h"
 #include "tools/pack/resources/string_table.h"
 #include "tools/pack/settings/configuration_entries.h"
+#include "tools/pack/settings/dotnet_requirement.h"
 #include "tools/pack/settings/picture_settings.h"
 #include "tools/pack/settings/string_settings.h"
 
@@ -143,6 +145,7 @@ class ProjectReader {
       Set(setting.id, Entry(setting, value, key), key);
       return;
     }
+    if (IsDotNetRowSetting(setting)) m_options.namesDotNetRows = true;
     for (const auto& [name, member] : Object(value, key).items()) {
       const std::string path = key + "." + name;
       const auto id = MemberId(setting, name);
@@ -245,6 +248,11 @@ class ProjectReader {
     } else if (key == "fillMissingTexts") {
       if (!value.is_boolean()) Fail(key, "expected true or false");
       m_options.languages.fillMissingTexts = value.get<bool>();
+    } else if (key == "dotnetRedist") {
+      m_options.dotnetRedist = GivenFile{Path(value, key), m_file.string() + ": " + key};
+    } else if (key == "dotnetRedistRelease") {
+      m_options.dotnetRedistRelease =
+          static_cast<std::uint32_t>(Number(value, key, 1, std::numeric_limits<std::int32_t>::max()));
     } else if (key == "info") {
       m_options.info = GivenFile{Path(value, key), m_file.string() + ": " + key};
     } else if (key == "infoText") {
@@ -318,6 +326,14 @@ nlohmann::ordered_json ProjectSettingsOf(const std::map<std::uint32_t, std::u16s
       } else if (setting.form == SettingForm::kAddress && !stringTable.count(setting.id)) {
         settings[setting.key] = nullptr;  // an empty entry: the table holds none, and the installer opens none
       }
+      continue;
+    }
+    // Named, the rows are the only ones a build accepts: a table that lacks
+    // one (which the installer reads as 0) keeps its rows as plain entries,
+    // so that it is built again as it is.
+    if (IsDotNetRowSetting(setting) && std::ranges::any_of(setting.members, [&entries](const SettingMember& member) {
+          return entries.count(member.id) == 0;
+        })) {
       continue;
     }
     for (const SettingMember& member : setting.members) {

@@ -14,6 +14,8 @@
 //     "dotnet": {"4.7.2-full": 0},   row: minimum service pack (-1: not acceptable)
 //     "dotnetLinks": {"4.7.2": "https://..."},
 //     "helpUrl": "https://...",
+//     "dotnetRedist": "ndp48-web.exe",   the .NET Framework redistributable the installer runs
+//     "dotnetRedistRelease": 528040,     the release it installs, for one the tool does not know
 //     "compress": "lzma",            none (default) or lzma: solid LZMA blocks
 //     "blockSizeMB": 64,             with lzma: MB of files a block holds
 //     "pictures": {"banner": "banner.bmp", "banner2x": "banner@2x.bmp",   at 100 % and 200 %

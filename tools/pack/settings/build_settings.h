@@ -25,7 +25,12 @@ struct BuildOptions {
   std::optional<std::filesystem::path> payload;
   std::optional<std::string> program;
   std::map<std::uint32_t, std::string> strings;  // string-table entries to set (UTF-8)
+  bool namesDotNetRows = false;  // --dotnet or "dotnet" given: the rows it names are the only ones accepted
   std::optional<GivenFile> info;
+  // The .NET Framework redistributable the installer runs when the check
+  // fails, and the release it installs when the tool's table does not know it.
+  std::optional<GivenFile> dotnetRedist;
+  std::optional<std::uint32_t> dotnetRedistRelease;
   std::optional<std::string> infoText;  // the information block itself, instead of |info|
   std::map<std::uint32_t, std::filesystem::path> rawResources;
   std::optional<std::filesystem::path> rawManifest;
