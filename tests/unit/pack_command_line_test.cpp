@@ -69,7 +69,7 @@ TEST_F(PackCommandLineTest, ExitStatusesAndMessagesFollowConvention) {
       {{"inspect"}, 2, "installer is required", true},
       {{"build", "--stub", (dir / "none.exe").string(), "-o", (dir / "o.exe").string(), "--payload",
         (dir / "project" / "payload").string()},
-       1, "no such file", false},
+       3, "no such file", false},
   };
   for (const Case& c : cases) {
     const Outcome outcome = Pack(c.args);
@@ -169,6 +169,7 @@ TEST_F(PackCommandLineTest, ProjectFilesWithUnknownKeysOrWrongTypesAreRefusedByK
   struct Case {
     const char* json;
     const char* reason;
+    int status = 1;  // 3: a file it names cannot be read
   } cases[] = {
       {R"({"bogus": 1})", "bogus: unknown key"},
       {R"({"diskMB": "100"})", "diskMB: expected a whole number"},
@@ -196,16 +197,16 @@ TEST_F(PackCommandLineTest, ProjectFilesWithUnknownKeysOrWrongTypesAreRefusedByK
       {R"({"payload": "project/payload\u0000/../none"})", R"(holds a NUL character: "project/payload\x00/../none")"},
       {R"({"strings": {"1\u0000\u001b[2J": "a"}})", R"(strings.1\x00\x1B[2J: a string-table id is a number)"},
       // Files that cannot be read are named by the key that gave them.
-      {R"({"pictures": {"banner": "missing.bmp"}})", "bad.json: pictures.banner: "},
-      {R"({"pictures": {"icon": ""}})", "bad.json: pictures.icon: "},
-      {R"({"pictures": {"splash2x": "missing.bmp"}})", "bad.json: pictures.splash2x "},
-      {R"({"info": "missing.xml"})", "bad.json: info: "},
+      {R"({"pictures": {"banner": "missing.bmp"}})", "bad.json: pictures.banner: ", 3},
+      {R"({"pictures": {"icon": ""}})", "bad.json: pictures.icon: ", 3},
+      {R"({"pictures": {"splash2x": "missing.bmp"}})", "bad.json: pictures.splash2x ", 1},
+      {R"({"info": "missing.xml"})", "bad.json: info: ", 3},
   };
   for (const Case& c : cases) {
     Write(dir / "bad.json", c.json);
     const Outcome outcome = Pack({"build", "--config", (dir / "bad.json").string(), "--stub", stub.string(), "-o",
                                   (dir / "out.exe").string(), "--payload", (dir / "project" / "payload").string()});
-    EXPECT_EQ(outcome.status, 1) << c.json;
+    EXPECT_EQ(outcome.status, c.status) << c.json;
     EXPECT_NE(outcome.err.find("bad.json: "), std::string::npos) << c.json << outcome.err;
     EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << c.json << outcome.err;
     EXPECT_FALSE(fs::exists(dir / "out.exe")) << c.json;

@@ -28,6 +28,7 @@
 #include "tools/pack/pe/resource_tree.h"
 #include "tools/pack/platform/ticker.h"
 #include "toolkit/progress_counter.h"
+#include "tools/pack/progress/console.h"
 #include "tools/pack/progress/progress_meter.h"
 #include "tools/pack/progress/progress_reporter.h"
 #include "tools/pack/resources/compression.h"
@@ -99,9 +100,10 @@ class ProgressReporterTest : public ::testing::Test {
   }
 
   std::ostringstream terminal;
+  Console console{nullptr, nullptr, &terminal};
   std::chrono::steady_clock::time_point now{};
   toolkit::ProgressCounter counter{100 * kMB};
-  ProgressReporter reporter{terminal, "compressing", counter, [this] { return now; }};
+  ProgressReporter reporter{console, "compressing", counter, [this] { return now; }};
 };
 
 TEST_F(ProgressReporterTest, DrawsInPlaceFromTheFirstSecondAtMostFourTimesASecondAndEndsWithANewline) {

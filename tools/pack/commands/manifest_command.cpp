@@ -20,17 +20,22 @@ CommandRunner SetUpManifestCommand(CLI::App& command) {
     WingetIdentity identity;
   };
   auto flags = std::make_shared<Flags>();
-  command.add_option("installer", flags->installer, "the installer (signed and tagged as it is shipped)")->required();
+  command.add_option("installer", flags->installer, "the installer (signed and tagged as it is shipped)")
+      ->type_name("FILE")
+      ->required();
   auto* winget = command.add_flag("--winget", flags->winget, "a Windows Package Manager installer manifest (YAML)");
   auto* intune = command.add_flag("--intune", flags->intune, "the return codes of an Intune Win32 app (JSON)");
   winget->excludes(intune);
   command.add_option("--id", flags->identity.packageIdentifier, "winget: the package identifier, Publisher.Product")
+      ->type_name("ID")
       ->needs(winget);
   command.add_option("--package-version", flags->identity.packageVersion, "winget: the package's version")
+      ->type_name("VERSION")
       ->needs(winget);
   command.add_option("--url", flags->identity.installerUrl, "winget: where the installer is downloaded from")
+      ->type_name("URL")
       ->needs(winget);
-  command.add_option("-o,--output", flags->output, "the file to write (default: standard output)");
+  command.add_option("-o,--output", flags->output, "the file to write (default: standard output)")->type_name("FILE");
 
   return [flags](const CommandContext& context) {
     const WingetIdentity& identity = flags->identity;

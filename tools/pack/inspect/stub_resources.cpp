@@ -280,7 +280,7 @@ std::vector<std::string> WrittenResourceChanges(const TypeMap& installer, const 
     }
     changes.push_back("languages: " + joined(tags));
   }
-  if (payload) changes.push_back("payload: " + std::to_string(payload) + " resources");
+  if (payload) changes.push_back("payload: " + CountOf(payload, "resource"));
   return changes;
 }
 

@@ -60,6 +60,25 @@ std::optional<std::int64_t> CanonicalNumber(const std::string& text) {
 
 }  // namespace
 
+std::string ValueNameOf(const StringSetting& setting) {
+  if (*setting.valueName) return setting.valueName;
+  switch (setting.form) {
+    case SettingForm::kName:
+      return "NAME";
+    case SettingForm::kProgramType:
+      return "TYPE";
+    case SettingForm::kMegabytes:
+      return "MB";
+    case SettingForm::kYesNo:
+      return "ANSWER";
+    case SettingForm::kServicePack:
+      return "SP";
+    case SettingForm::kText:
+      break;
+  }
+  return "TEXT";
+}
+
 std::span<const StringSetting> StringSettings() {
   // In the project file's order, which inspect --json and the help follow.
   static const std::vector<StringSetting> settings = {
@@ -70,11 +89,11 @@ std::span<const StringSetting> StringSettings() {
       {"--admin-required", "adminRequired", "whether administrator rights are needed", SettingForm::kYesNo,
        IDS_ADMIN_REQUIRED, {}},
       {"--dotnet", "dotnet",
-       "ROW=SP: minimum service pack of a .NET row (-1: not acceptable); rows: " + NameList(DotNetRows(), ", "),
-       SettingForm::kServicePack, 0, DotNetRowMembers(), "row"},
-      {"--dotnet-link", "dotnetLinks", "VERSION=URL: download page; VERSION is " + NameList(DotNetLinks()),
-       SettingForm::kText, 0, DotNetLinkMembers(), "release"},
-      {"--help-url", "helpUrl", "the help page", SettingForm::kText, IDS_HELP_PAGE, {}},
+       "minimum service pack of a .NET row (-1: not acceptable); rows: " + NameList(DotNetRows(), ", "),
+       SettingForm::kServicePack, 0, DotNetRowMembers(), "row", "ROW=SP"},
+      {"--dotnet-link", "dotnetLinks", "download page; VERSION is " + NameList(DotNetLinks()),
+       SettingForm::kText, 0, DotNetLinkMembers(), "release", "VERSION=URL"},
+      {"--help-url", "helpUrl", "the help page", SettingForm::kText, IDS_HELP_PAGE, {}, "", "URL"},
   };
   return settings;
 }
