@@ -1,6 +1,8 @@
 #include "tools/pack/project/project_file.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -25,6 +27,12 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::size_t kMaxProjectFile = 16 << 20;
+
+// The reader's own keys, besides the string-table settings' (which follow
+// "program"): a key read below and not listed here is refused as unknown.
+constexpr const char* kOwnKeysBefore[] = {"payload", "program"};
+constexpr const char* kOwnKeysAfter[] = {"compress", "blockSizeMB",      "pictures", "strings",  "languages",
+                                         "defaultLanguage", "fillMissingTexts", "info", "infoText", "inspected"};
 // Far deeper than any setting (a translation's texts are five levels down).
 constexpr std::size_t kMaxProjectNesting = 32;
 
@@ -172,6 +180,8 @@ class ProjectReader {
   }
 
   void Setting(const std::string& key, const Json& value) {
+    const std::vector<std::string> keys = ProjectFileKeys();
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) Fail(key, "unknown key");
     if (key == "payload") {
       m_options.payload = Path(value, key);
     } else if (key == "program") {
@@ -259,6 +269,13 @@ nlohmann::ordered_json JsonOf(const SettingValue& value) {
 }
 
 }  // namespace
+
+std::vector<std::string> ProjectFileKeys() {
+  std::vector<std::string> keys(std::begin(kOwnKeysBefore), std::end(kOwnKeysBefore));
+  for (const StringSetting& setting : StringSettings()) keys.push_back(setting.key);
+  keys.insert(keys.end(), std::begin(kOwnKeysAfter), std::end(kOwnKeysAfter));
+  return keys;
+}
 
 void ApplyProjectFile(const std::filesystem::path& file, BuildOptions& options) {
   ProjectReader(file, options).Read();
