@@ -286,7 +286,9 @@ std::vector<std::string> DescribeCompression(const CompressedPayload& payload) {
                     Megabytes(record.dictionaryBytes));
     largest = std::max(largest, record.dictionaryBytes);
   }
-  lines.push_back(CountOf(payload.storedIds.size(), "file") + " stored as they are (they do not shrink)");
+  lines.push_back(CountOf(payload.storedIds.size(), "file") +
+                  (payload.storedIds.size() == 1 ? " stored as it is (it does not shrink)"
+                                                 : " stored as they are (they do not shrink)"));
   lines.push_back("largest dictionary: " + Megabytes(largest) + " (what one decoding thread allocates)");
   return lines;
 }
