@@ -23,6 +23,7 @@
 
 #include "tests/unit/pe_fixture.h"
 #include "tests/unit/sample_bytes.h"
+#include "tools/pack/base/text.h"
 #include "tools/pack/pe/pe_image.h"
 #include "tools/pack/pe/pe_writer.h"
 #include "tools/pack/pe/resource_tree.h"
@@ -308,9 +309,13 @@ class ToolRun {
     if (waitpid(m_child, &status, WNOHANG) != m_child) return false;
     m_ended = true;
     m_took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    m_succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    m_status = status;
     return true;
   }
+  // Whether it ended with status 0; told once it has ended.
+  bool succeeded() const { return m_succeeded; }
+  int status() const { return m_status; }
   void Pause() const { kill(m_child, SIGSTOP); }
   void Resume() const { kill(m_child, SIGCONT); }
   std::chrono::milliseconds took() const { return m_took; }
@@ -319,6 +324,8 @@ class ToolRun {
   std::chrono::steady_clock::time_point m_start;
   pid_t m_child = -1;
   bool m_ended = false;
+  bool m_succeeded = false;
+  int m_status = 0;
   std::chrono::milliseconds m_took{};
 };
 
@@ -388,6 +395,9 @@ TEST(ProgressOnTerminalTest, TheToolDrawsOnATerminalAndLeavesALogPlain) {
   close(terminal);
   std::ifstream told(log);
   const std::string plain(std::istreambuf_iterator<char>(told), {});
+  // What each printed says why it failed.
+  EXPECT_TRUE(logged.succeeded()) << "wait status " << logged.status() << ": " << plain;
+  EXPECT_TRUE(shown.succeeded()) << "wait status " << shown.status() << ": " << TerminalSafe(drawn);
 
   constexpr auto kSureToDraw = ProgressReporter::kFirstDraw + 500ms;
   if (logged.took() < kSureToDraw || shown.took() < kSureToDraw) {
