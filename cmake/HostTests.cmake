@@ -29,6 +29,7 @@ add_executable(unit_tests
   tests/unit/pack_round_trip_test.cpp
   tests/unit/pack_dotnet_requirement_test.cpp
   tests/unit/pack_redistributable_test.cpp
+  tests/unit/pack_documents_test.cpp
   tests/unit/pack_languages_test.cpp
   tests/unit/pack_memory_test.cpp
   tests/unit/pack_output_test.cpp
@@ -64,6 +65,17 @@ gtest_discover_tests(unit_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 30)
 # The folders' floors: includes run from each only to those below it.
 add_test(NAME include_layers COMMAND ${CMAKE_SOURCE_DIR}/tests/structure/include-layers.sh ${CMAKE_SOURCE_DIR})
 set_tests_properties(include_layers PROPERTIES LABELS unit)
+
+# What is written about the packer and installed beside it: the man page
+# formats without warnings, the bash completion completes, the project
+# file's schema passes the sample and inspect --json's output.
+add_test(NAME man_page COMMAND ${CMAKE_SOURCE_DIR}/tests/docs/man-page.sh ${CMAKE_SOURCE_DIR})
+add_test(NAME bash_completion COMMAND ${CMAKE_SOURCE_DIR}/tests/docs/completion.sh ${CMAKE_SOURCE_DIR}
+  ${CMAKE_BINARY_DIR})
+set_tests_properties(man_page bash_completion PROPERTIES LABELS unit)
+add_test(NAME project_schema COMMAND ${CMAKE_SOURCE_DIR}/tests/docs/project-schema.sh ${CMAKE_SOURCE_DIR}
+  ${CMAKE_BINARY_DIR} ${VARNOX_WIN64_DIR})
+set_tests_properties(project_schema PROPERTIES LABELS e2e FIXTURES_REQUIRED windows_builds)
 
 # Writes the fuzzers' seed corpora (tests/fuzz/corpus); run by hand when the
 # formats change.

@@ -34,12 +34,22 @@ if [[ -n $payload && ( -z $product || -z $help_url ) ]]; then
   exit 2
 fi
 
-scripts/setup.sh
-scripts/build.sh >/dev/null
-
 out=build/run
 state=$out/wine
 mkdir -p "$out"
+
+# A line for each step, so that a fresh machine's first run (minutes of
+# installing and building) is not silent; the build's own output goes to a
+# log, shown when it fails.
+step() { echo "run: $*"; }
+step "checking the packages it needs (scripts/setup.sh installs what is missing)"
+scripts/setup.sh
+step "building (its output: $out/build.log)"
+if ! scripts/build.sh 2>&1 | tee "$out/build.log" | sed -un 's/^build: \(.*\)/run: building the \1 preset/p'; then
+  tail -n 40 "$out/build.log" >&2
+  echo "run: the build failed; all of it is in $out/build.log" >&2
+  exit 1
+fi
 if [[ -z $payload ]]; then
   payload=$out/sample-payload
   rm -rf "$payload"
@@ -55,6 +65,7 @@ fi
 # The Wine prefix stands for the machine the installer is deployed to: .NET
 # Framework 4.8 in both registry views. The session also keeps a throwaway
 # signing certificate (made once) in $state/signing.
+step "starting Wine (the first time it makes its prefix, which takes a while)"
 tests/e2e/wine-session.sh start "$state"
 trap 'tests/e2e/wine-session.sh stop "$state"' EXIT
 set -a
@@ -70,6 +81,7 @@ installer=$out/Installer.exe
 pack=(build/release/varnox-pack build --stub build/win64/VarnoxInstaller.exe -o "$out/unsigned.exe" --payload "$payload"
   --product-name "$product" --help-url "$help_url")
 [[ -n $program ]] && pack+=(--program "$program")
+step "packing $payload"
 "${pack[@]}"
 # Signed, as an installer is shipped: an unsigned one stops at its own
 # signature check when it is to run its payload unattended.
@@ -117,13 +129,16 @@ splash_gone() {
   [[ -z $(wine64 build/win64/vxgui.exe visible "$(installer_pid)" 2>/dev/null </dev/null | tr -d '\r') ]]
 }
 
+step "waiting for the payload's window, for the screenshot"
 # The log is closed while the payload runs: its launch line is the cue; then
 # the payload's own window, which the screenshot is of, once the splash has
 # gone from over it and the window's thread has drawn it.
 if wait_for 60 launched && wait_for 60 payload_window_up && wait_for 60 splash_gone &&
   wine64 build/win64/vxgui.exe wait "$(installer_pid)" "$payload_title" 30000 >/dev/null 2>&1 </dev/null; then
+  step "taking the screenshot"
   import -display "$DISPLAY" -window root "$screenshot" 2>/dev/null || true
 fi
+step "waiting for the installer to end"
 wait "$runner" || true
 
 echo "---- log ($log) ----"

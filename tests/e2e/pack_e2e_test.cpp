@@ -252,7 +252,7 @@ TEST(PackE2eTest, EveryInstallerIsVerifiedAgainstItsStubAndOneWithAPatchedByteIs
     EXPECT_EQ(verified.status, 0) << verified.output;
     EXPECT_NE(verified.output.find("was built from"), std::string::npos) << verified.output;
     EXPECT_EQ(Pack({"verify-stub", installer.string(), "--stub", (Win32Dir() / "VarnoxInstaller.exe").string()}).status,
-              1)
+              5)
         << installer;
   }
   // One byte of code changed in the tagged, signed installer.
@@ -261,7 +261,7 @@ TEST(PackE2eTest, EveryInstallerIsVerifiedAgainstItsStubAndOneWithAPatchedByteIs
   bytes[code] = static_cast<char>(bytes[code] ^ 0x01);
   MakeFile(work / "patched.exe", bytes);
   const ProgramOutput patched = Pack({"verify-stub", (work / "patched.exe").string(), "--stub", stub.string()});
-  EXPECT_EQ(patched.status, 1) << patched.output;
+  EXPECT_EQ(patched.status, 5) << patched.output;
   EXPECT_NE(patched.output.find("first differ in section .text, offset 0x100"), std::string::npos) << patched.output;
 }
 

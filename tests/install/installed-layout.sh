@@ -42,6 +42,15 @@ check_prefix() {
     # Checked against the installed stub of each one's architecture.
     "$prefix/bin/varnox-pack" verify-stub default.exe >/dev/null || fail "$what: verify-stub refused default.exe"
     "$prefix/bin/varnox-pack" verify-stub x64.exe >/dev/null || fail "$what: verify-stub refused x64.exe"
+    # What an author reads and the shell uses, beside the tool.
+    [[ -f $prefix/share/man/man1/varnox-pack.1 ]] || fail "$what: no man page"
+    [[ -f $prefix/share/bash-completion/completions/varnox-pack ]] || fail "$what: no bash completion"
+    [[ -f $prefix/share/varnox-pack/varnox-project.schema.json ]] || fail "$what: no project file schema"
+    # The completion finds the shipped tags beside the installed tool.
+    local tags
+    tags=$(PATH="$prefix/bin:$PATH" bash -c 'source "$1"; COMP_WORDS=(varnox-pack build --language d); COMP_CWORD=3
+      _varnox_pack; echo "${COMPREPLY[*]}"' - "$prefix/share/bash-completion/completions/varnox-pack")
+    [[ $tags == de ]] || fail "$what: the completion of --language d is \"$tags\", not de"
     # The shipped translations, found beside the tool as the stubs are.
     [[ -f $prefix/share/varnox-pack/languages/README.md ]] || fail "$what: no languages/README.md"
     "$prefix/bin/varnox-pack" build -o german.exe --payload ../payload --program QuelbySetup.exe \
@@ -71,5 +80,7 @@ info=$(dpkg-deb --info "$package")
 contents=$(dpkg-deb --contents "$package")
 [[ $info == *"Package: varnox-pack"* ]] || fail "the package is not named varnox-pack"
 [[ $contents == *"./usr/share/varnox-pack/stubs/x86/VarnoxInstaller.exe"* ]] || fail "the package lacks the i686 stub"
+[[ $contents == *"./usr/share/man/man1/varnox-pack.1"* ]] || fail "the package lacks the man page"
+[[ $contents == *"./usr/share/bash-completion/completions/varnox-pack"* ]] || fail "the package lacks the completion"
 dpkg-deb --extract "$package" "$scratch/unpacked"
 check_prefix "$scratch/unpacked/usr" "cpack -G DEB"

@@ -69,7 +69,7 @@ TEST_F(PackCommandLineTest, ExitStatusesAndMessagesFollowConvention) {
       {{"inspect"}, 2, "installer is required", true},
       {testing::NamedBuild({"build", "--stub", (dir / "none.exe").string(), "-o", (dir / "o.exe").string(),
                             "--payload", (dir / "project" / "payload").string()}),
-       1, "no such file", false},
+       3, "no such file", false},
   };
   for (const Case& c : cases) {
     const Outcome outcome = Pack(c.args);
@@ -180,6 +180,7 @@ TEST_F(PackCommandLineTest, ProjectFilesWithUnknownKeysOrWrongTypesAreRefusedByK
   struct Case {
     const char* json;
     const char* reason;
+    int status = 1;  // 3: a file it names cannot be read
   } cases[] = {
       {R"({"bogus": 1})", "bogus: unknown key"},
       {R"({"diskMB": "100"})", "diskMB: expected a whole number"},
@@ -213,17 +214,17 @@ TEST_F(PackCommandLineTest, ProjectFilesWithUnknownKeysOrWrongTypesAreRefusedByK
       {R"({"payload": "project/payload\u0000/../none"})", R"(holds a NUL character: "project/payload\x00/../none")"},
       {R"({"strings": {"1\u0000\u001b[2J": "a"}})", R"(strings.1\x00\x1B[2J: a string-table id is a number)"},
       // Files that cannot be read are named by the key that gave them.
-      {R"({"pictures": {"banner": "missing.bmp"}})", "bad.json: pictures.banner: "},
-      {R"({"pictures": {"icon": ""}})", "bad.json: pictures.icon: "},
-      {R"({"pictures": {"splash2x": "missing.bmp"}})", "bad.json: pictures.splash2x "},
-      {R"({"info": "missing.xml"})", "bad.json: info: "},
+      {R"({"pictures": {"banner": "missing.bmp"}})", "bad.json: pictures.banner: ", 3},
+      {R"({"pictures": {"icon": ""}})", "bad.json: pictures.icon: ", 3},
+      {R"({"pictures": {"splash2x": "missing.bmp"}})", "bad.json: pictures.splash2x ", 1},
+      {R"({"info": "missing.xml"})", "bad.json: info: ", 3},
   };
   for (const Case& c : cases) {
     Write(dir / "bad.json", c.json);
     const Outcome outcome =
         Pack(testing::NamedBuild({"build", "--config", (dir / "bad.json").string(), "--stub", stub.string(), "-o",
                                   (dir / "out.exe").string(), "--payload", (dir / "project" / "payload").string()}));
-    EXPECT_EQ(outcome.status, 1) << c.json;
+    EXPECT_EQ(outcome.status, c.status) << c.json;
     EXPECT_NE(outcome.err.find("bad.json: "), std::string::npos) << c.json << outcome.err;
     EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << c.json << outcome.err;
     EXPECT_FALSE(fs::exists(dir / "out.exe")) << c.json;
@@ -313,6 +314,125 @@ TEST_F(PackCommandLineTest, InspectJsonOfAnInstallerBuildsItAgain) {
     }
   }
   EXPECT_EQ(PackedInstaller(tagged).infoBlock(), PackedInstaller(second).infoBlock());
+}
+
+}  // namespace
+}  // namespace varnox::pack
+
+namespace varnox::pack {
+namespace {
+
+// Each kind of failure has its own exit status and a short error: the
+// command line, the first line of what it printed on standard error.
+TEST_F(PackCommandLineTest, EachKindOfFailureExitsWithItsOwnStatusAndAShortError) {
+  testing::WriteBytes(dir / "banner.bmp", testing::Bmp(634, 78));
+  Write(dir / "notpe.exe", "MZ but no more");
+  const std::string payload = (dir / "project" / "payload").string();
+  const std::string out = (dir / "out.exe").string();
+  const std::vector<std::string> build = testing::NamedBuild({"build", "--stub", stub.string(), "--payload", payload});
+  ASSERT_EQ(Pack(testing::NamedBuild({"build", "--stub", stub.string(), "--payload", payload, "-o",
+                                      (dir / "built.exe").string()}))
+                .status,
+            0);
+  auto with = [](std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string firstLine;  // of the errors; its start
+  } cases[] = {
+      {with(build, {"-o", out}), 0, ""},
+      // The options of every command, before or after its name.
+      {with({"--quiet"}, with(build, {"-o", out})), 0, ""},
+      {with(build, {"-o", out, "--verbose"}), 0, ""},
+      {with(build, {"-o", out, "-q", "-v"}), 2, "varnox-pack: --quiet and --verbose: give one of them"},
+      {{"frobnicate"}, 2, "varnox-pack: unknown command \"frobnicate\""},
+      {with(build, {"-o", out, "--bogus"}), 2, "varnox-pack: The following argument was not expected: --bogus"},
+      // A tag Windows does not know and one without a shipped translation:
+      // both a bad value of the option.
+      {with(build, {"-o", out, "--language", "xx"}), 2,
+       "varnox-pack: --language: \"xx\" is not a language Windows knows"},
+      {with(build, {"-o", out, "--language", "he"}), 2, "varnox-pack: --language he: no translation of he is shipped"},
+      {with(build, {"-o", out, "--default-language", "xx"}), 2,
+       "varnox-pack: --default-language: \"xx\" is not a language Windows knows"},
+      {testing::NamedBuild({"build", "--stub", (dir / "notpe.exe").string(), "--payload", payload, "-o", out}), 1,
+       "varnox-pack: " + (dir / "notpe.exe").string() + ": not a PE file"},
+      {{"inspect", (dir / "none.exe").string()}, 3, "varnox-pack: " + (dir / "none.exe").string() + ": no such file"},
+      {with(build, {"-o", out, "--info", (dir / "none.xml").string()}), 3,
+       "varnox-pack: --info: " + (dir / "none.xml").string() + ": cannot be read (No such file or directory)"},
+      {with(build, {"-o", (dir / "none" / "out.exe").string()}), 4,
+       "varnox-pack: " + (dir / "none" / "out.exe").string() + ": cannot be written (the folder " +
+           (dir / "none").string() + " does not exist)"},
+      {{"texts", "--template", "-o", (dir / "none" / "t.json").string()}, 4,
+       "varnox-pack: " + (dir / "none" / "t.json").string() + ": cannot be written (the folder "},
+      {{"extract", (dir / "built.exe").string(), "-o", (dir / "notpe.exe" / "x").string()}, 4,
+       "varnox-pack: " + (dir / "notpe.exe" / "x").string() + "/data.txt: cannot be written (" +
+           (dir / "notpe.exe").string() + " is not a folder)"},
+      {{"verify-stub", stub.string(), "--stub", (dir / "notpe.exe").string()}, 1, "varnox-pack: "},
+      {with(build, {"-o", out, "--banner", (dir / "banner.bmp").string(), "--warnings-as-errors"}), 6,
+       "warning: --banner " + (dir / "banner.bmp").string() + ": no 200 % banner beside it"},
+      {with({"--warnings-as-errors"}, with(build, {"-o", out, "--banner", (dir / "banner.bmp").string()})), 6,
+       "warning: --banner "},
+  };
+  for (const Case& c : cases) {
+    fs::remove(out);
+    const Outcome outcome = Pack(c.args);
+    std::string name;
+    for (const std::string& arg : c.args) name += arg + " ";
+    EXPECT_EQ(outcome.status, c.status) << name << "\n" << outcome.err;
+    EXPECT_TRUE(outcome.err.substr(0, outcome.err.find('\n')).starts_with(c.firstLine)) << name << "\n" << outcome.err;
+    EXPECT_EQ(fs::exists(out), c.status == 0) << name << ": the output is there, or is not";
+  }
+  // A warning treated as an error says so, after the warnings themselves.
+  const Outcome warned =
+      Pack(with(build, {"-o", out, "--banner", (dir / "banner.bmp").string(), "--warnings-as-errors"}));
+  EXPECT_TRUE(warned.err.ends_with(
+      "\nvarnox-pack: 1 warning treated as an error (--warnings-as-errors): nothing written\n"))
+      << warned.err;
+  // A mismatch is its own answer.
+  ASSERT_EQ(Pack(with(build, {"-o", out})).status, 0);
+  testing::PeLayout other;
+  other.is64 = true;
+  testing::WritePe(dir / "stub64.exe", other);
+  EXPECT_EQ(Pack({"verify-stub", out, "--stub", (dir / "stub64.exe").string()}).status, 5);
+  EXPECT_EQ(Pack({"verify-stub", out, "--stub", stub.string()}).status, 0);
+}
+
+// --quiet leaves only what was asked for and the warnings; --verbose adds
+// what was read and written.
+TEST_F(PackCommandLineTest, QuietAndVerboseChangeOnlyWhatIsTold) {
+  testing::WriteBytes(dir / "banner.bmp", testing::Bmp(634, 78));
+  Write(dir / "project" / "installer.json", R"({"payload": "payload", "productName": "Quelby", "helpUrl": null})");
+  const std::vector<std::string> build = {"build", "--stub", stub.string(), "--config",
+                                          (dir / "project" / "installer.json").string(), "--compress", "lzma",
+                                          "--banner", (dir / "banner.bmp").string(), "--disk-mb", "250", "-o",
+                                          (dir / "out.exe").string()};
+  std::vector<std::string> quiet = build, verbose = build;
+  quiet.insert(quiet.begin(), "-q");
+  verbose.push_back("--verbose");
+  const Outcome normal = Pack(build);
+  const Outcome quieted = Pack(quiet);
+  const Outcome told = Pack(verbose);
+  for (const Outcome* outcome : {&normal, &quieted, &told}) {
+    ASSERT_EQ(outcome->status, 0) << outcome->err;
+    EXPECT_TRUE(outcome->err.starts_with("warning: --banner ")) << outcome->err;
+  }
+  EXPECT_NE(normal.out.find("largest dictionary"), std::string::npos) << normal.out;
+  EXPECT_EQ(quieted.out, "");
+  EXPECT_TRUE(told.out.starts_with("project file: " + (dir / "project" / "installer.json").string() + "\nstub: " +
+                                   stub.string() + " (--stub)\n"))
+      << told.out;
+  for (const std::string& line :
+       {"string-table entry 1: \"Quelby\" (from the project file " + (dir / "project" / "installer.json").string() + ")",
+        std::string("string-table entry 103: \"250\" (from the command line)"), std::string("resource TOOLKIT/#101 (0409): "),
+        "wrote " + (dir / "out.exe").string() + ": " + std::to_string(fs::file_size(dir / "out.exe")) + " bytes"}) {
+    EXPECT_NE(told.out.find(line), std::string::npos) << line << "\n" << told.out;
+  }
+  EXPECT_NE(told.out.find("largest dictionary"), std::string::npos) << "verbose tells the notes too";
+  // Results stay: inspect says what it found, however quiet.
+  EXPECT_NE(Pack({"--quiet", "inspect", (dir / "out.exe").string()}).out.find("Payload manifest"), std::string::npos);
 }
 
 }  // namespace

@@ -79,10 +79,11 @@ TEST_F(PackTest, ExtractRefusalsShowNoControlCharacterFromTheInstaller) {
     bool compressed;
     std::function<void()> prepare;  // before extracting
     const char* reason;
+    int status = 1;
   };
   const Case cases[] = {
       {"a name the installer refuses", "102*setup.exe*7*103*\x1B[2Jbad\x9B" "2J.txt*1", false, {}, "does not allow"},
-      {"a size that differs", "102*setup.exe*7*103*size\x9B" "2J.txt*5", false, {}, "has 1 bytes, the manifest says 5"},
+      {"a size that differs", "102*setup.exe*7*103*size\x9B" "2J.txt*5", false, {}, "has 1 byte, the manifest says 5"},
       {"a file that is also a folder", "102*setup.exe*7*103*d\x9B*1*104*d\x9B\\f.txt*1", false, {},
        "is also the folder of another"},
       {"a record unlike its block index", "102*setup.exe*7*103*index\x9B" "2J.txt*99", true, {},
@@ -90,7 +91,7 @@ TEST_F(PackTest, ExtractRefusalsShowNoControlCharacterFromTheInstaller) {
       // Named by the path it would have.
       {"a folder that cannot be made", "102*setup.exe*7*103*f\x9B\\x.txt*1", false,
        [&] { MakeFile(dir / "extracted" / "f\xC2\x9B", "a file where the folder would go"); },
-       "f\\u009B/x.txt: cannot be written"},
+       "f\\u009B/x.txt: cannot be written", 4},
   };
   for (const Case& c : cases) {
     fs::remove_all(dir / "extracted");
@@ -116,7 +117,7 @@ TEST_F(PackTest, ExtractRefusalsShowNoControlCharacterFromTheInstaller) {
     }
     const testing::PackerRun run =
         testing::RunPackerCommand({"extract", installer.string(), "-o", (dir / "extracted").string()});
-    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.status, c.status) << c.name;
     for (const std::string& shown : {message, run.err}) {
       EXPECT_NE(shown.find(c.reason), std::string::npos) << c.name << ": " << TerminalSafe(shown);
       for (const char* acting : {"\x1B", "\x07", "\x9B", "\xC2\x9B"}) {

@@ -12,8 +12,8 @@ TEST_F(PackTest, AFileThatIsAlsoAFolderIsFlaggedAndNothingIsExtracted) {
   Build(options);
   std::ostringstream text;
   Inspect(dir / "out.exe", false, text);
-  EXPECT_NE(text.str().find("103\t1 bytes\tALSO A FOLDER of another file"), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("104\t1 bytes\tok\tA\\b.txt"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("103\t1 byte\tALSO A FOLDER of another file"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("104\t1 byte\tok\tA\\b.txt"), std::string::npos) << text.str();
   std::ostringstream json;
   Inspect(dir / "out.exe", true, json);
   const auto records = nlohmann::json::parse(json.str()).at("inspected").at("manifest").at("records");
@@ -31,7 +31,7 @@ TEST_F(PackTest, InspectShowsTheNamesTheInstallerWouldRefuse) {
   std::ostringstream text;
   Inspect(dir / "out.exe", false, text);
   EXPECT_NE(text.str().find("102\t7 bytes\tok\tsetup.exe"), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("103\t1 bytes\tNAME REFUSED by the installer: the element names a device\tCONIN$"),
+  EXPECT_NE(text.str().find("103\t1 byte\tNAME REFUSED by the installer: the element names a device\tCONIN$"),
             std::string::npos)
       << text.str();
   std::ostringstream json;

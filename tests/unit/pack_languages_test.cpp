@@ -134,6 +134,7 @@ TEST_F(PackLanguagesTest, EveryBadTranslationIsRefusedByNameAndNothingIsWritten)
     Json file;
     std::string message;
     std::string raw = "";  // the file's text instead of |file|
+    int status = 1;        // 2: a bad value of --language
   };
   const Case cases[] = {
       {"a key no text has", {"--language", "de=@f"}, unknown, "texts.button.okay: unknown key"},
@@ -183,9 +184,10 @@ TEST_F(PackLanguagesTest, EveryBadTranslationIsRefusedByNameAndNothingIsWritten)
       {"a file without its language", {"--language", "de=@f"}, noLanguage, "language: missing"},
       {"a key given twice", {"--language", "de=@f"}, nullptr, "\"button.cancel\" given twice", twice},
       {"a file that is no JSON", {"--language", "de=@f"}, nullptr, "not valid JSON", "{\"language\": \"de\","},
-      {"a tag that is no tag", {"--language", "de_DE=@f"}, German(), "\"de_DE\" is not a language tag"},
-      {"a tag Windows does not know", {"--language", "qq-QQ=@f"}, German(), "\"qq-QQ\" is not a language Windows knows"},
-      {"Chinese without a script", {"--language", "zh=@f"}, German(), "give zh-Hans or zh-Hant"},
+      {"a tag that is no tag", {"--language", "de_DE=@f"}, German(), "\"de_DE\" is not a language tag", "", 2},
+      {"a tag Windows does not know", {"--language", "qq-QQ=@f"}, German(), "\"qq-QQ\" is not a language Windows knows", "",
+       2},
+      {"Chinese without a script", {"--language", "zh=@f"}, German(), "give zh-Hans or zh-Hant", "", 2},
       {"a language given twice", {"--language", "de=@f", "--language", "DE=@f"}, German(),
        "DE=" /* the second */},
       {"the stub's own language", {"--language", "en-US=@f"}, German(), "en-US is the stub's own language"},
@@ -207,7 +209,7 @@ TEST_F(PackLanguagesTest, EveryBadTranslationIsRefusedByNameAndNothingIsWritten)
       args.push_back(arg);
     }
     const testing::PackerRun run = Build(args);
-    EXPECT_EQ(run.status, 1) << c.what << ": " << run.err;
+    EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
     EXPECT_FALSE(fs::exists(out)) << c.what;
   }

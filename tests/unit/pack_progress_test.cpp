@@ -24,11 +24,13 @@
 #include "tests/unit/packer_run.h"
 #include "tests/unit/pe_fixture.h"
 #include "tests/unit/sample_bytes.h"
+#include "tools/pack/base/text.h"
 #include "tools/pack/pe/pe_image.h"
 #include "tools/pack/pe/pe_writer.h"
 #include "tools/pack/pe/resource_tree.h"
 #include "tools/pack/platform/ticker.h"
 #include "toolkit/progress_counter.h"
+#include "tools/pack/progress/console.h"
 #include "tools/pack/progress/progress_meter.h"
 #include "tools/pack/progress/progress_reporter.h"
 #include "tools/pack/resources/compression.h"
@@ -100,9 +102,10 @@ class ProgressReporterTest : public ::testing::Test {
   }
 
   std::ostringstream terminal;
+  Console console{nullptr, nullptr, &terminal};
   std::chrono::steady_clock::time_point now{};
   toolkit::ProgressCounter counter{100 * kMB};
-  ProgressReporter reporter{terminal, "compressing", counter, [this] { return now; }};
+  ProgressReporter reporter{console, "compressing", counter, [this] { return now; }};
 };
 
 TEST_F(ProgressReporterTest, DrawsInPlaceFromTheFirstSecondAtMostFourTimesASecondAndEndsWithANewline) {
@@ -168,6 +171,77 @@ TEST_F(ProgressReporterTest, RateAndTimeLeftFollowTheLastFiveSeconds) {
   }
   const std::string shown = terminal.str();
   EXPECT_EQ(shown.substr(shown.rfind('\r')), "\rcompressing: 210.0 MB of 300.0 MB  1.00 MB/s  1:30 left");
+}
+
+// A warning or a note while a progress line stands: the line is ended
+// first, the message starts on a line of its own, the next draw starts a new
+// line, and nothing is drawn once the step has ended.
+TEST_F(ProgressReporterTest, AMessageDuringProgressStartsOnItsOwnLineAndNothingFollowsTheLastLine) {
+  std::ostringstream out;
+  Console shared{&out, &terminal, &terminal};
+  ProgressReporter writing{shared, "writing", counter, [this] { return now; }};
+  At(1000ms, 10 * kMB);
+  writing.Redraw();
+  shared.Warning("--banner b.bmp: no 200 % banner beside it");
+  shared.Note("icon sizes: 16, 32");
+  At(1250ms, 100 * kMB);
+  writing.Redraw();
+  At(2000ms, 100 * kMB);
+  writing.Finish();
+  At(3000ms, 100 * kMB);
+  writing.Redraw();
+  writing.Finish();
+  shared.Warning("after the end");
+  const std::string again = "writing: 100.0 MB of 100.0 MB  80.0 MB/s  0:00 left";
+  const std::string last = "writing: 100.0 MB in 0:02  50.0 MB/s";
+  EXPECT_EQ(terminal.str(),
+            "\rwriting: 10.0 MB of 100.0 MB  10.0 MB/s  0:09 left\n"
+            "warning: --banner b.bmp: no 200 % banner beside it\n"
+            // The note went to standard output, after the line was ended.
+            "\r" + again + "\r" + last + std::string(again.size() - last.size(), ' ') + "\n" +
+            "warning: after the end\n");
+  EXPECT_EQ(out.str(), "icon sizes: 16, 32\n");
+}
+
+TEST(ConsoleTest, QuietKeepsResultsAndWarningsVerboseAddsDetails) {
+  for (const Verbosity verbosity : {Verbosity::kQuiet, Verbosity::kNormal, Verbosity::kVerbose}) {
+    std::ostringstream out, err, terminal;
+    Console console(&out, &err, &terminal, verbosity);
+    console.Result("result\n");
+    console.Note("note");
+    console.Detail("detail");
+    console.Warning("warned");
+    console.DrawProgress("writing: 1 B of 2 B", true);
+    const char* expected[] = {"result\n", "result\nnote\n", "result\nnote\ndetail\n"};
+    EXPECT_EQ(out.str(), expected[static_cast<int>(verbosity)]);
+    EXPECT_EQ(err.str(), "warning: warned\n");
+    EXPECT_EQ(terminal.str(), verbosity == Verbosity::kQuiet ? "" : "\rwriting: 1 B of 2 B\n");
+  }
+}
+
+// The progress thread draws while the work prints warnings: every warning
+// comes out whole, at the start of a line, never inside a progress line.
+TEST(ConsoleTest, TheProgressThreadNeverWritesWhileALineIsPrinted) {
+  std::ostringstream terminal;
+  Console console(nullptr, &terminal, &terminal);
+  {
+    const Ticker ticker(1ms, [&console] { console.DrawProgress("writing: 1.68 GB of 1.68 GB  1.32 GB/s  0:00 left", false); });
+    for (int i = 0; i < 2000; ++i) console.Warning("--banner " + std::to_string(i));
+  }
+  console.DrawProgress("writing: 1.68 GB in 0:01", true);
+  const std::string shown = terminal.str();
+  std::istringstream lines(shown);
+  int warnings = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("warning:") == std::string::npos) continue;
+    EXPECT_TRUE(line.starts_with("warning: --banner ")) << line;
+    EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+    ++warnings;
+  }
+  EXPECT_EQ(warnings, 2000);
+  EXPECT_TRUE(shown.ends_with("\rwriting: 1.68 GB in 0:01" + std::string(24, ' ') + "\n") ||
+              shown.ends_with("warning: --banner 1999\n\rwriting: 1.68 GB in 0:01\n"))
+      << shown.substr(shown.size() - 120);
 }
 
 TEST(TickerTest, TicksOnItsOwnThreadUntilItGoes) {
@@ -236,9 +310,13 @@ class ToolRun {
     if (waitpid(m_child, &status, WNOHANG) != m_child) return false;
     m_ended = true;
     m_took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    m_succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    m_status = status;
     return true;
   }
+  // Whether it ended with status 0; told once it has ended.
+  bool succeeded() const { return m_succeeded; }
+  int status() const { return m_status; }
   void Pause() const { kill(m_child, SIGSTOP); }
   void Resume() const { kill(m_child, SIGCONT); }
   std::chrono::milliseconds took() const { return m_took; }
@@ -247,6 +325,8 @@ class ToolRun {
   std::chrono::steady_clock::time_point m_start;
   pid_t m_child = -1;
   bool m_ended = false;
+  bool m_succeeded = false;
+  int m_status = 0;
   std::chrono::milliseconds m_took{};
 };
 
@@ -316,6 +396,9 @@ TEST(ProgressOnTerminalTest, TheToolDrawsOnATerminalAndLeavesALogPlain) {
   close(terminal);
   std::ifstream told(log);
   const std::string plain(std::istreambuf_iterator<char>(told), {});
+  // What each printed says why it failed.
+  EXPECT_TRUE(logged.succeeded()) << "wait status " << logged.status() << ": " << plain;
+  EXPECT_TRUE(shown.succeeded()) << "wait status " << shown.status() << ": " << TerminalSafe(drawn);
 
   constexpr auto kSureToDraw = ProgressReporter::kFirstDraw + 500ms;
   if (logged.took() < kSureToDraw || shown.took() < kSureToDraw) {

@@ -176,7 +176,7 @@ TEST_F(PackRedistributableTest, TheFilesABuildCannotCarryAreRefusedWithTheReason
     int status;
     const char* reason;
   } cases[] = {
-      {{"--dotnet-redist", (dir / "none.exe").string()}, 1, "none.exe"},
+      {{"--dotnet-redist", (dir / "none.exe").string()}, 3, "none.exe"},
       {{"--dotnet-redist", (dir / "text.exe").string()}, 1, "text.exe: not a .NET Framework redistributable: not a PE executable"},
       {{"--dotnet-redist", (dir / "library.exe").string()}, 1, "library.exe: not a .NET Framework redistributable: not a PE executable"},
       {{"--dotnet-redist", (dir / "unsigned.exe").string()}, 1, "unsigned.exe: not signed"},
@@ -266,7 +266,7 @@ TEST_F(PackRedistributableTest, ItIsCarriedAsItIsAndComesBackOutTheSame) {
     types[RedistributableType()][ResourceKey::Id(3)][0x409] = ResourceData::FromBytes({1});
   });
   EXPECT_EQ(testing::RunPackerCommand({"verify-stub", (dir / "forged.exe").string(), "--stub", stub.string()}).status,
-            1);
+            5);
 
   Write(dir / "campaign.xml", "<campaign/>");
   fs::copy_file(output, dir / "signed.exe");

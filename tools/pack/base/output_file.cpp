@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <random>
 #include <string>
@@ -38,7 +39,14 @@ std::filesystem::path CreateTemporaryBeside(const std::filesystem::path& destina
     using Creation = ExclusiveFile::Creation;
     const Creation made = held.Create(temporary, openAs);
     if (made == Creation::kMade) return temporary;
-    if (made == Creation::kFailed || ++attempt > 100) throw PackError(destination.string() + ": cannot be written");
+    if (made == Creation::kFailed) {
+      throw PackError(destination.string() + ": cannot be written" + WhyNotWritten(destination, held.failure()),
+                      ExitStatus::kCannotWrite);
+    }
+    if (++attempt > 100) {
+      throw PackError(destination.string() + ": cannot be written (no free name for a temporary file beside it)",
+                      ExitStatus::kCannotWrite);
+    }
   }
 }
 
@@ -49,7 +57,11 @@ OutputFile::OutputFile(const std::filesystem::path& destination, std::function<s
   std::filesystem::path openAs;
   m_temporary = CreateTemporaryBeside(destination, nextSuffix, {}, m_held, openAs);
   m_stream.open(openAs, std::ios::binary | std::ios::in | std::ios::out);
-  if (!m_stream) throw PackError(destination.string() + ": cannot be written");
+  if (!m_stream) {
+    throw PackError(destination.string() + ": cannot be written" +
+                        WhyNotWritten(destination, std::error_code(errno, std::generic_category())),
+                    ExitStatus::kCannotWrite);
+  }
 }
 
 OutputFile::~OutputFile() {
@@ -65,10 +77,12 @@ void OutputFile::Commit() {
   const bool good = static_cast<bool>(m_stream);
   m_stream.close();
   m_held.Release();
-  if (!good) throw PackError(m_destination.string() + ": write error (disk full?)");
+  if (!good) throw PackError(m_destination.string() + ": write error (disk full?)", ExitStatus::kCannotWrite);
   std::error_code error;
   std::filesystem::rename(m_temporary, m_destination, error);
-  if (error) throw PackError(m_destination.string() + ": cannot be replaced (" + error.message() + ")");
+  if (error) {
+    throw PackError(m_destination.string() + ": cannot be replaced (" + error.message() + ")", ExitStatus::kCannotWrite);
+  }
   m_committed = true;
 }
 
@@ -81,20 +95,23 @@ void WriteWholeFile(const std::filesystem::path& output, std::string_view bytes,
 }
 
 ScratchFile::ScratchFile(const std::filesystem::path& beside, const std::string& purpose) {
-  const auto refused = [&] {
-    return PackError(beside.string() + ": cannot be written (no temporary file for " + purpose + " could be made beside it)");
+  const auto refused = [&](const std::error_code& why) {
+    return PackError(beside.string() + ": cannot be written (no temporary file for " + purpose +
+                         " could be made beside it)" + WhyNotWritten(beside, why),
+                     ExitStatus::kCannotWrite);
   };
   std::random_device random;
   try {
     m_temporary = CreateTemporaryBeside(
         beside, [&random] { return ".scratch" + std::to_string(random() % 1000000); }, {}, m_held, m_path);
   } catch (const PackError&) {
-    throw refused();
+    throw refused(m_held.failure());
   }
   m_stream.open(m_path, std::ios::binary | std::ios::out | std::ios::trunc);
   if (!m_stream) {
+    const std::error_code why(errno, std::generic_category());
     Remove();
-    throw refused();
+    throw refused(why);
   }
 }
 
@@ -109,13 +126,13 @@ void ScratchFile::Remove() {
 
 void ScratchFile::Write(const void* bytes, std::size_t size) {
   if (!m_stream.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size))) {
-    throw PackError(m_temporary.string() + ": write error (disk full?)");
+    throw PackError(m_temporary.string() + ": write error (disk full?)", ExitStatus::kCannotWrite);
   }
   m_size += size;
 }
 
 void ScratchFile::Flush() {
-  if (!m_stream.flush()) throw PackError(m_temporary.string() + ": write error (disk full?)");
+  if (!m_stream.flush()) throw PackError(m_temporary.string() + ": write error (disk full?)", ExitStatus::kCannotWrite);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "tools/pack/base/small_file.h"
 
+#include <cerrno>
 #include <fstream>
 #include <system_error>
 
@@ -13,10 +14,13 @@ std::vector<std::uint8_t> ReadSmallFile(const std::filesystem::path& path, std::
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    throw PackError(path.string() + ": not a regular file");
+    throw PackError(path.string() + ": not a regular file", ExitStatus::kCannotRead);
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw PackError(path.string() + ": cannot be read");
+  if (!in) {
+    throw PackError(path.string() + ": cannot be read" + WhyNotRead(std::error_code(errno, std::generic_category())),
+                    ExitStatus::kCannotRead);
+  }
   // Read as it comes, never past the limit: the file may grow while it is
   // read.
   std::vector<std::uint8_t> bytes;
@@ -27,7 +31,7 @@ std::vector<std::uint8_t> ReadSmallFile(const std::filesystem::path& path, std::
     if (bytes.size() + read > limit) throw PackError(path.string() + ": larger than " + std::to_string(limit) + " bytes");
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(read));
   }
-  if (in.bad()) throw PackError(path.string() + ": cannot be read");
+  if (in.bad()) throw PackError(path.string() + ": cannot be read", ExitStatus::kCannotRead);
   return bytes;
 }
 
@@ -36,7 +40,7 @@ std::vector<std::uint8_t> ReadSmallFile(const std::filesystem::path& path, std::
   try {
     return ReadSmallFile(path, limit);
   } catch (const PackError& error) {
-    throw PackError(givenAs + ": " + error.what());
+    throw PackError(givenAs + ": " + error.what(), error.status());
   }
 }
 

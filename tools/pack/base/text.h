@@ -2,6 +2,7 @@
 // table and the manifest) and back.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ std::string TerminalSafe(std::string_view text);
 // separators, bidirectional controls) written as a \u escape: the same
 // document, safe to show.
 std::string TerminalSafeJson(std::string_view json);
+
+// "1 file", "2 files", "0 files": |count| and |noun|, with |plural| (by
+// default the noun and an s) for any count but one.
+std::string CountOf(std::uint64_t count, std::string_view noun, std::string_view plural = {});
 
 // A path given in UTF-8 (a command line, a project file), on any system.
 std::filesystem::path PathFromUtf8(const std::string& text);

@@ -87,14 +87,14 @@ std::array<std::uint8_t, 32> Sha256::Finish() {
 
 std::string Sha256OfFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw PackError(file.string() + ": cannot be read");
+  if (!in) throw PackError(file.string() + ": cannot be read", ExitStatus::kCannotRead);
   Sha256 hash;
   std::vector<std::uint8_t> chunk(1 << 20);
   while (in) {
     in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
     hash.Update(std::span(chunk.data(), static_cast<std::size_t>(in.gcount())));
   }
-  if (in.bad()) throw PackError(file.string() + ": cannot be read");
+  if (in.bad()) throw PackError(file.string() + ": cannot be read", ExitStatus::kCannotRead);
   static const char hex[] = "0123456789ABCDEF";
   std::string text;
   for (std::uint8_t byte : hash.Finish()) {

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -119,11 +120,11 @@ std::vector<std::string> ProgramWarnings(const StubToBuild& stub, const std::opt
 // The payload compressed into blocks, which go in as resources of their
 // own with their index.
 CompressedPayload AddCompressedBlocks(StubToBuild& stub, const PayloadPlan& plan, const BuildOptions& options,
-                                      std::ostream* report, std::ostream* progress) {
+                                      Console& console) {
   toolkit::ProgressCounter coded(PayloadBytes(plan));
   std::optional<CompressedPayload> compressed;
   {
-    const ProgressDisplay display(progress, "compressing", coded);
+    const ProgressDisplay display(&console, "compressing", coded);
     compressed = CompressPayload(plan, options.blockSizeMB, options.output, &coded);
   }
   auto add = [&stub](std::uint32_t id, ResourceData data) {
@@ -134,9 +135,7 @@ CompressedPayload AddCompressedBlocks(StubToBuild& stub, const PayloadPlan& plan
   for (std::size_t block = 0; block < compressed->blocks.size(); ++block) {
     add(compressed->index.blocks[block].resourceId, compressed->blocks[block]);
   }
-  if (report) {
-    for (const std::string& line : DescribeCompression(*compressed)) *report << line << "\n";
-  }
+  for (const std::string& line : DescribeCompression(*compressed)) console.Note(line);
   return std::move(*compressed);
 }
 
@@ -212,9 +211,29 @@ RewriteOptions RewriteFor(const BuildOptions& options) {
   return rewrite;
 }
 
+// Each resource the installer gets, with its size: what --verbose shows.
+void DescribeResources(const TypeMap& resources, Console& console) {
+  if (!console.verbose()) return;
+  for (const auto& [type, names] : resources) {
+    for (const auto& [name, languages] : names) {
+      for (const auto& [language, data] : languages) {
+        char langid[8];
+        std::snprintf(langid, sizeof langid, "%04X", language);
+        console.Detail("resource " + TerminalSafe(type.ToString()) + "/" + TerminalSafe(name.ToString()) + " (" +
+                       langid + "): " + CountOf(data.size, "byte"));
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void Build(const BuildOptions& options, std::ostream* report, std::ostream* warnings, std::ostream* progress) {
+  Console console(report, warnings, progress);
+  Build(options, console);
+}
+
+void Build(const BuildOptions& options, Console& console) {
   StubToBuild stub(options.stub);
   if (options.arch && (*options.arch == "x64") != stub.image.is64()) {
     throw PackError(options.archGivenAs + " asks for an " + *options.arch + " installer, but the stub " +
@@ -230,36 +249,37 @@ void Build(const BuildOptions& options, std::ostream* report, std::ostream* warn
   const std::optional<Redistributable> redistributable = AddDotNetRedistributable(stub, options, rows);
   std::optional<CompressedPayload> compressed;
   if (plan && options.compress == Compression::kLzma) {
-    compressed = AddCompressedBlocks(stub, *plan, options, report, progress);
+    compressed = AddCompressedBlocks(stub, *plan, options, console);
   }
   AddRawResources(stub, options, AddPayloadFiles(stub, plan, compressed, options));
   const BrandingReport branding = ApplyBranding(stub.resources, options.branding, stub.language);
+  // Told before the file is written: with --warnings-as-errors, a warning
+  // leaves nothing behind. Paths in them may hold anything: escaped for the
+  // terminal.
+  console.Note(".NET Framework: " + DescribeDotNetRequirement(rows));
+  if (redistributable) console.Note(".NET Framework redistributable: " + TerminalSafe(DescribeRedistributable(*redistributable)));
+  for (const std::string& note : branding.notes) console.Note(TerminalSafe(note));
+  for (const std::string& warning : branding.warnings) console.Warning(TerminalSafe(warning));
+  for (const std::string& warning : languageWarnings) console.Warning(TerminalSafe(warning));
+  for (const std::string& warning : programWarnings) console.Warning(TerminalSafe(warning));
+  console.StopOnWarnings("nothing written");
+  DescribeResources(stub.resources, console);
 
   RewriteOptions rewrite = RewriteFor(options);
   toolkit::ProgressCounter written;
   rewrite.progress = &written;
   {
-    const ProgressDisplay display(progress, "writing", written);
+    const ProgressDisplay display(&console, "writing", written);
     WriteWithResources(stub.image, stub.resources, options.output, rewrite);
   }
-  // Paths in them may hold anything: escaped for the terminal.
-  if (report) {
-    *report << ".NET Framework: " << DescribeDotNetRequirement(rows) << "\n";
-    if (redistributable) *report << ".NET Framework redistributable: " << DescribeRedistributable(*redistributable) << "\n";
-    for (const std::string& note : branding.notes) *report << TerminalSafe(note) << "\n";
-  }
-  if (warnings) {
-    for (const std::string& warning : branding.warnings) *warnings << "warning: " << TerminalSafe(warning) << "\n";
-    for (const std::string& warning : languageWarnings) *warnings << "warning: " << TerminalSafe(warning) << "\n";
-    for (const std::string& warning : programWarnings) *warnings << "warning: " << TerminalSafe(warning) << "\n";
-  }
+  console.Detail("wrote " + TerminalSafe(options.output.string()) + ": " + CountOf(written.Total(), "byte"));
 }
 
 CommandRunner SetUpBuildCommand(CLI::App& command) {
   auto flags = std::make_shared<BuildFlags>();
   AddBuildOptions(command, *flags);
   return [&command, flags](const CommandContext& context) {
-    Build(MakeBuildOptions(command, *flags, context.toolFolder), &context.out, &context.err, context.progress);
+    Build(MakeBuildOptions(command, *flags, context.toolFolder, &context.console), context.console);
     return 0;
   };
 }

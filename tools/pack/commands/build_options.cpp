@@ -56,6 +56,17 @@ std::string SettingEntry(const StringSetting& setting, const std::string& flag, 
   return std::get<std::string>(std::move(entry));
 }
 
+// What |check| refuses is a bad value on the command line: a usage error,
+// with the same message.
+template <typename Check>
+auto OnCommandLine(Check check) {
+  try {
+    return check();
+  } catch (const PackError& error) {
+    throw UsageError(error.what());
+  }
+}
+
 // An option that may be given any number of times, one value each time.
 CLI::Option* Repeated(CLI::App& command, const std::string& name, std::vector<std::string>& values,
                       const std::string& help) {
@@ -65,16 +76,20 @@ CLI::Option* Repeated(CLI::App& command, const std::string& name, std::vector<st
 }  // namespace
 
 void AddBuildOptions(CLI::App& build, BuildFlags& flags) {
-  build.add_option("--config", flags.config, "project file (JSON) with the build's settings; options override it");
+  build.add_option("--config", flags.config, "project file (JSON) with the build's settings; options override it")
+      ->type_name("FILE");
   build.add_option("--stub", flags.stub, "the bootstrapper as built (VarnoxInstaller.exe); default: the installed one")
       ->type_name("FILE");
   build.add_option("--arch", flags.arch, "which installed stub to use without --stub: x86 (i686, default) or x64")
+      ->type_name("ARCH")
       ->check(CLI::IsMember({"x86", "x64"}));
-  build.add_option("-o,--output", flags.output, "the installer to write");
-  build.add_option("--payload", flags.payload, "the payload folder");
-  build.add_option("--program", flags.program, "the program the installer runs, relative to the payload folder");
-  build.add_option("--info", flags.info, "information block to append (a file)");
+  build.add_option("-o,--output", flags.output, "the installer to write")->type_name("FILE");
+  build.add_option("--payload", flags.payload, "the payload folder")->type_name("FOLDER");
+  build.add_option("--program", flags.program, "the program the installer runs, relative to the payload folder")
+      ->type_name("PATH");
+  build.add_option("--info", flags.info, "information block to append (a file)")->type_name("FILE");
   build.add_option("--compress", flags.compress, "none (default: files stored as they are) or lzma (solid LZMA blocks)")
+      ->type_name("METHOD")
       ->check(CLI::IsMember(CompressionNameList()));
   build.add_option("--block-size", flags.blockSize,
                    "with --compress lzma: MB of files a block holds (default " + std::to_string(kDefaultBlockSizeMB) + ")")
@@ -101,12 +116,14 @@ void AddBuildOptions(CLI::App& build, BuildFlags& flags) {
     } else if (setting.form == SettingForm::kYesNo) {
       option->check(CLI::IsMember({"yes", "no"}));
     }
-    option->group(settings);
+    option->type_name(ValueNameOf(setting))->group(settings);
   }
-  Repeated(build, "--set", flags.sets, "ID=TEXT: any string-table entry (message texts too)")->group(settings);
+  Repeated(build, "--set", flags.sets, "any string-table entry (message texts too)")
+      ->type_name("ID=TEXT")
+      ->group(settings);
   auto* pictures = "pictures (the windows are laid out for these sizes; anything else is refused)";
   for (const PictureSetting& picture : PictureSettings()) {
-    build.add_option(picture.flag, flags.pictures[picture.flag], picture.help)->group(pictures);
+    build.add_option(picture.flag, flags.pictures[picture.flag], picture.help)->type_name("FILE")->group(pictures);
   }
   auto* languages = "languages (the installer shows the one of the user's Windows display language)";
   Repeated(build, "--language", flags.languages,
@@ -123,10 +140,14 @@ void AddBuildOptions(CLI::App& build, BuildFlags& flags) {
   auto* raw = "raw input (for testing an installer against unusual builds)";
   build.add_flag("--strip-signature", flags.stripSignature, "pack a signed stub (its signature goes; sign the output)")
       ->group(raw);
-  Repeated(build, "--raw-resource", flags.rawResources, "ID=FILE: a TOOLKIT resource without a manifest record")
+  Repeated(build, "--raw-resource", flags.rawResources, "a TOOLKIT resource without a manifest record")
+      ->type_name("ID=FILE")
       ->group(raw);
-  build.add_option("--raw-manifest", flags.rawManifest, "this text as the manifest, verbatim")->group(raw);
-  Repeated(build, "--named-resource", flags.namedResources, "NAME=FILE: a TOOLKIT resource under a string name")
+  build.add_option("--raw-manifest", flags.rawManifest, "this file's text as the manifest, verbatim")
+      ->type_name("FILE")
+      ->group(raw);
+  Repeated(build, "--named-resource", flags.namedResources, "a TOOLKIT resource under a string name")
+      ->type_name("NAME=FILE")
       ->group(raw);
 }
 
@@ -184,9 +205,11 @@ void ApplyLanguages(const BuildFlags& flags, const GivenTest& given, const std::
     LanguageSource source;
     source.tag = value.substr(0, equals);
     source.givenAs = "--language " + TerminalSafe(value);
-    const LanguageTag tag = RequireLanguageTag(source.tag, "--language");
+    // A tag Windows does not know and one no translation is shipped for
+    // are both a bad value of the option.
+    const LanguageTag tag = OnCommandLine([&] { return RequireLanguageTag(source.tag, "--language"); });
     if (equals == std::string::npos) {
-      source.file = RequireShippedLanguage(toolFolder, tag.tag);
+      source.file = OnCommandLine([&] { return RequireShippedLanguage(toolFolder, tag.tag, source.givenAs); });
     } else if (equals + 1 == value.size()) {
       throw UsageError("--language " + TerminalSafe(value) + ": give TAG=FILE, or TAG alone for the shipped one");
     } else {
@@ -200,9 +223,10 @@ void ApplyLanguages(const BuildFlags& flags, const GivenTest& given, const std::
   }
   for (LanguageSource& source : languages) options.languages.sources.push_back(std::move(source));
   for (LanguageSource& source : options.languages.sources) {
-    if (source.shipped) source.file = RequireShippedLanguage(toolFolder, *source.shipped);
+    if (source.shipped) source.file = RequireShippedLanguage(toolFolder, *source.shipped, source.givenAs);
   }
   if (given("--default-language")) {
+    OnCommandLine([&] { return RequireLanguageTag(flags.defaultLanguage, "--default-language"); });
     options.languages.defaultTag = flags.defaultLanguage;
     options.languages.defaultTagGivenAs = "--default-language";
   }
@@ -234,9 +258,32 @@ void RequireEssentials(const CLI::App& build, const std::filesystem::path& toolF
   }
 }
 
+// What --verbose tells of the settings: where each came from.
+void DescribeSettings(const BuildOptions& options, const std::map<std::uint32_t, std::string>& fromFile,
+                      const GivenTest& given, const BuildFlags& flags, Console& console) {
+  if (!console.verbose()) return;
+  const std::string file = given("--config") ? "the project file " + TerminalSafe(flags.config) : "";
+  if (!file.empty()) console.Detail("project file: " + TerminalSafe(flags.config));
+  console.Detail("stub: " + TerminalSafe(options.stub.string()) +
+                 (given("--stub") ? " (--stub)" : " (the installed " + options.arch.value_or("x86") + " stub)"));
+  if (options.payload) console.Detail("payload folder: " + TerminalSafe(options.payload->string()));
+  for (const auto& [id, text] : options.strings) {
+    const auto read = fromFile.find(id);
+    const bool fileValue = read != fromFile.end() && read->second == text;
+    console.Detail("string-table entry " + std::to_string(id) + ": \"" + TerminalSafe(text) + "\" (from " +
+                   (fileValue ? file : std::string("the command line")) + ")");
+  }
+  for (const LanguageSource& language : options.languages.sources) {
+    console.Detail("language " + TerminalSafe(language.tag) + ": " +
+                   (language.file ? TerminalSafe(language.file->string()) : std::string("the project file's own texts")) +
+                   " (" + TerminalSafe(language.givenAs) + ")");
+  }
+}
+
 }  // namespace
 
-BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, const std::filesystem::path& toolFolder) {
+BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, const std::filesystem::path& toolFolder,
+                              Console* console) {
   BuildOptions options;
   const GivenTest given = [&build](const char* name) { return build.count(name) > 0; };
   // The project file first: a flag overrides it, and its messages name the flag.
@@ -245,6 +292,7 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, co
     options.arch = flags.arch;
     options.archGivenAs = "--arch";
   }
+  const std::map<std::uint32_t, std::string> fromFile = options.strings;
   if (given("--stub")) options.stub = PathFromUtf8(flags.stub);
   if (given("--output")) options.output = PathFromUtf8(flags.output);
   if (given("--payload")) options.payload = PathFromUtf8(flags.payload);
@@ -277,6 +325,7 @@ BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, co
   ApplyRawInput(flags, given, options);
   ApplyLanguages(flags, given, toolFolder, options);
   RequireEssentials(build, toolFolder, options);
+  if (console) DescribeSettings(options, fromFile, given, flags, *console);
   return options;
 }
 

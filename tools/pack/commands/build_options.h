@@ -35,8 +35,10 @@ struct BuildFlags {
 void AddBuildOptions(CLI::App& build, BuildFlags& flags);
 
 // The build's settings: the project file's, with the options given on the
-// command line over them. Throws UsageError for a bad option or a missing
-// one, PackError for a project file that cannot be used.
-BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, const std::filesystem::path& toolFolder);
+// command line over them; where each came from goes to |console| as details
+// when there is one. Throws UsageError for a bad option or a missing one,
+// PackError for a project file that cannot be used.
+BuildOptions MakeBuildOptions(const CLI::App& build, const BuildFlags& flags, const std::filesystem::path& toolFolder,
+                              Console* console = nullptr);
 
 }  // namespace varnox::pack

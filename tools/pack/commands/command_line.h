@@ -1,8 +1,10 @@
-// varnox-pack's command line: the subcommands, their options and help, and
-// the exit status (0 done, 1 failed, 2 a bad command line, with the usage).
+// varnox-pack's command line: the subcommands, their options and help, the
+// options every command takes (--quiet, --verbose, --warnings-as-errors),
+// and the exit status of each kind of failure (base/exit_statuses.def).
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,5 +17,10 @@ namespace varnox::pack {
 // draw their progress: |err| when it is a terminal, null when it is not.
 int RunPacker(std::vector<std::string> args, std::ostream& out, std::ostream& err,
               const std::filesystem::path& toolFolder = {}, std::ostream* progress = nullptr);
+
+// Every option the command line takes, by command ("" for the options of
+// every command), each by all its names ("-o", "--output"): what the
+// shell completion and the man page are held to.
+std::map<std::string, std::vector<std::string>> CommandLineOptions();
 
 }  // namespace varnox::pack

@@ -9,6 +9,8 @@
 #include <ostream>
 #include <span>
 
+#include "tools/pack/progress/console.h"
+
 namespace CLI {
 class App;
 }
@@ -17,18 +19,20 @@ namespace varnox::pack {
 
 // What a command runs with besides its own options.
 struct CommandContext {
+  // Standard output, for what the command was asked for (a report, a
+  // file's text): the same as the console's results.
   std::ostream& out;
-  std::ostream& err;  // warnings: the work goes on
+  // Where everything it prints goes: its results, notes, details and
+  // warnings, and the progress of long work, drawn in place only on a
+  // terminal.
+  Console& console;
   // The folder of the running tool, where the installed stubs are found
   // from (empty: unknown).
   const std::filesystem::path& toolFolder;
-  // Where long work draws its progress in place: standard error when it is
-  // a terminal; null when it is not, and the output stays plain.
-  std::ostream* progress;
 };
 
-// A parsed command's work; returns the exit status (0 done, 1 a negative
-// answer). Throws UsageError for a bad combination of options and
+// A parsed command's work; returns its exit status (kDone, or the code of
+// a negative answer). Throws UsageError for a bad combination of options and
 // PackError for a bad input.
 using CommandRunner = std::function<int(const CommandContext&)>;
 

@@ -130,7 +130,7 @@ void ExtractCompressed(const PackedInstaller& installer, const payload::BlockInd
 }  // namespace
 
 void Extract(const std::filesystem::path& executable, const std::filesystem::path& folder, bool payloadOnly,
-             std::ostream* progress) {
+             Console* console) {
   const PackedInstaller installer(executable);
   // Every text of the installer, and its own name, is shown as a terminal
   // shows it without acting on it.
@@ -168,7 +168,7 @@ void Extract(const std::filesystem::path& executable, const std::filesystem::pat
       continue;
     }
     if (resource->size != static_cast<std::uint64_t>(record.size)) {
-      throw PackError(file + " has " + std::to_string(resource->size) + " bytes, the manifest says " +
+      throw PackError(file + " has " + CountOf(resource->size, "byte") + ", the manifest says " +
                       std::to_string(record.size) + " (the installer would report a corrupt file)");
     }
   }
@@ -182,7 +182,7 @@ void Extract(const std::filesystem::path& executable, const std::filesystem::pat
   }
   toolkit::ProgressCounter written;
   written.Begin(payloadBytes);
-  const ProgressDisplay display(progress, "extracting", written);
+  const ProgressDisplay display(console, "extracting", written);
   // In the installer's order: the information block first, so that a payload
   // file of the same name wins; then the payload, highest id first.
   if (installer.infoBlock() && !payloadOnly) WriteFile(folder / "info.xml", *installer.infoBlock(), reserved);
@@ -232,8 +232,8 @@ CommandRunner SetUpExtractCommand(CLI::App& command) {
     bool payloadOnly = false;
   };
   auto flags = std::make_shared<Flags>();
-  command.add_option("installer", flags->installer, "the installer")->required();
-  command.add_option("-o,--output", flags->folder, "the folder to write")->required();
+  command.add_option("installer", flags->installer, "the installer")->type_name("FILE")->required();
+  command.add_option("-o,--output", flags->folder, "the folder to write")->type_name("FOLDER")->required();
   command.add_flag("--payload-only", flags->payloadOnly,
                    "without the information block's info.xml: a payload folder to build the installer from again");
   command.add_option("--dotnet-redist", flags->redistributable,
@@ -245,7 +245,7 @@ CommandRunner SetUpExtractCommand(CLI::App& command) {
                      "(\"pictures\" beside the project file)")
       ->type_name("FOLDER");
   return [flags, &command](const CommandContext& context) {
-    Extract(PathFromUtf8(flags->installer), PathFromUtf8(flags->folder), flags->payloadOnly, context.progress);
+    Extract(PathFromUtf8(flags->installer), PathFromUtf8(flags->folder), flags->payloadOnly, &context.console);
     if (command.count("--dotnet-redist")) {
       ExtractRedistributable(PathFromUtf8(flags->installer), PathFromUtf8(flags->redistributable));
     }

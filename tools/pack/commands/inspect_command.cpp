@@ -32,11 +32,12 @@ CommandRunner SetUpInspectCommand(CLI::App& command) {
     bool json = false;
   };
   auto flags = std::make_shared<Flags>();
-  command.add_option("installer", flags->installer, "the installer")->required();
+  command.add_option("installer", flags->installer, "the installer")->type_name("FILE")->required();
   command.add_flag("--json", flags->json, "as a project file (build --config reads it) with what was found besides");
   command.add_option("--stub", flags->stub,
                      "the stub it was built from: each picture is held to the stub's bytes, not taken at the "
-                     "installer's word");
+                     "installer's word")
+      ->type_name("FILE");
   return [flags](const CommandContext& context) {
     Inspect(PathFromUtf8(flags->installer), flags->json, context.out,
             flags->stub.empty() ? std::nullopt : std::optional(PathFromUtf8(flags->stub)));

@@ -34,7 +34,8 @@ std::filesystem::path InstalledLanguages(const std::filesystem::path& toolFolder
                                                                                                           : installed;
 }
 
-std::filesystem::path RequireShippedLanguage(const std::filesystem::path& toolFolder, const std::string& tag) {
+std::filesystem::path RequireShippedLanguage(const std::filesystem::path& toolFolder, const std::string& tag,
+                                             const std::string& givenAs) {
   const std::filesystem::path folder = toolFolder.empty() ? toolFolder : InstalledLanguages(toolFolder);
   std::error_code error;
   if (!folder.empty()) {
@@ -52,11 +53,12 @@ std::filesystem::path RequireShippedLanguage(const std::filesystem::path& toolFo
   std::sort(shipped.begin(), shipped.end());
   std::string list;
   for (const std::string& name : shipped) list += (list.empty() ? "" : ", ") + name;
-  throw UsageError("--language " + tag + ": no translation of " + tag + " is shipped" +
-                   (folder.empty() ? std::string() : " (in " + folder.string() + ")") +
-                   (list.empty() ? std::string("; install varnox-pack with cmake --install, or")
-                                 : "; the shipped ones are " + list + "; or") +
-                   " give the file: --language " + tag + "=FILE");
+  const bool onCommandLine = givenAs.starts_with("--");
+  throw PackError(givenAs + ": no translation of " + tag + " is shipped" +
+                  (folder.empty() ? std::string() : " (in " + folder.string() + ")") +
+                  (list.empty() ? std::string("; install varnox-pack with cmake --install, or")
+                                : "; the shipped ones are " + list + "; or") +
+                  (onCommandLine ? " give the file: --language " + tag + "=FILE" : std::string(" give a file")));
 }
 
 }  // namespace varnox::pack

@@ -27,6 +27,7 @@ std::filesystem::path InstalledLanguages(const std::filesystem::path& toolFolder
 // The shipped translation for |tag| (canonical, "de-AT"): its own file, or
 // else the one of its language ("de.json"). Throws UsageError when there is
 // none, naming the shipped ones.
-std::filesystem::path RequireShippedLanguage(const std::filesystem::path& toolFolder, const std::string& tag);
+std::filesystem::path RequireShippedLanguage(const std::filesystem::path& toolFolder, const std::string& tag,
+                                             const std::string& givenAs);
 
 }  // namespace varnox::pack

@@ -23,27 +23,35 @@ CommandRunner SetUpManifestCommand(CLI::App& command) {
     WingetLocale locale;
   };
   auto flags = std::make_shared<Flags>();
-  command.add_option("installer", flags->installer, "the installer (signed and tagged as it is shipped)")->required();
+  command.add_option("installer", flags->installer, "the installer (signed and tagged as it is shipped)")
+      ->type_name("FILE")
+      ->required();
   auto* winget = command.add_flag("--winget", flags->winget, "a Windows Package Manager installer manifest (YAML)");
   auto* intune = command.add_flag("--intune", flags->intune, "the return codes of an Intune Win32 app (JSON)");
   winget->excludes(intune);
   command.add_option("--id", flags->identity.packageIdentifier, "winget: the package identifier, Publisher.Product")
+      ->type_name("ID")
       ->needs(winget);
   command.add_option("--package-version", flags->identity.packageVersion, "winget: the package's version")
+      ->type_name("VERSION")
       ->needs(winget);
   command.add_option("--url", flags->identity.installerUrl, "winget: where the installer is downloaded from")
+      ->type_name("URL")
       ->needs(winget);
   auto* publisher = command.add_option("--publisher", flags->locale.publisher,
                                        "winget: the publisher; with --license and --short-description, the version, "
                                        "default-locale and installer manifests are written into the folder -o names")
-                       ->needs(winget);
+                       ->needs(winget)
+                       ->type_name("NAME");
   command.add_option("--license", flags->locale.license, "winget: the package's licence")->needs(winget);
   command.add_option("--short-description", flags->locale.shortDescription, "winget: what the package is, in a sentence")
       ->needs(winget);
   command.add_option("--locale", flags->locale.packageLocale, "winget: the default locale's tag (default en-US)")
-      ->needs(publisher);
+      ->needs(publisher)
+      ->type_name("TAG");
   command.add_option("-o,--output", flags->output,
-                     "the file to write (default: standard output); with --publisher, the folder");
+                     "the file to write (default: standard output); with --publisher, the folder")
+      ->type_name("PATH");
 
   return [flags](const CommandContext& context) {
     const WingetIdentity& identity = flags->identity;

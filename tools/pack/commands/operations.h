@@ -11,14 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "tools/pack/progress/console.h"
 #include "tools/pack/settings/build_settings.h"
 
 namespace varnox::pack {
 
-// Writes the installer; what it did worth telling (the blocks it made, the
-// icon's sizes) goes to |report| when there is one, what the author should
-// know of it (a picture the installer will have to enlarge) to |warnings|,
-// and the progress of compressing and writing to |progress| (a terminal).
+// Writes the installer. What it did worth telling (the blocks it made, the
+// icon's sizes) goes to |console| as notes, what it read and wrote as
+// details, what the author should know of it (a picture the installer will
+// have to enlarge) as warnings, before anything is written: with warnings as
+// errors, a warning throws PackError and nothing is written. The progress of
+// compressing and writing goes to the console's progress line.
+void Build(const BuildOptions& options, Console& console);
+// The same with the notes to |report|, the warnings to |warnings| and the
+// progress to |progress| (a terminal), each when given.
 void Build(const BuildOptions& options, std::ostream* report = nullptr, std::ostream* warnings = nullptr,
            std::ostream* progress = nullptr);
 
@@ -29,10 +35,10 @@ void Inspect(const std::filesystem::path& executable, bool json, std::ostream& o
 
 // Writes the payload as the bootstrapper would lay it out in its workspace;
 // with |payloadOnly|, without the information block's info.xml (a folder to
-// build the installer from again). Its progress goes to |progress| (a
-// terminal) when there is one.
+// build the installer from again). Its progress goes to |console|'s
+// progress line when there is one.
 void Extract(const std::filesystem::path& executable, const std::filesystem::path& folder, bool payloadOnly = false,
-             std::ostream* progress = nullptr);
+             Console* console = nullptr);
 
 // Writes the pictures a build replaced into |folder| (made when missing),
 // under the names inspect --json gives them: each picture as a 24-bit .bmp,

@@ -46,11 +46,12 @@ void PartialFile::Keep() {
   if (!m_opened) Open();
   Close();
   if (m_failed) {
-    throw PackError(Shown() + (m_partial.empty() ? ": cannot be written" : ": cannot be written (disk full?)"));
+    throw PackError(Shown() + ": cannot be written" + (m_partial.empty() ? m_why : " (disk full?)"),
+                    ExitStatus::kCannotWrite);
   }
   std::error_code error;
   std::filesystem::rename(m_partial, m_path, error);
-  if (error) throw PackError(Shown() + ": cannot be written (" + error.message() + ")");
+  if (error) throw PackError(Shown() + ": cannot be written (" + error.message() + ")", ExitStatus::kCannotWrite);
   m_kept = true;
 }
 
@@ -58,6 +59,7 @@ void PartialFile::Open() {
   m_opened = true;
   std::error_code error;
   std::filesystem::create_directories(m_path.parent_path(), error);
+  const std::error_code folderError = error;
   // ".partial", then ".partial1", ".partial2" and on.
   int tried = 0;
   auto nextSuffix = [&tried] { return ".partial" + (tried++ == 0 ? std::string() : std::to_string(tried - 1)); };
@@ -70,6 +72,7 @@ void PartialFile::Open() {
     // Told when the file is kept: the block decoder writes through here
     // and knows nothing of this tool's errors.
     m_failed = true;
+    m_why = TerminalSafe(WhyNotWritten(m_path, folderError ? folderError : m_held.failure()));
     return;
   }
   m_out.open(openAs, std::ios::binary | std::ios::trunc);

@@ -57,6 +57,7 @@ class PartialFile {
   std::filesystem::path m_path;
   const ReservedNames& m_reserved;
   std::filesystem::path m_partial;
+  std::string m_why;  // why it could not be made, for Keep to tell
   ExclusiveFile m_held;
   std::ofstream m_out;
   bool m_opened = false;

@@ -86,9 +86,9 @@ CommandRunner SetUpTagCommand(CLI::App& command) {
     std::string installer, info, output;
   };
   auto flags = std::make_shared<Flags>();
-  command.add_option("installer", flags->installer, "the signed installer")->required();
-  command.add_option("--info", flags->info, "the information block (a file)")->required();
-  command.add_option("-o,--output", flags->output, "the tagged installer to write")->required();
+  command.add_option("installer", flags->installer, "the signed installer")->type_name("FILE")->required();
+  command.add_option("--info", flags->info, "the information block (a file)")->type_name("FILE")->required();
+  command.add_option("-o,--output", flags->output, "the tagged installer to write")->type_name("FILE")->required();
   return [flags](const CommandContext&) {
     Tag(PathFromUtf8(flags->installer), PathFromUtf8(flags->info), PathFromUtf8(flags->output));
     return 0;

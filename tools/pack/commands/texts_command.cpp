@@ -20,7 +20,7 @@ CommandRunner SetUpTextsCommand(CLI::App& command) {
   command.add_flag("--template", flags->templateFile,
                    "write the installer's English texts as a translator's file (JSON): every key, its English, a "
                    "note on where it shows, and \"text\" to translate");
-  command.add_option("-o,--output", flags->output, "the file to write (default: standard output)");
+  command.add_option("-o,--output", flags->output, "the file to write (default: standard output)")->type_name("FILE");
 
   return [flags](const CommandContext& context) {
     if (!flags->templateFile) throw UsageError("texts needs --template");

@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "tools/pack/base/exit_status.h"
 #include "tools/pack/base/text.h"
 #include "tools/pack/commands/command_table.h"
 #include "tools/pack/commands/installed_stub.h"
@@ -67,14 +68,17 @@ CommandRunner SetUpVerifyStubCommand(CLI::App& command) {
     std::string installer, stub;
   };
   auto flags = std::make_shared<Flags>();
-  command.add_option("installer", flags->installer, "the installer (signed and tagged, or not)")->required();
-  command.add_option("--stub", flags->stub, "the stub (default: the installed one of the installer's architecture)");
+  command.add_option("installer", flags->installer, "the installer (signed and tagged, or not)")
+      ->type_name("FILE")
+      ->required();
+  command.add_option("--stub", flags->stub, "the stub (default: the installed one of the installer's architecture)")
+      ->type_name("FILE");
   return [flags](const CommandContext& context) {
     const StubVerdict verdict =
         VerifyStub(PathFromUtf8(flags->installer),
                    flags->stub.empty() ? std::nullopt : std::optional(PathFromUtf8(flags->stub)), context.toolFolder);
     PrintVerdict(verdict, context.out);
-    return verdict.difference ? 1 : 0;
+    return Code(verdict.difference ? ExitStatus::kNotFromStub : ExitStatus::kDone);
   };
 }
 

@@ -60,10 +60,10 @@ void PrintManifest(const InspectReport& report, std::ostream& out) {
     out << "\nPayload manifest: none (resource TOOLKIT 101 is missing)\n";
     return;
   }
-  out << "\nPayload manifest: " << report.manifestSize << " bytes, " << report.records.size() << " records"
+  out << "\nPayload manifest: " << CountOf(report.manifestSize, "byte") << ", " << CountOf(report.records.size(), "record")
       << (report.manifestValid ? "" : " (INVALID: it ends after a file name)") << "\n";
   for (const InspectedRecord& inspected : report.records) {
-    out << "  " << inspected.record->id << "\t" << inspected.record->size << " bytes\t";
+    out << "  " << inspected.record->id << "\t" << (inspected.record->size == 1 ? std::string("1 byte") : std::to_string(inspected.record->size) + " bytes") << "\t";
     if (const auto problem = inspected.NameProblem()) {
       out << "NAME REFUSED by the installer: " << TerminalSafe(WideToUtf8(*problem));
     } else if (inspected.usedAsFolder) {
@@ -73,7 +73,7 @@ void PrintManifest(const InspectReport& report, std::ostream& out) {
     } else if (inspected.matches) {
       out << "ok";
     } else {
-      out << "SIZE DIFFERS: the resource has " << inspected.resource->size << " bytes";
+      out << "SIZE DIFFERS: the resource has " << CountOf(inspected.resource->size, "byte");
     }
     out << "\t" << Name(inspected) << "\n";
   }
@@ -91,8 +91,9 @@ void PrintCompression(const InspectReport& report, std::ostream& out) {
   out << "\nCompression: LZMA, blocks of about " << report.blockIndex->blockSizeMB << " MB\n";
   for (std::size_t block = 0; block < report.blockIndex->blocks.size(); ++block) {
     const payload::BlockRecord& record = report.blockIndex->blocks[block];
-    out << "  block " << block + 1 << "\t" << record.storedBytes << " bytes stored\t" << record.decodedBytes
-        << " bytes decoded\tdictionary " << record.dictionaryBytes << " bytes\n";
+    out << "  block " << block + 1 << "\t" << CountOf(record.storedBytes, "byte") << " stored\t"
+        << CountOf(record.decodedBytes, "byte") << " decoded\tdictionary " << CountOf(record.dictionaryBytes, "byte")
+        << "\n";
   }
   out << "  id\tmethod\tstored\treal\tblock\tname\n";
   auto orDash = [](bool known, std::uint64_t value) { return known ? std::to_string(value) : std::string("-"); };
@@ -123,7 +124,7 @@ void PrintInspectText(const InspectReport& report, std::ostream& out) {
       << (report.redistributable ? DescribeRedistributable(*report.redistributable) : std::string("none")) << "\n";
   out << "\nResources the manifest does not name:" << (report.unlisted.empty() ? " none" : "") << "\n";
   for (const CatalogueEntry& entry : report.unlisted) {
-    out << "  TOOLKIT " << TerminalSafe(entry.name.ToString()) << "\t" << entry.data->size << " bytes\n";
+    out << "  TOOLKIT " << TerminalSafe(entry.name.ToString()) << "\t" << CountOf(entry.data->size, "byte") << "\n";
   }
   out << "\nPictures:\n";
   for (const InspectedPicture& picture : report.pictures) {
@@ -145,12 +146,12 @@ void PrintInspectText(const InspectReport& report, std::ostream& out) {
       << "\t" << OriginText(report.iconOrigin) << "\n";
   out << "\nInformation block: ";
   if (report.infoBlock) {
-    out << report.infoBlock->size() << " bytes: \"" << TerminalSafe(report.infoText) << "\"\n";
+    out << CountOf(report.infoBlock->size(), "byte") << ": \"" << TerminalSafe(report.infoText) << "\"\n";
   } else {
     out << "none\n";
   }
   out << "Certificate table: "
-      << (report.certificateTableSize ? std::to_string(report.certificateTableSize) + " bytes" : "none");
+      << (report.certificateTableSize ? CountOf(report.certificateTableSize, "byte") : "none");
   if (report.signer) {
     if (const auto* names = std::get_if<SignerNames>(&*report.signer)) {
       out << ", signed by \"" << TerminalSafe(names->subject) << "\" (issued by \"" << TerminalSafe(names->issuer)

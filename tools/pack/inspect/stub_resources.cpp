@@ -289,7 +289,7 @@ std::vector<std::string> WrittenResourceChanges(const TypeMap& installer, const 
     }
     changes.push_back("languages: " + joined(tags));
   }
-  if (payload) changes.push_back("payload: " + std::to_string(payload) + " resources");
+  if (payload) changes.push_back("payload: " + CountOf(payload, "resource"));
   if (dotnet) changes.push_back(".NET Framework redistributable");
   return changes;
 }

@@ -1,6 +1,8 @@
 #include "tools/pack/pe/pe_image.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 
 #include "tools/pack/base/pack_error.h"
 #include "tools/pack/pe/binary_layout.h"
@@ -18,10 +20,13 @@ constexpr std::uint16_t kPe32PlusMagic = 0x20B;
 PeImage::PeImage(const std::filesystem::path& path) : m_path(path) {
   const std::string name = path.string();
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) throw PackError(name + ": no such file");
+  if (!std::filesystem::is_regular_file(path, error)) throw PackError(name + ": no such file", ExitStatus::kCannotRead);
   m_fileSize = std::filesystem::file_size(path, error);
   m_file.open(path, std::ios::binary);
-  if (!m_file) throw PackError(name + ": cannot be read");
+  if (!m_file) {
+    throw PackError(name + ": cannot be read" + WhyNotRead(std::error_code(errno, std::generic_category())),
+                    ExitStatus::kCannotRead);
+  }
   if (m_fileSize < 0x40) throw PackError(name + ": not a PE file (too short)");
   const auto dos = ReadAt(0, 0x40);
   if (dos[0] != 'M' || dos[1] != 'Z') throw PackError(name + ": not a PE file (no MZ header)");

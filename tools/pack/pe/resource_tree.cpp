@@ -168,7 +168,7 @@ ResourceData ResourceData::FromBytes(std::vector<std::uint8_t> bytes) {
 ResourceData ResourceData::FromFile(const std::filesystem::path& file) {
   std::error_code error;
   const std::uint64_t size = std::filesystem::file_size(file, error);
-  if (error || !std::ifstream(file, std::ios::binary)) throw PackError(file.string() + ": cannot be read");
+  if (error || !std::ifstream(file, std::ios::binary)) throw PackError(file.string() + ": cannot be read", ExitStatus::kCannotRead);
   return FromFile(file, size);
 }
 
@@ -195,14 +195,14 @@ void ResourceData::ReadPieces(const std::function<void(std::span<const std::uint
     return;
   }
   std::ifstream in(*file, std::ios::binary);
-  if (!in) throw PackError(file->string() + ": cannot be read");
+  if (!in) throw PackError(file->string() + ": cannot be read", ExitStatus::kCannotRead);
   in.seekg(static_cast<std::streamoff>(fileOffset));
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(size, kStreamChunk)));
   for (std::uint64_t remaining = size; remaining > 0;) {
     const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer.size()));
     in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(chunk));
     if (static_cast<std::size_t>(in.gcount()) != chunk) {
-      throw PackError(file->string() + ": changed or could not be read while in use");
+      throw PackError(file->string() + ": changed or could not be read while in use", ExitStatus::kCannotRead);
     }
     consume(std::span<const std::uint8_t>(buffer.data(), chunk));
     remaining -= chunk;
@@ -221,7 +221,7 @@ std::size_t ResourceData::ReadAt(std::uint64_t offset, std::span<std::uint8_t> i
   std::ifstream in(*file, std::ios::binary);
   in.seekg(static_cast<std::streamoff>(fileOffset + offset));
   in.read(reinterpret_cast<char*>(into.data()), static_cast<std::streamsize>(count));
-  if (static_cast<std::size_t>(in.gcount()) != count) throw PackError(file->string() + ": cannot be read");
+  if (static_cast<std::size_t>(in.gcount()) != count) throw PackError(file->string() + ": cannot be read", ExitStatus::kCannotRead);
   return count;
 }
 

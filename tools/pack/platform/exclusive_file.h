@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <system_error>
 
 namespace varnox::pack {
 
@@ -22,14 +23,18 @@ class ExclusiveFile {
   // name already (a link planted in a shared folder would make a build
   // overwrite its target), and holds it until Release. |openAs| names it
   // for opening: the name a stream then opens reaches the file made here.
-  // kTaken when something is at the name; kFailed when it cannot be made.
+  // kTaken when something is at the name; kFailed when it cannot be made,
+  // and failure() then says why.
   Creation Create(const std::filesystem::path& path, std::filesystem::path& openAs);
   void Release();
+  // The system's error of the last Create that failed.
+  const std::error_code& failure() const { return m_failure; }
 
  private:
   // The file's handle (Windows) or descriptor (elsewhere); -1, which
   // means none to both, while nothing is held.
   std::intptr_t m_held = -1;
+  std::error_code m_failure;
 };
 
 }  // namespace varnox::pack

@@ -12,9 +12,9 @@ constexpr std::chrono::milliseconds kTickInterval{50};
 
 }  // namespace
 
-ProgressDisplay::ProgressDisplay(std::ostream* terminal, std::string label, const toolkit::ProgressCounter& counter) {
-  if (!terminal) return;
-  m_reporter.emplace(*terminal, std::move(label), counter);
+ProgressDisplay::ProgressDisplay(Console* console, std::string label, const toolkit::ProgressCounter& counter) {
+  if (!console || !console->drawsProgress()) return;
+  m_reporter.emplace(*console, std::move(label), counter);
   m_ticker.emplace(kTickInterval, [this] {
     try {
       m_reporter->Redraw();

@@ -1,11 +1,10 @@
 // A long step's progress on the terminal while the step runs: a reporter
 // redrawn a few times a second from a ticker's thread, so that the work
 // itself only adds to its counter and never waits on the terminal. Without
-// a terminal it is nothing at all: no thread, no output.
+// a terminal (or quiet) it is nothing at all: no thread, no output.
 #pragma once
 
 #include <optional>
-#include <ostream>
 #include <string>
 
 #include "tools/pack/platform/ticker.h"
@@ -15,8 +14,8 @@ namespace varnox::pack {
 
 class ProgressDisplay {
  public:
-  // |terminal|: where to draw, null when standard error is no terminal.
-  ProgressDisplay(std::ostream* terminal, std::string label, const toolkit::ProgressCounter& counter);
+  // |console|: where to draw; null, or one that draws no progress, for none.
+  ProgressDisplay(Console* console, std::string label, const toolkit::ProgressCounter& counter);
   // Stops the redrawing and ends the line, the step done or failed, so
   // that whatever is printed next starts on a line of its own.
   ~ProgressDisplay();

@@ -6,9 +6,9 @@
 
 namespace varnox::pack {
 
-ProgressReporter::ProgressReporter(std::ostream& terminal, std::string label, const toolkit::ProgressCounter& counter,
+ProgressReporter::ProgressReporter(Console& console, std::string label, const toolkit::ProgressCounter& counter,
                                    ProgressClock clock)
-    : m_terminal(terminal),
+    : m_console(console),
       m_label(std::move(label)),
       m_counter(counter),
       m_clock(std::move(clock)),
@@ -22,7 +22,7 @@ void ProgressReporter::Redraw() {
   if (now - (m_drawn ? m_lastDraw : m_start) < (m_drawn ? kRedrawInterval : kFirstDraw)) return;
   const toolkit::ProgressReading count = m_counter.Read();
   if (count.total == 0) return;
-  Draw(FormatProgress(count.done, count.total, RecentRate(now, count.done)), now, "");
+  Draw(FormatProgress(count.done, count.total, RecentRate(now, count.done)), now, false);
 }
 
 void ProgressReporter::Finish() {
@@ -34,7 +34,7 @@ void ProgressReporter::Finish() {
   Draw(count.done >= count.total
            ? FormatFinished(count.done, std::chrono::duration_cast<std::chrono::milliseconds>(now - m_start))
            : FormatProgress(count.done, count.total, RecentRate(now, count.done)),
-       now, "\n");
+       now, true);
 }
 
 double ProgressReporter::RecentRate(std::chrono::steady_clock::time_point now, std::uint64_t done) {
@@ -47,14 +47,8 @@ double ProgressReporter::RecentRate(std::chrono::steady_clock::time_point now, s
   return static_cast<double>(done - oldest.done) / seconds;
 }
 
-void ProgressReporter::Draw(const std::string& text, std::chrono::steady_clock::time_point now, const char* end) {
-  std::string line = m_label + ": " + text;
-  const std::size_t width = line.size();
-  // No terminal control sequences: spaces clear what a longer line left,
-  // on any terminal, the Windows console among them.
-  if (width < m_width) line.append(m_width - width, ' ');
-  m_terminal << '\r' << line << end << std::flush;
-  m_width = width;
+void ProgressReporter::Draw(const std::string& text, std::chrono::steady_clock::time_point now, bool last) {
+  m_console.DrawProgress(m_label + ": " + text, last);
   m_lastDraw = now;
   m_drawn = true;
 }

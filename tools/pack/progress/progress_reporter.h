@@ -1,18 +1,17 @@
 // A long step's progress as one line of a terminal, drawn again in place
 // (a carriage return, the line, spaces over what is left of a longer one)
-// and ended with a newline. Writes only to the stream it is given, which
-// the caller has found to be a terminal: a log never gets these lines.
+// and ended with a newline. Draws only through the console's progress line,
+// which only a terminal gets: a log never gets these lines.
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <ostream>
 #include <string>
 
 #include "toolkit/progress_counter.h"
+#include "tools/pack/progress/console.h"
 
 namespace varnox::pack {
 
@@ -31,7 +30,7 @@ class ProgressReporter {
 
   // The step starts now (by |clock|); |label| names it ("compressing");
   // |counter| must outlive the reporter.
-  ProgressReporter(std::ostream& terminal, std::string label, const toolkit::ProgressCounter& counter,
+  ProgressReporter(Console& console, std::string label, const toolkit::ProgressCounter& counter,
                    ProgressClock clock = std::chrono::steady_clock::now);
   ProgressReporter(const ProgressReporter&) = delete;
   ProgressReporter& operator=(const ProgressReporter&) = delete;
@@ -51,11 +50,11 @@ class ProgressReporter {
     std::uint64_t done;
   };
 
-  void Draw(const std::string& text, std::chrono::steady_clock::time_point now, const char* end);
+  void Draw(const std::string& text, std::chrono::steady_clock::time_point now, bool last);
   // Bytes a second since the oldest sample of the window, taking |now|'s.
   double RecentRate(std::chrono::steady_clock::time_point now, std::uint64_t done);
 
-  std::ostream& m_terminal;
+  Console& m_console;
   std::string m_label;
   const toolkit::ProgressCounter& m_counter;
   ProgressClock m_clock;
@@ -64,7 +63,6 @@ class ProgressReporter {
   std::deque<Sample> m_samples;  // oldest first, one a draw
   bool m_drawn = false;
   bool m_finished = false;
-  std::size_t m_width = 0;  // of the line on screen
 };
 
 }  // namespace varnox::pack

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -27,6 +28,13 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::size_t kMaxProjectFile = 16 << 20;
+
+// The reader's own keys, besides the string-table settings' (which follow
+// "program"): a key read below and not listed here is refused as unknown.
+constexpr const char* kOwnKeysBefore[] = {"arch", "output", "payload", "program"};
+constexpr const char* kOwnKeysAfter[] = {"compress",         "blockSizeMB",  "pictures",           "strings",
+                                         "languages",        "defaultLanguage", "fillMissingTexts", "dotnetRedist",
+                                         "dotnetRedistRelease", "info",      "infoText",           "inspected"};
 // Far deeper than any setting (a translation's texts are five levels down).
 constexpr std::size_t kMaxProjectNesting = 32;
 
@@ -179,6 +187,8 @@ class ProjectReader {
   }
 
   void Setting(const std::string& key, const Json& value) {
+    const std::vector<std::string> keys = ProjectFileKeys();
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) Fail(key, "unknown key");
     if (key == "arch") {
       const std::string arch = Text(value, key);
       if (arch != "x86" && arch != "x64") Fail(key, "expected x86 or x64, not \"" + arch + "\"");
@@ -278,6 +288,13 @@ nlohmann::ordered_json JsonOf(const SettingValue& value) {
 }
 
 }  // namespace
+
+std::vector<std::string> ProjectFileKeys() {
+  std::vector<std::string> keys(std::begin(kOwnKeysBefore), std::end(kOwnKeysBefore));
+  for (const StringSetting& setting : StringSettings()) keys.push_back(setting.key);
+  keys.insert(keys.end(), std::begin(kOwnKeysAfter), std::end(kOwnKeysAfter));
+  return keys;
+}
 
 void ApplyProjectFile(const std::filesystem::path& file, BuildOptions& options) {
   ProjectReader(file, options).Read();

@@ -31,6 +31,8 @@
 //   }
 //
 // Unknown keys and values of the wrong type are refused, naming the key.
+// varnox-project.schema.json beside this file describes it for editors and
+// CI; tests/unit/pack_documents_test.cpp holds it to ProjectFileKeys().
 #pragma once
 
 #include <cstdint>
@@ -47,6 +49,10 @@
 #include "tools/pack/settings/build_settings.h"
 
 namespace varnox::pack {
+
+// Every key the project file's top level may hold, in its order: the
+// reader's own and the string-table settings'. Any other is refused.
+std::vector<std::string> ProjectFileKeys();
 
 // Applies the project file's settings to |options|; paths in it are taken
 // relative to the file's folder. Throws PackError naming the file and key.

@@ -1,6 +1,7 @@
 #include "tools/pack/resources/compression.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -34,7 +35,7 @@ constexpr std::size_t kReadChunk = 1 << 20;
 
 // A file shorter than when the build listed it.
 PackError Changed(const PayloadFile& file) {
-  return PackError(file.source.string() + ": cannot be read (changed since the build began?)");
+  return PackError(file.source.string() + ": cannot be read (changed since the build began?)", ExitStatus::kCannotRead);
 }
 
 std::vector<std::uint8_t> ReadRange(std::ifstream& in, std::uint64_t offset, std::size_t count,
@@ -47,7 +48,10 @@ std::vector<std::uint8_t> ReadRange(std::ifstream& in, std::uint64_t offset, std
 
 std::ifstream Open(const PayloadFile& file) {
   std::ifstream in(file.source, std::ios::binary);
-  if (!in) throw PackError(file.source.string() + ": cannot be opened");
+  if (!in) {
+    throw PackError(file.source.string() + ": cannot be read" + WhyNotRead(std::error_code(errno, std::generic_category())),
+                    ExitStatus::kCannotRead);
+  }
   return in;
 }
 
@@ -277,12 +281,14 @@ std::vector<std::string> DescribeCompression(const CompressedPayload& payload) {
     for (const payload::FileRecord& file : payload.index.files) {
       files += file.method == payload::StorageMethod::kLzma && file.block == block ? 1 : 0;
     }
-    lines.push_back("block " + std::to_string(block + 1) + ": " + std::to_string(files) + " files, " +
+    lines.push_back("block " + std::to_string(block + 1) + ": " + CountOf(files, "file") + ", " +
                     Megabytes(record.decodedBytes) + " into " + Megabytes(record.storedBytes) + ", dictionary " +
                     Megabytes(record.dictionaryBytes));
     largest = std::max(largest, record.dictionaryBytes);
   }
-  lines.push_back(std::to_string(payload.storedIds.size()) + " files stored as they are (they do not shrink)");
+  lines.push_back(CountOf(payload.storedIds.size(), "file") +
+                  (payload.storedIds.size() == 1 ? " stored as it is (it does not shrink)"
+                                                 : " stored as they are (they do not shrink)"));
   lines.push_back("largest dictionary: " + Megabytes(largest) + " (what one decoding thread allocates)");
   return lines;
 }

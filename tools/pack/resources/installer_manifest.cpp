@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tools/pack/base/pack_error.h"
+#include "tools/pack/base/text.h"
 #include "tools/pack/pe/reading_limits.h"
 
 namespace varnox::pack {
@@ -38,7 +39,7 @@ void CheckFields(std::string_view text, const std::string& file) {
 
 InstallerManifest ReadInstallerManifest(const ResourceData& data, const std::string& file) {
   if (data.size > kMaxManifestBytes) {
-    throw PackError(file + kWhich + " has " + std::to_string(data.size) + " bytes, more than the " +
+    throw PackError(file + kWhich + " has " + CountOf(data.size, "byte") + ", more than the " +
                     std::to_string(kMaxManifestBytes) + " that " + std::to_string(kMaxManifestRecords) +
                     " records of the longest names take");
   }

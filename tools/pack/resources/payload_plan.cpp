@@ -1,6 +1,7 @@
 #include "tools/pack/resources/payload_plan.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -53,7 +54,9 @@ PayloadFile FoundFile(const std::filesystem::directory_entry& entry, const std::
   }
   file.size = entry.file_size(error);
   if (error || !std::ifstream(file.source, std::ios::binary)) {
-    throw PackError("payload file \"" + relative + "\": cannot be read");
+    throw PackError("payload file \"" + relative + "\": cannot be read" +
+                        WhyNotRead(error ? error : std::error_code(errno, std::generic_category())),
+                    ExitStatus::kCannotRead);
   }
   if (file.size > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
     throw PackError("payload file \"" + relative + "\": larger than a resource may be (2 GiB)");
@@ -65,14 +68,20 @@ PayloadFile FoundFile(const std::filesystem::directory_entry& entry, const std::
 // to, under its own name; a folder reached twice (a link loop) is refused.
 std::vector<PayloadFile> FilesIn(const std::filesystem::path& folder) {
   std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) throw PackError(folder.string() + ": no such payload folder");
+  if (!std::filesystem::is_directory(folder, error)) {
+    throw PackError(folder.string() + ": no such payload folder", ExitStatus::kCannotRead);
+  }
   std::vector<PayloadFile> files;
   std::set<std::filesystem::path> folders{std::filesystem::canonical(folder, error)};
   std::filesystem::recursive_directory_iterator it(folder, std::filesystem::directory_options::follow_directory_symlink,
                                                   error);
-  if (error) throw PackError(folder.string() + ": cannot be read (" + error.message() + ")");
+  if (error) {
+    throw PackError(folder.string() + ": cannot be read (" + error.message() + ")", ExitStatus::kCannotRead);
+  }
   for (; it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    if (error) throw PackError(folder.string() + ": cannot be read (" + error.message() + ")");
+    if (error) {
+      throw PackError(folder.string() + ": cannot be read (" + error.message() + ")", ExitStatus::kCannotRead);
+    }
     const std::string relative = it->path().lexically_relative(folder).generic_string();
     if (it->is_directory(error)) {
       if (!folders.insert(std::filesystem::canonical(it->path(), error)).second) {

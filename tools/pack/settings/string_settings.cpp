@@ -60,6 +60,27 @@ std::optional<std::int64_t> CanonicalNumber(const std::string& text) {
 
 }  // namespace
 
+std::string ValueNameOf(const StringSetting& setting) {
+  if (*setting.valueName) return setting.valueName;
+  switch (setting.form) {
+    case SettingForm::kName:
+      return "NAME";
+    case SettingForm::kProgramType:
+      return "TYPE";
+    case SettingForm::kMegabytes:
+      return "MB";
+    case SettingForm::kYesNo:
+      return "ANSWER";
+    case SettingForm::kServicePack:
+      return "SP";
+    case SettingForm::kAddress:
+      return "URL";
+    case SettingForm::kText:
+      break;
+  }
+  return "TEXT";
+}
+
 std::span<const StringSetting> StringSettings() {
   // In the project file's order, which inspect --json and the help follow.
   static const std::vector<StringSetting> settings = {
@@ -70,12 +91,12 @@ std::span<const StringSetting> StringSettings() {
       {"--admin-required", "adminRequired", "whether administrator rights are needed", SettingForm::kYesNo,
        IDS_ADMIN_REQUIRED, {}},
       {"--dotnet", "dotnet",
-       "ROW=SP: minimum service pack of a .NET row (-1: not acceptable); rows: " + NameList(DotNetRows(), ", "),
-       SettingForm::kServicePack, 0, DotNetRowMembers(), "row"},
-      {"--dotnet-link", "dotnetLinks", "VERSION=URL: download page; VERSION is " + NameList(DotNetLinks()),
-       SettingForm::kText, 0, DotNetLinkMembers(), "release"},
+       "minimum service pack of a .NET row (-1: not acceptable); rows: " + NameList(DotNetRows(), ", "),
+       SettingForm::kServicePack, 0, DotNetRowMembers(), "row", "ROW=SP"},
+      {"--dotnet-link", "dotnetLinks", "download page; VERSION is " + NameList(DotNetLinks()),
+       SettingForm::kText, 0, DotNetLinkMembers(), "release", "VERSION=URL"},
       {"--help-url", "helpUrl", "the help page the installer opens for /?, or none (required)", SettingForm::kAddress,
-       IDS_HELP_PAGE, {}},
+       IDS_HELP_PAGE, {}, "", "URL"},
   };
   return settings;
 }

@@ -42,11 +42,16 @@ struct StringSetting {
   std::uint32_t id;  // the entry; a family's members name theirs
   std::span<const SettingMember> members;  // empty: one setting, not a family
   const char* memberWord = "";             // a family's "row", "release"
+  // What the flag's value is, in its help ("ROW=SP", "URL"); empty: the
+  // form's own (NAME, TYPE, MB, ANSWER, TEXT).
+  const char* valueName = "";
   bool family() const { return !members.empty(); }
 };
 
 // Every string-table setting, in the order the help lists them.
 std::span<const StringSetting> StringSettings();
+// The name of what |setting|'s flag takes, for the help.
+std::string ValueNameOf(const StringSetting& setting);
 // The setting the project file's |key| names; null for any other key.
 const StringSetting* StringSettingOfKey(std::string_view key);
 

@@ -11,7 +11,10 @@ namespace varnox::pack {
 
 ExclusiveFile::Creation ExclusiveFile::Create(const std::filesystem::path& path, std::filesystem::path& openAs) {
   const int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (file < 0) return errno == EEXIST ? Creation::kTaken : Creation::kFailed;
+  if (file < 0) {
+    m_failure = std::error_code(errno, std::generic_category());
+    return errno == EEXIST ? Creation::kTaken : Creation::kFailed;
+  }
   m_held = file;
   // The descriptor's own name reopens this very file whatever the path
   // names by then; elsewhere than Linux, the path.

@@ -1,6 +1,8 @@
 // ExclusiveFile on Windows: a handle opened without delete sharing.
 #include "tools/pack/platform/exclusive_file.h"
 
+#include <system_error>
+
 #include "toolkit/win32/windows_api.h"
 
 namespace varnox::pack {
@@ -17,6 +19,7 @@ ExclusiveFile::Creation ExclusiveFile::Create(const std::filesystem::path& path,
                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
+    m_failure = std::error_code(static_cast<int>(error), std::system_category());
     return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Creation::kTaken : Creation::kFailed;
   }
   m_held = reinterpret_cast<std::intptr_t>(file);
