@@ -57,6 +57,7 @@ if [[ -z $payload ]]; then
   cp -r samples/payload/files/. "$payload/"
   cp build/win64/QuelbySetup.exe "$payload/"
   program=QuelbySetup.exe
+  program_type=x64  # the sample's program is the x86_64 build
   product=Quelby
   help_url=https://www.varnox.example/Installer/Help
   (($#)) || set -- /autofinish
@@ -81,6 +82,7 @@ installer=$out/Installer.exe
 pack=(build/release/varnox-pack build --stub build/win64/VarnoxInstaller.exe -o "$out/unsigned.exe" --payload "$payload"
   --product-name "$product" --help-url "$help_url")
 [[ -n $program ]] && pack+=(--program "$program")
+[[ -n ${program_type:-} ]] && pack+=(--program-type "$program_type")
 step "packing $payload"
 "${pack[@]}"
 # Signed, as an installer is shipped: an unsigned one stops at its own

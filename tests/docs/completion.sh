@@ -44,7 +44,7 @@ expect "--payload-only" varnox-pack extract --pay
 expect "x64 x86" varnox-pack build --arch ""
 expect "lzma none" varnox-pack build --compress ""
 expect "${shipped% }" varnox-pack build --language ""
-expect "pt-BR" varnox-pack build --language p
+expect "pt-BR pt-PT" varnox-pack build --language pt
 expect "de=setup.json" varnox-pack build --language de=s
 expect "folder" varnox-pack build --payload f
 expect "setup.json" varnox-pack build --config s

@@ -123,7 +123,7 @@ TEST_F(PrereqTest, TheStandInBelowTheBuildsRequirementIsRefusedByThePacker) {
   const ProgramOutput packing =
       RunHostProgram(HostPacker(), {"build", "--stub", (Win64Dir() / "VarnoxInstaller.exe").string(), "-o",
                                     installer.string(), "--payload", payload.string(), "--dotnet", "4.0-full=9",
-                                    "--dotnet-redist", redist.string()});
+                                    "--dotnet-redist", redist.string(), "--product-name", "Quelby", "--help-url", "none"});
   EXPECT_EQ(packing.status, 1);
   EXPECT_NE(packing.output.find("it installs .NET Framework 4.8 (release 528040), which this build does not accept"),
             std::string::npos)

@@ -48,9 +48,9 @@ check_prefix() {
     [[ -f $prefix/share/varnox-pack/varnox-project.schema.json ]] || fail "$what: no project file schema"
     # The completion finds the shipped tags beside the installed tool.
     local tags
-    tags=$(PATH="$prefix/bin:$PATH" bash -c 'source "$1"; COMP_WORDS=(varnox-pack build --language d); COMP_CWORD=3
+    tags=$(PATH="$prefix/bin:$PATH" bash -c 'source "$1"; COMP_WORDS=(varnox-pack build --language de); COMP_CWORD=3
       _varnox_pack; echo "${COMPREPLY[*]}"' - "$prefix/share/bash-completion/completions/varnox-pack")
-    [[ $tags == de ]] || fail "$what: the completion of --language d is \"$tags\", not de"
+    [[ $tags == de ]] || fail "$what: the completion of --language de is \"$tags\", not de"
     # The shipped translations, found beside the tool as the stubs are.
     [[ -f $prefix/share/varnox-pack/languages/README.md ]] || fail "$what: no languages/README.md"
     "$prefix/bin/varnox-pack" build -o german.exe --payload ../payload --program QuelbySetup.exe \

@@ -89,9 +89,9 @@ TEST(Win32SmokeTest, TheI686BuildInstallsTheFrameworkItCarries) {
   SignInstaller(Win64Dir() / "vxredist.exe", work / "redist.exe");
   const fs::path installer = work / "installer32.exe";
   const ProgramOutput packed = RunHostProgram(
-      HostPacker(), {"build", "--stub", (Win32Dir() / "VarnoxInstaller.exe").string(), "-o",
-                     (work / "unsigned32.exe").string(), "--payload", payload.string(), "--program-type", "Any",
-                     "--dotnet-redist", (work / "redist.exe").string()});
+      HostPacker(), NamedBuild({"build", "--stub", (Win32Dir() / "VarnoxInstaller.exe").string(), "-o",
+                                (work / "unsigned32.exe").string(), "--payload", payload.string(), "--program-type",
+                                "Any", "--dotnet-redist", (work / "redist.exe").string()}));
   ASSERT_EQ(packed.status, 0) << packed.output;
   SignInstaller(work / "unsigned32.exe", installer);
 
