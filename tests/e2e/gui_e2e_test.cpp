@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <future>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -352,6 +354,50 @@ TEST_F(RunTest, TheSplashShowsUntilThePayloadsWindowIsUp) {
   MakeFile(close, "");
   const RunResult run = running.get();
   EXPECT_EQ(run.exitCode, 0u) << run.runnerOutput;
+}
+
+// The one bound on time among the tests: how long the splash stays over the
+// payload's window is what a user sees. Both ends are seen by the driver on
+// the Windows side, on its own clock, so a slow machine delays the run but
+// not the measure; the driver's own delays in seeing the splash go count
+// against it, so every one of several runs must be within it.
+constexpr long kLongestHandoverMicroseconds = 250'000;
+constexpr long kLongestUnansweredMicroseconds = 250'000;
+constexpr int kHandoverRuns = 5;
+
+TEST_F(RunTest, TheSplashGoesWithinAQuarterSecondOfThePayloadsWindowAndAnswersMeanwhile) {
+  Pack();
+  const fs::path go = work / "go";
+  const fs::path close = work / "close";
+  for (int run = 1; run <= kHandoverRuns; ++run) {
+    for (const fs::path& left : {go, close, record, pidFile}) fs::remove(left);
+    auto running = std::async(std::launch::async, [&] {
+      return Run("extra", {{"VXPAYLOAD_WAIT_FOR", WindowsPath(go)}, {"VXPAYLOAD_WINDOW", WindowsPath(close)}});
+    });
+    ASSERT_TRUE(PayloadStarted(running));
+    // The driver makes |go| itself once it watches the splash, so it sees
+    // the payload's window come.
+    const ProgramOutput watched =
+        RunWindowsProgram(Win64Dir() / "vxgui.exe",
+                          {"handover", Pid(), WindowsPath(go), std::to_string(kRunSeconds * 1000)}, kRunSeconds + 30);
+    MakeFile(close, "");
+    const RunResult ended = running.get();
+    EXPECT_EQ(ended.exitCode, 0u) << ended.runnerOutput;
+    ASSERT_EQ(watched.status, 0) << "run " << run << ": " << watched.output << "Log:\n" << Log();
+    long handover = -1;
+    long unanswered = -1;
+    std::istringstream lines(watched.output);
+    for (std::string name; lines >> name;) {
+      if (name == "shown-to-gone-us") lines >> handover;
+      if (name == "unanswered-us") lines >> unanswered;
+    }
+    ASSERT_GE(handover, 0) << watched.output;
+    ASSERT_GE(unanswered, 0) << watched.output;
+    std::printf("run %d: the splash gone %ld us after the payload's window, longest without an answer %ld us\n", run,
+                handover, unanswered);
+    EXPECT_LE(handover, kLongestHandoverMicroseconds) << "run " << run << ": the splash stays over the payload's window";
+    EXPECT_LE(unanswered, kLongestUnansweredMicroseconds) << "run " << run << ": the splash stopped answering";
+  }
 }
 
 TEST_F(RunTest, AWindowOfAnotherProcessDoesNotEndTheSplash) {

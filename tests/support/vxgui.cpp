@@ -58,6 +58,21 @@
 //                               stood full for a second (at most MS in all):
 //                               "range N", then every position it had, in
 //                               order, one a line, each once
+//   vxgui handover PID GO MS    watches the hand-over from the splash of
+//                               the installer PID (its visible window
+//                               without a caption that holds a progress
+//                               bar) to its payload's window: once the
+//                               splash is up and answers, makes the file GO
+//                               (the payload's cue to show its window), then
+//                               polls both and pings the splash until it is
+//                               gone or hidden (at most MS): "shown-to-gone-us
+//                               N", the time from the first visible
+//                               top-level window of a process PID started
+//                               itself (not of one that process started) to
+//                               the splash being gone, and "unanswered-us N",
+//                               the longest the splash went without
+//                               answering a message meanwhile; exit 1 when
+//                               the splash went before such a window came
 #include <fcntl.h>
 #include <io.h>
 
@@ -522,6 +537,109 @@ int Progress(const wchar_t* pidFile, DWORD milliseconds) {
   return 0;
 }
 
+// Microseconds on the performance counter: both ends of what handover
+// measures are seen by this process, so its own clock is the right one.
+class Stopwatch {
+ public:
+  Stopwatch() { ::QueryPerformanceFrequency(&m_frequency); }
+  LONGLONG Now() const {
+    LARGE_INTEGER count{};
+    ::QueryPerformanceCounter(&count);
+    return count.QuadPart * 1000000 / m_frequency.QuadPart;
+  }
+
+ private:
+  LARGE_INTEGER m_frequency{};
+};
+
+// The processes |parent| started itself and that still run: a process keeps
+// its parent's id after that parent has ended, so a child starts no earlier
+// than the parent.
+std::set<DWORD> ChildrenOf(DWORD parent) {
+  std::set<DWORD> children;
+  const ULONGLONG parentStart = varnox::testing::StartTime(parent);
+  const varnox::toolkit::UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = snapshot && ::Process32FirstW(snapshot.get(), &entry); more;
+       more = ::Process32NextW(snapshot.get(), &entry)) {
+    if (entry.th32ParentProcessID != parent || entry.th32ProcessID == parent) continue;
+    const ULONGLONG start = varnox::testing::StartTime(entry.th32ProcessID);
+    if (start != 0 && start >= parentStart) children.insert(entry.th32ProcessID);
+  }
+  return children;
+}
+
+struct VisibleOf {
+  const std::set<DWORD>* processes;
+  bool found = false;
+};
+
+BOOL CALLBACK FindVisibleOf(HWND window, LPARAM parameter) {
+  auto* search = reinterpret_cast<VisibleOf*>(parameter);
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  if (!search->processes->count(process) || !IsVisible(window)) return TRUE;
+  search->found = true;
+  return FALSE;
+}
+
+bool HasVisibleWindow(const std::set<DWORD>& processes) {
+  VisibleOf search{&processes};
+  ::EnumWindows(&FindVisibleOf, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+int Handover(DWORD installer, const wchar_t* goFile, DWORD milliseconds) {
+  const DWORD start = ::GetTickCount();
+  const auto left = [&] { return milliseconds - std::min(milliseconds, ::GetTickCount() - start); };
+  // Only the installer's own splash: not a window of its payload.
+  HWND splash = nullptr;
+  WaitFor([&] { return (splash = SettledWindow({{installer}, L"", 0, true})) != nullptr; }, left(), 5);
+  if (!splash) {
+    std::fputs("vxgui: no splash\n", stderr);
+    return 1;
+  }
+  // The payload waits for the cue, so it is running now: its process is the
+  // one whose window counts.
+  const std::set<DWORD> payload = ChildrenOf(installer);
+  if (payload.empty()) {
+    std::fputs("vxgui: the installer runs no program\n", stderr);
+    return 1;
+  }
+  const Stopwatch clock;
+  LONGLONG answered = clock.Now();
+  LONGLONG unanswered = 0;
+  LONGLONG shown = -1;
+  { varnox::toolkit::UniqueFile go(::CreateFileW(goFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)); }
+  for (;;) {
+    // The payload's window first: seen in the same look as the splash's
+    // end, it counts as there before it.
+    if (shown < 0 && HasVisibleWindow(payload)) shown = clock.Now();
+    if (!::IsWindow(splash) || !IsVisible(splash)) break;
+    if (left() == 0) {
+      std::fputs("vxgui: the splash stayed\n", stderr);
+      return 1;
+    }
+    // A window that is ending fails the message; the next look sees it gone.
+    DWORD_PTR ignored = 0;
+    if (::SendMessageTimeoutW(splash, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &ignored)) {
+      const LONGLONG now = clock.Now();
+      unanswered = std::max(unanswered, now - answered);
+      answered = now;
+    }
+    ::Sleep(1);
+  }
+  const LONGLONG gone = clock.Now();
+  unanswered = std::max(unanswered, gone - answered);
+  if (shown < 0) {
+    std::fputs("vxgui: the splash went before the payload's window came\n", stderr);
+    return 1;
+  }
+  std::printf("shown-to-gone-us %lld\nunanswered-us %lld\n", gone - shown, unanswered);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -535,6 +653,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (what == L"made" && argc == 6) return Wait(number(2, 0), argv[3], static_cast<int>(number(5, 0)), number(4, 0), true);
   if (what == L"progress" && argc == 4) return Progress(argv[2], number(3, 30000));
+  if (what == L"handover" && argc == 5) return Handover(number(2, 0), argv[3], number(4, 30000));
   if (what == L"visible" && argc == 3) {
     ::EnumWindows(&PrintVisible, static_cast<LPARAM>(number(2, 0)));
     return 0;
