@@ -76,7 +76,7 @@ void AddBuildOptions(CLI::App& build, BuildFlags& flags) {
   build.add_option("--compress", flags.compress, "none (default: files stored as they are) or lzma (solid LZMA blocks)")
       ->check(CLI::IsMember(CompressionNameList()));
   build.add_option("--block-size", flags.blockSize,
-                   "with --compress lzma: MB of files a block holds (default " + std::to_string(kDefaultBlockSizeMB) + ")")
+                   "with --compress lzma: MB of files a block holds (default: from the payload's size)")
       ->type_name("MB");
   auto* settings = "build settings (written into the string table)";
   for (const StringSetting& setting : StringSettings()) {
