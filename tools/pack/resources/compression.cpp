@@ -303,11 +303,23 @@ CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSi
   result.index.blocks.resize(blockFiles.size());
   result.scratch.resize(WorkerCount(blockFiles.size()));
   std::vector<std::vector<payload::FileRecord>> records(blockFiles.size());
-  RunAll(blockFiles.size(), [&](std::size_t block, std::size_t worker) {
+  // The largest blocks first, so that on a few cores a large one does not
+  // start last and run on alone: a family of 55 MB behind 72 MB of other
+  // blocks on two cores took 89 MB of one core's time, 69 MB this way. The
+  // order changes when each block is coded, never its bytes.
+  std::vector<std::uint64_t> blockBytesOf(blockFiles.size());
+  for (std::size_t block = 0; block < blockFiles.size(); ++block) {
+    for (const PayloadFile* file : blockFiles[block]) blockBytesOf[block] += file->size;
+  }
+  std::vector<std::size_t> largestFirst(blockFiles.size());
+  for (std::size_t block = 0; block < largestFirst.size(); ++block) largestFirst[block] = block;
+  std::stable_sort(largestFirst.begin(), largestFirst.end(),
+                   [&](std::size_t a, std::size_t b) { return blockBytesOf[a] > blockBytesOf[b]; });
+  RunAll(blockFiles.size(), [&](std::size_t task, std::size_t worker) {
+    const std::size_t block = largestFirst[task];
     std::unique_ptr<ScratchFile>& scratch = result.scratch[worker];
     if (!scratch) scratch = std::make_unique<ScratchFile>(output, "the coded blocks");
-    std::uint64_t decodedBytes = 0;
-    for (const PayloadFile* file : blockFiles[block]) decodedBytes += file->size;
+    const std::uint64_t decodedBytes = blockBytesOf[block];
     BlockFiles files(blockFiles[block], static_cast<std::uint32_t>(block));
     const std::uint64_t start = scratch->size();
     const std::uint32_t dictionary = EncodeLzmaStream(
