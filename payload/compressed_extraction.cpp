@@ -201,9 +201,16 @@ void DecodeBlocks(const BlockIndex& index, std::vector<BlockFileTarget>& targets
     target.outcome = target.file ? BlockFileTarget::Outcome::kCorrupt : BlockFileTarget::Outcome::kNotOpen;
     if (target.record.method == StorageMethod::kLzma) perBlock[target.record.block].push_back(&target);
   }
+  // The largest blocks first: when there are more blocks than processors, a
+  // large one started last would run on alone.
+  std::vector<std::size_t> largestFirst(index.blocks.size());
+  for (std::size_t block = 0; block < largestFirst.size(); ++block) largestFirst[block] = block;
+  std::stable_sort(largestFirst.begin(), largestFirst.end(), [&](std::size_t a, std::size_t b) {
+    return index.blocks[a].decodedBytes > index.blocks[b].decodedBytes;
+  });
   std::vector<std::unique_ptr<BlockTask>> tasks;
   std::vector<std::function<void()>> bodies;
-  for (std::size_t block = 0; block < index.blocks.size(); ++block) {
+  for (const std::size_t block : largestFirst) {
     auto& files = perBlock[block];
     if (files.empty()) continue;
     std::sort(files.begin(), files.end(),

@@ -200,4 +200,4 @@ printf '\nseconds, each pair: start %s; extraction/copy %s; copying alone %s; GU
 # Compressed payloads against the script installer: a script of its own, so
 # that it can be run alone.
 tests/e2e/wine-session.sh stop "$bench/wine" >/dev/null 2>&1 || true
-scripts/bench-compression.sh "$pairs"
+scripts/bench-peer.sh "$pairs"

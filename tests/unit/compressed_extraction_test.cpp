@@ -10,6 +10,7 @@
 #include <span>
 
 #include "payload/block_index.h"
+#include "payload/compressed_extraction.h"
 #include "payload/extraction.h"
 #include "payload/lzma_block_decoder.h"
 #include "tests/unit/fakes.h"
@@ -86,6 +87,29 @@ TEST_F(CompressedExtractionTest, EveryBlockIsDecodedAtOnceAndLoggedInTheCatalogu
   const std::wstring b = kWorkspace + L"\\sub\\b.txt written Ok\nExtract File sub\\b.txt 0\n";
   const std::wstring a = kWorkspace + L"\\a.exe written Ok\nExtract File a.exe 0\n";
   EXPECT_NE(text.find(d + c + b + a), std::wstring::npos) << testing::Narrow(text);
+}
+
+// With more blocks than processors, a large block started last would run on
+// alone: the tasks come largest first.
+TEST(DecodeBlocksTest, TheLargestBlocksAreTakenFirst) {
+  BlockIndex index;
+  index.blocks = {{2, 1 << 16, 10, 10}, {3, 1 << 16, 10, 30}, {4, 1 << 16, 10, 20}, {5, 1 << 16, 10, 30}};
+  std::vector<BlockFileTarget> targets;
+  for (std::uint32_t block = 0; block < index.blocks.size(); ++block) {
+    BlockFileTarget target;
+    target.record = {102 + block, StorageMethod::kLzma, block, 0, 0, 10};
+    targets.push_back(std::move(target));
+  }
+  std::vector<std::uint32_t> opened;
+  const BlockOpener open = [&](const BlockRecord& block) -> std::unique_ptr<IBlockSource> {
+    opened.push_back(block.resourceId);
+    return nullptr;
+  };
+  const TaskRunner oneAtATime = [](std::span<const std::function<void()>> tasks) {
+    for (const auto& task : tasks) task();
+  };
+  DecodeBlocks(index, targets, open, oneAtATime);
+  EXPECT_EQ(opened, (std::vector<std::uint32_t>{3, 5, 4, 2})) << "by decoded size, ties in the index's order";
 }
 
 TEST_F(CompressedExtractionTest, DamageOfAnyKindIsACorruptFileThatIsNotLeftBehind) {

@@ -21,6 +21,7 @@
 #include "tools/pack/resources/compression.h"
 #include "tools/pack/resources/packed_installer.h"
 #include "tools/pack/resources/payload_plan.h"
+#include "tools/pack/platform/worker_pool.h"
 
 namespace varnox {
 namespace {
@@ -185,6 +186,49 @@ TEST(BlockStartsTest, BlocksOfAboutEqualSizeCutWhereAFamilyOfFilesEnds) {
   }
 }
 
+// The default plan from the payload's size alone, in MB of files that shrink:
+// the block size it chooses and the blocks FamilyBlockStarts makes of it.
+// Files of 1 MB, each a family of its own unless named x_N (one family).
+TEST(BlockPlanTest, ThePayloadsSizeAloneGivesTheBlocks) {
+  struct Case {
+    const char* what;
+    std::uint64_t plainMB;   // files of their own families
+    std::uint64_t familyMB;  // then x_1.dll ... in one family
+    std::uint32_t blockSizeMB;
+    std::size_t blocks;
+  };
+  const std::vector<Case> cases = {
+      {"under 16 MB: one block, as ever", 15, 0, 64, 1},
+      {"16 MB: two blocks of 8", 16, 0, 8, 2},
+      {"a 57 MB payload: two blocks", 57, 0, 29, 2},
+      {"127 MB: blocks of at most 32 MB", 127, 0, 32, 4},
+      {"1 GB: 32 blocks of 32 MB", 1024, 0, 32, 32},
+      {"a 58 MB family stays whole beside 70 MB of others", 70, 58, 32, 4},
+      {"a 100 MB family is cut like any files", 28, 100, 32, 5},
+  };
+  for (const Case& c : cases) {
+    std::vector<pack::PayloadFile> files;
+    // Names that share no family: letters only, no digits at the end.
+    for (std::uint64_t i = 0; i < c.plainMB; ++i) {
+      std::wstring name;
+      for (std::uint64_t n = i + 1; n > 0; n /= 26) name += static_cast<wchar_t>(L'a' + n % 26);
+      files.push_back({{}, L"a" + name + L".dll", 1u << 20, 0});
+    }
+    for (std::uint64_t i = 0; i < c.familyMB; ++i) files.push_back({{}, L"x_" + std::to_wstring(i) + L".dll", 1u << 20, 0});
+    std::vector<const pack::PayloadFile*> order;
+    for (const pack::PayloadFile& file : files) order.push_back(&file);
+    const std::uint32_t size = pack::AutomaticBlockSizeMB((c.plainMB + c.familyMB) << 20);
+    EXPECT_EQ(size, c.blockSizeMB) << c.what;
+    const std::vector<std::size_t> starts = pack::FamilyBlockStarts(order, std::uint64_t{size} << 20);
+    EXPECT_EQ(starts.size(), c.blocks) << c.what;
+    if (c.familyMB > 0 && c.familyMB <= pack::kMaxWholeFamilyMB) {
+      EXPECT_TRUE(std::find(starts.begin(), starts.end(), c.plainMB) != starts.end() &&
+                  std::none_of(starts.begin(), starts.end(), [&](std::size_t s) { return s > c.plainMB; }))
+          << c.what << ": the family is one block";
+    }
+  }
+}
+
 // The packer's side: a payload with files that shrink, one that does not,
 // an empty one and one in a sub-folder, in blocks of 1 MB.
 class PackCompressionTest : public ::testing::Test {
@@ -262,6 +306,27 @@ TEST_F(PackCompressionTest, ExtractGivesBackEveryFileAndInspectTellsHowEachIsSto
   const nlohmann::ordered_json settings = pack::ProjectSettingsOf(installer);
   EXPECT_EQ(settings["compress"], "lzma");
   EXPECT_EQ(settings["blockSizeMB"], 1);
+}
+
+// The bytes of a build are the same on one worker as on every core.
+TEST_F(PackCompressionTest, OneWorkerOrManyWriteTheSameBytes) {
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "more" + std::string(1, static_cast<char>('a' + i)) + ".dll";
+    std::ofstream(dir / "payload" / name, std::ios::binary) << Compressible(600 << 10, 10 + i);
+  }
+  const auto build = [&](std::size_t workers, const char* name) {
+    pack::LimitWorkers(workers);
+    options.output = dir / name;
+    std::ostringstream report;
+    pack::Build(options, &report);
+    pack::LimitWorkers(0);
+    std::ifstream in(dir / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string one = build(1, "one.exe");
+  const std::string many = build(8, "many.exe");
+  ASSERT_GT(pack::PackedInstaller(dir / "many.exe").blockIndex()->blocks.size(), 3u) << "blocks for the workers to share";
+  EXPECT_TRUE(one == many) << "1 worker: " << one.size() << " bytes, 8: " << many.size();
 }
 
 TEST_F(PackCompressionTest, ADamagedBlockIsRefusedByExtract) {

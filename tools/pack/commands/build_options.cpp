@@ -92,7 +92,7 @@ void AddBuildOptions(CLI::App& build, BuildFlags& flags) {
       ->type_name("METHOD")
       ->check(CLI::IsMember(CompressionNameList()));
   build.add_option("--block-size", flags.blockSize,
-                   "with --compress lzma: MB of files a block holds (default " + std::to_string(kDefaultBlockSizeMB) + ")")
+                   "with --compress lzma: MB of files a block holds (default: from the payload's size)")
       ->type_name("MB");
   auto* prerequisites = "prerequisites (what the installer installs when the machine lacks it)";
   build.add_option("--dotnet-redist", flags.dotnetRedist,

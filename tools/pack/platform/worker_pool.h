@@ -10,8 +10,12 @@
 namespace varnox::pack {
 
 // How many workers RunAll gives |tasks| tasks: at least one, at most one a
-// core and one a task.
+// core, one a task and the limit set last.
 std::size_t WorkerCount(std::size_t tasks);
+
+// At most |workers| workers from now on; 0 lifts the limit. What a build
+// writes never depends on it (the tests hold it to that).
+void LimitWorkers(std::size_t workers);
 
 // Runs |run| for every task from 0 to |tasks| - 1 on WorkerCount(tasks)
 // workers, telling it which worker runs it (from 0): a worker runs one task

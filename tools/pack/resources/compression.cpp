@@ -192,6 +192,59 @@ std::vector<std::size_t> BlockStarts(const std::vector<const PayloadFile*>& file
   return starts;
 }
 
+std::uint32_t AutomaticBlockSizeMB(std::uint64_t compressibleBytes) {
+  constexpr std::uint64_t kMB = 1 << 20;
+  if (compressibleBytes < std::uint64_t{kParallelFromMB} * kMB) return kOneBlockSizeMB;
+  const std::uint64_t share = (compressibleBytes + kParallelBlocks * kMB - 1) / (kParallelBlocks * kMB);
+  return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(share, kMinParallelBlockMB, kMaxParallelBlockMB));
+}
+
+std::vector<std::size_t> FamilyBlockStarts(const std::vector<const PayloadFile*>& files, std::uint64_t blockBytes) {
+  // Runs of one family, each [first, end) of |files|, a large one in pieces.
+  struct Run {
+    std::size_t first;
+    std::uint64_t bytes;
+  };
+  std::vector<Run> runs;
+  for (std::size_t first = 0; first < files.size();) {
+    std::size_t end = first + 1;
+    std::uint64_t bytes = files[first]->size;
+    const std::string family = Family(*files[first]);
+    for (; end < files.size() && Family(*files[end]) == family; ++end) bytes += files[end]->size;
+    if (bytes <= std::uint64_t{kMaxWholeFamilyMB} << 20) {
+      runs.push_back({first, bytes});
+    } else {
+      const std::vector<const PayloadFile*> members(files.begin() + static_cast<std::ptrdiff_t>(first),
+                                                     files.begin() + static_cast<std::ptrdiff_t>(end));
+      const std::vector<std::size_t> pieces = BlockStarts(members, blockBytes);
+      for (std::size_t piece = 0; piece < pieces.size(); ++piece) {
+        const std::size_t pieceEnd = piece + 1 < pieces.size() ? pieces[piece + 1] : members.size();
+        std::uint64_t pieceBytes = 0;
+        for (std::size_t i = pieces[piece]; i < pieceEnd; ++i) pieceBytes += members[i]->size;
+        runs.push_back({first + pieces[piece], pieceBytes});
+      }
+    }
+    first = end;
+  }
+  std::vector<std::size_t> starts;
+  std::uint64_t filled = 0;  // bytes in the block being filled
+  bool fullRun = false;      // the block holds a run as large as a block
+  for (const Run& run : runs) {
+    const bool large = run.bytes >= blockBytes;
+    // Cut before the run when it would take the block further past its
+    // size than the block now falls short of it.
+    const bool cut = starts.empty() || fullRun || large || filled >= blockBytes ||
+                     (filled + run.bytes > blockBytes && filled + run.bytes - blockBytes > blockBytes - filled);
+    if (cut) {
+      starts.push_back(run.first);
+      filled = 0;
+    }
+    filled += run.bytes;
+    fullRun = large;
+  }
+  return starts;
+}
+
 namespace {
 
 std::string Megabytes(std::uint64_t bytes) {
@@ -211,13 +264,11 @@ std::optional<Compression> CompressionNamed(std::string_view name) {
 
 CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSizeMB,
                                   const std::filesystem::path& output, toolkit::ProgressCounter* progress) {
-  if (blockSizeMB < kMinBlockSizeMB || blockSizeMB > kMaxBlockSizeMB) {
+  if (blockSizeMB != kAutomaticBlockSizeMB && (blockSizeMB < kMinBlockSizeMB || blockSizeMB > kMaxBlockSizeMB)) {
     throw PackError("--block-size: from " + std::to_string(kMinBlockSizeMB) + " to " + std::to_string(kMaxBlockSizeMB) +
                     " MB");
   }
-  const std::uint64_t blockBytes = std::uint64_t{blockSizeMB} << 20;
   CompressedPayload result;
-  result.index.blockSizeMB = blockSizeMB;
   toolkit::ProgressCounter uncounted;
   toolkit::ProgressCounter& counter = progress ? *progress : uncounted;
 
@@ -236,8 +287,17 @@ CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSi
   }
   std::sort(packed.begin(), packed.end(), AlikeFirst);
 
+  // The plan depends on the files alone, never on the machine or its cores:
+  // the same payload makes the same bytes anywhere.
+  std::uint64_t compressible = 0;
+  for (const PayloadFile* file : packed) compressible += file->size;
+  const std::uint32_t automatic = AutomaticBlockSizeMB(compressible);
+  if (blockSizeMB == kAutomaticBlockSizeMB) blockSizeMB = automatic;
+  result.index.blockSizeMB = blockSizeMB;
+  const std::uint64_t blockBytes = std::uint64_t{blockSizeMB} << 20;
   std::vector<std::vector<const PayloadFile*>> blockFiles;
-  const std::vector<std::size_t> starts = BlockStarts(packed, blockBytes);
+  const std::vector<std::size_t> starts =
+      blockSizeMB == automatic ? FamilyBlockStarts(packed, blockBytes) : BlockStarts(packed, blockBytes);
   for (std::size_t i = 0; i < packed.size(); ++i) {
     if (blockFiles.size() < starts.size() && i == starts[blockFiles.size()]) blockFiles.emplace_back();
     blockFiles.back().push_back(packed[i]);
@@ -247,11 +307,23 @@ CompressedPayload CompressPayload(const PayloadPlan& plan, std::uint32_t blockSi
   result.index.blocks.resize(blockFiles.size());
   result.scratch.resize(WorkerCount(blockFiles.size()));
   std::vector<std::vector<payload::FileRecord>> records(blockFiles.size());
-  RunAll(blockFiles.size(), [&](std::size_t block, std::size_t worker) {
+  // The largest blocks first, so that on a few cores a large one does not
+  // start last and run on alone: a family of 55 MB behind 72 MB of other
+  // blocks on two cores took 89 MB of one core's time, 69 MB this way. The
+  // order changes when each block is coded, never its bytes.
+  std::vector<std::uint64_t> blockBytesOf(blockFiles.size());
+  for (std::size_t block = 0; block < blockFiles.size(); ++block) {
+    for (const PayloadFile* file : blockFiles[block]) blockBytesOf[block] += file->size;
+  }
+  std::vector<std::size_t> largestFirst(blockFiles.size());
+  for (std::size_t block = 0; block < largestFirst.size(); ++block) largestFirst[block] = block;
+  std::stable_sort(largestFirst.begin(), largestFirst.end(),
+                   [&](std::size_t a, std::size_t b) { return blockBytesOf[a] > blockBytesOf[b]; });
+  RunAll(blockFiles.size(), [&](std::size_t task, std::size_t worker) {
+    const std::size_t block = largestFirst[task];
     std::unique_ptr<ScratchFile>& scratch = result.scratch[worker];
     if (!scratch) scratch = std::make_unique<ScratchFile>(output, "the coded blocks");
-    std::uint64_t decodedBytes = 0;
-    for (const PayloadFile* file : blockFiles[block]) decodedBytes += file->size;
+    const std::uint64_t decodedBytes = blockBytesOf[block];
     BlockFiles files(blockFiles[block], static_cast<std::uint32_t>(block));
     const std::uint64_t start = scratch->size();
     const std::uint32_t dictionary = EncodeLzmaStream(

@@ -38,7 +38,7 @@ struct BuildOptions {
   Branding branding;
   bool stripSignature = false;
   Compression compress = Compression::kNone;
-  std::uint32_t blockSizeMB = kDefaultBlockSizeMB;
+  std::uint32_t blockSizeMB = kAutomaticBlockSizeMB;
   LanguageChoice languages;
 };
 

@@ -2,6 +2,7 @@
 #include "tools/pack/platform/worker_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -9,9 +10,19 @@
 
 namespace varnox::pack {
 
+namespace {
+
+std::atomic<std::size_t> g_workerLimit{0};
+
+}  // namespace
+
 std::size_t WorkerCount(std::size_t tasks) {
-  return std::max<std::size_t>(1, std::min<std::size_t>(std::thread::hardware_concurrency(), tasks));
+  std::size_t workers = std::min<std::size_t>(std::thread::hardware_concurrency(), tasks);
+  if (const std::size_t limit = g_workerLimit.load(); limit != 0) workers = std::min(workers, limit);
+  return std::max<std::size_t>(1, workers);
 }
+
+void LimitWorkers(std::size_t workers) { g_workerLimit = workers; }
 
 void RunAll(std::size_t tasks, const std::function<void(std::size_t task, std::size_t worker)>& run) {
   std::size_t next = 0;

@@ -6,6 +6,8 @@ namespace varnox::pack {
 
 std::size_t WorkerCount(std::size_t) { return 1; }
 
+void LimitWorkers(std::size_t) {}
+
 void RunAll(std::size_t tasks, const std::function<void(std::size_t task, std::size_t worker)>& run) {
   for (std::size_t task = 0; task < tasks; ++task) run(task, 0);
 }
