@@ -165,6 +165,10 @@ std::wstring FormatText(const Conversion& conversion, const FormatArg& arg, std:
 // punctuation have none of their own.
 bool StartsRightToLeft(std::wstring_view text) {
   for (const wchar_t c : text) {
+    // Arabic digits and their separators are numbers, not letters.
+    const bool arabicNumber =
+        (c >= 0x0600 && c <= 0x0605) || (c >= 0x0660 && c <= 0x066C) || (c >= 0x06F0 && c <= 0x06F9);
+    if (arabicNumber) continue;
     if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE)) return true;
     const bool ascii = (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
     const bool otherLetter = (c >= 0x00C0 && c < 0x0590 && c != 0x00D7 && c != 0x00F7) || (c >= 0x0900 && c < 0x2000) ||
@@ -285,7 +289,10 @@ std::wstring FormatArgs(std::wstring_view format, std::span<const FormatArg> arg
       }
       default: out += FormatText(conversion, arg, style.decimalSeparator); break;
     }
-    if (style.rightToLeft && !StartsRightToLeft(std::wstring_view(out).substr(valueStart))) {
+    // A number is held whatever its digits; a text unless it reads right to
+    // left itself.
+    const bool text = conversion.letter == L's' || conversion.letter == L'c';
+    if (style.rightToLeft && !(text && StartsRightToLeft(std::wstring_view(out).substr(valueStart)))) {
       out.insert(valueStart, 1, kLeftToRightMark);
       out += kLeftToRightMark;
     }
