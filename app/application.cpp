@@ -3,6 +3,7 @@
 #include "app/message_pump_wait.h"
 #include "cmdline/argument_vector.h"
 #include "res/string_table.h"
+#include "ui/language_look.h"
 
 namespace varnox::app {
 
@@ -20,6 +21,13 @@ void CVarnoxInstallerApp::ChooseTextLanguage() {
   const std::uint16_t language = report::ChooseTextLanguage(m_services.process.UserUiLanguage(), m_services.texts,
                                                             m_config.Load(IDS_DEFAULT_LANGUAGE));
   m_services.texts.Use(language);
+  // The windows' numbers in the user's own notation; the log keeps its point.
+  toolkit::FormatStyle style;
+  if (const std::wstring separator = m_services.process.UserDecimalSeparator(); !separator.empty()) {
+    style.decimalSeparator = separator;
+  }
+  style.rightToLeft = ui::IsRightToLeft(language);
+  m_services.texts.UseStyle(std::move(style));
   m_services.ui.UseLanguage(language);
 }
 

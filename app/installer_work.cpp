@@ -2,7 +2,6 @@
 
 #include "app/workspace_limits.h"
 #include "res/string_table.h"
-#include "toolkit/format.h"
 
 namespace varnox::app {
 
@@ -12,8 +11,7 @@ ResultCode InstallerWork::PromptForTempFolder(const cmdline::RunSettings& settin
     m_services.log.LogText(L"Not Prompting the user as silent installation\n");
     return kFail;
   }
-  const std::wstring caption =
-      toolkit::Format(m_services.config.Load(IDS_UI_TEMP_FOLDER_CAPTION), m_services.config.ProductName());
+  const std::wstring caption = m_services.config.Text(IDS_UI_TEMP_FOLDER_CAPTION, m_services.config.ProductName());
   ++context.m_nModalCount;
   const std::optional<std::wstring> entered = m_services.ui.PromptForTempFolder(caption, folder);
   --context.m_nModalCount;

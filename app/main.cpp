@@ -46,7 +46,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   platform::Win32Registry registry;
   platform::Win32MachineFacts machine;
   platform::Win32TrustProvider trust(moduleFile);
-  checks::StartupChecks startupChecks({process, files, registry, machine, trust, userInterface, threading, config, runLog});
+  checks::StartupChecks startupChecks(
+      {process, files, registry, machine, trust, userInterface, threading, config, englishConfig, runLog});
   platform::Win32ResourceSource resources(moduleFile);
   platform::Win32WorkspaceServices workspaceFiles;
   platform::Win32ProcessLauncher launcher;

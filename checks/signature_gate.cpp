@@ -2,14 +2,14 @@
 
 #include "checks/signature_verification.h"
 #include "res/string_table.h"
-#include "toolkit/format.h"
 
 namespace varnox::checks {
 
 ResultCode SignatureGate(const SignatureGateServices& services, const cmdline::RunSettings& settings) {
   log::DiagnosticLog& log = services.log;
   std::wstring description;
-  const ResultCode result = VerifyFileSignature(services.trust, log, services.process.ModulePath(), description);
+  const ResultCode result = VerifyFileSignature(services.trust, log, services.process.ModulePath(),
+                                                {services.english, services.config}, description);
   if (result == kOk) return kOk;
   log.LogPrintf(L"Certificate error %0x\n", result);
 
@@ -27,8 +27,7 @@ ResultCode SignatureGate(const SignatureGateServices& services, const cmdline::R
   }
 
   log.LogPrintf(L"Not signed correctly %0x\n", result);
-  const std::wstring question =
-      toolkit::Format(services.config.Load(IDS_MSG_VERIFY_QUESTION), services.config.ProductName());
+  const std::wstring question = services.config.Text(IDS_MSG_VERIFY_QUESTION, services.config.ProductName());
   if (!services.ui.AskYesNo(question, description)) return kNoSignature;
   // Closing the question's window may have posted a quit message meant for
   // it; the run itself must not see one.

@@ -20,7 +20,10 @@ struct SignatureGateServices {
   platform::ITrustProvider& trust;
   platform::IUserInterface& ui;
   platform::IThreading& threading;
+  // The window's texts, in the run's language.
   const cmdline::BuildConfiguration& config;
+  // The log's: English whatever the run's language.
+  const cmdline::BuildConfiguration& english;
   log::DiagnosticLog& log;
 };
 

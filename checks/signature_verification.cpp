@@ -1,5 +1,6 @@
 #include "checks/signature_verification.h"
 
+#include "res/string_table.h"
 #include "toolkit/format.h"
 #include "toolkit/path.h"
 
@@ -67,30 +68,31 @@ const wchar_t* OrNull(const std::optional<std::wstring>& text) { return text ? t
 
 }  // namespace
 
-std::wstring DescribeTrustResult(const platform::TrustVerdict& verdict, const std::wstring& path) {
+std::wstring DescribeTrustResult(const platform::TrustVerdict& verdict, const std::wstring& path,
+                                const cmdline::BuildConfiguration& texts) {
+  std::wstring words;
   switch (verdict.result) {
+    // Never shown: a verified file asks nothing.
     case kOk: return toolkit::Format(L"The file \"%s\" is signed and the signature was verified.\n", path);
     case kNoSignature:
-      if (LastErrorMeansUnsigned(verdict.lastError)) {
-        return toolkit::Format(L"The file \"%s\" is not signed. Error 0x%x\n", path, verdict.lastError);
-      }
-      return toolkit::Format(L"An unknown error occurred trying to verify the signature of the \"%s\" file. Error 0x%x\n",
-                             path, verdict.lastError);
-    case kTrustExplicitDistrust: return L"The signature is present, but specifically disallowed.\n";
-    case kTrustSubjectNotTrusted: return L"The signature is present, but not trusted.\n";
-    case kTrustSecuritySettings:
-      return L"The subject or the publisher wasn't explicitly trusted by the admin and admin policy has disabled user "
-             L"trust. No signature, publisher or timestamp errors.\n";
-    case kTrustChainingError: return L"The certificate in the signature cannot be verified.\n";
-    default: return toolkit::Format(L"Error is: 0x%x.\n", static_cast<std::uint32_t>(verdict.result));
+      words = LastErrorMeansUnsigned(verdict.lastError)
+                  ? texts.Text(IDS_MSG_SIGNATURE_NOT_SIGNED, path, verdict.lastError)
+                  : texts.Text(IDS_MSG_SIGNATURE_UNKNOWN_ERROR, path, verdict.lastError);
+      break;
+    case kTrustExplicitDistrust: words = texts.Text(IDS_MSG_SIGNATURE_DISALLOWED); break;
+    case kTrustSubjectNotTrusted: words = texts.Text(IDS_MSG_SIGNATURE_NOT_TRUSTED); break;
+    case kTrustSecuritySettings: words = texts.Text(IDS_MSG_SIGNATURE_POLICY); break;
+    case kTrustChainingError: words = texts.Text(IDS_MSG_SIGNATURE_CHAIN); break;
+    default: words = texts.Text(IDS_MSG_SIGNATURE_ERROR, static_cast<std::uint32_t>(verdict.result)); break;
   }
+  return words + L"\n";
 }
 
 ResultCode VerifyFileSignature(platform::ITrustProvider& trust, log::DiagnosticLog& log, const std::wstring& path,
-                               std::wstring& description) {
+                               const SignatureTexts& texts, std::wstring& description) {
   const platform::TrustVerdict verdict = trust.VerifyFile(path);
-  description = DescribeTrustResult(verdict, path);
-  log.LogPrintf(L"Digital verification: '%s'\n", description);
+  log.LogPrintf(L"Digital verification: '%s'\n", DescribeTrustResult(verdict, path, texts.english));
+  description = DescribeTrustResult(verdict, path, texts.shown);
   return verdict.result;
 }
 

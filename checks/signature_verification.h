@@ -8,19 +8,30 @@
 #include <string>
 #include <vector>
 
+#include "cmdline/build_configuration.h"
 #include "log/diagnostic_log.h"
 #include "platform/result_codes.h"
 #include "platform/trust_provider.h"
 
 namespace varnox::checks {
 
-// The words for a verdict on the file at |path|; every text ends in "\n".
-std::wstring DescribeTrustResult(const platform::TrustVerdict& verdict, const std::wstring& path);
+// The words for a verdict on the file at |path| in |texts|' language and
+// style; every text ends in "\n".
+std::wstring DescribeTrustResult(const platform::TrustVerdict& verdict, const std::wstring& path,
+                                 const cmdline::BuildConfiguration& texts);
 
-// Verifies |path|, logs the description and returns the verdict's result
-// unchanged, with its description in |description|.
+// The tables a verdict is put into words from: the log's (always English)
+// and the window's (the run's language).
+struct SignatureTexts {
+  const cmdline::BuildConfiguration& english;
+  const cmdline::BuildConfiguration& shown;
+};
+
+// Verifies |path|, logs the description in English and returns the
+// verdict's result unchanged, with its description for the window in
+// |description|.
 ResultCode VerifyFileSignature(platform::ITrustProvider& trust, log::DiagnosticLog& log, const std::wstring& path,
-                               std::wstring& description);
+                               const SignatureTexts& texts, std::wstring& description);
 
 // What the log tells of the signer.
 struct SignerDetails {

@@ -22,7 +22,7 @@ bool StartupChecks::IsDllRedirected() {
 
 ResultCode StartupChecks::SignatureGate(const cmdline::RunSettings& settings) {
   return checks::SignatureGate({m_services.process, m_services.trust, m_services.ui, m_services.threading,
-                                m_services.config, m_services.log},
+                                m_services.config, m_services.english, m_services.log},
                                settings);
 }
 

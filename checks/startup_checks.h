@@ -47,7 +47,10 @@ struct CheckServices {
   platform::ITrustProvider& trust;
   platform::IUserInterface& ui;
   platform::IThreading& threading;
+  // The windows' texts (the run's language) and settings.
   const cmdline::BuildConfiguration& config;
+  // The log's texts: English whatever the run's language.
+  const cmdline::BuildConfiguration& english;
   log::DiagnosticLog& log;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/string_resources.h"
+#include "toolkit/format.h"
 
 namespace varnox::cmdline {
 
@@ -16,6 +17,14 @@ class BuildConfiguration {
 
   // Any entry as text; a missing entry reads as the empty string.
   std::wstring Load(std::uint32_t id) const { return m_strings.Load(id); }
+
+  // Text |id| filled with |args| as this table's reader shows it: for a
+  // window in the window's style, for the log as the log's lines are.
+  // Every text a user reads is filled here and nowhere else.
+  template <typename... Args>
+  std::wstring Text(std::uint32_t id, const Args&... args) const {
+    return toolkit::FormatIn(m_strings.TextStyle(), Load(id), args...);
+  }
 
   std::wstring ProductName() const;
   std::wstring ProgramType() const;

@@ -29,6 +29,10 @@ class IProcessEnvironment {
   // The language the user reads the system's own windows in (a Windows
   // language id); never the formatting locale, which may differ.
   virtual std::uint16_t UserUiLanguage() const = 0;
+  // What the user's formatting locale puts between a number's whole and
+  // fractional digits (at most three characters); empty when the system
+  // cannot say.
+  virtual std::wstring UserDecimalSeparator() const = 0;
 };
 
 }  // namespace varnox::platform

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "toolkit/format.h"
+
 namespace varnox::platform {
 
 class IStringResources {
@@ -21,6 +23,9 @@ class IStringResources {
   // Whether the table holds texts in |language| (a block of them: an
   // author packs every block of texts in each language).
   virtual bool HasTexts(std::uint16_t language) const = 0;
+  // How the texts read here are filled in for a window: the stub's own
+  // table fills them as the log's lines are filled.
+  virtual toolkit::FormatStyle TextStyle() const { return {}; }
 };
 
 }  // namespace varnox::platform

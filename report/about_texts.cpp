@@ -1,21 +1,20 @@
 #include "report/about_texts.h"
 
 #include "res/string_table.h"
-#include "toolkit/format.h"
 
 namespace varnox::report {
 
 std::wstring AboutMenuItem(const cmdline::BuildConfiguration& config) {
-  return toolkit::Format(config.Load(IDS_MSG_ABOUT_MENU), config.ProductName());
+  return config.Text(IDS_MSG_ABOUT_MENU, config.ProductName());
 }
 
 std::wstring AboutCaption(const cmdline::BuildConfiguration& config) {
-  return toolkit::Format(config.Load(IDS_MSG_ABOUT_TITLE), config.ProductName());
+  return config.Text(IDS_MSG_ABOUT_TITLE, config.ProductName());
 }
 
 std::wstring VersionLine(const cmdline::BuildConfiguration& config, const ProductVersion& version) {
-  return toolkit::Format(config.Load(IDS_MSG_VERSION_LINE), config.ProductName(), version.major, version.minor,
-                         version.patch, version.build);
+  return config.Text(IDS_MSG_VERSION_LINE, config.ProductName(), version.major, version.minor, version.patch,
+                     version.build);
 }
 
 }  // namespace varnox::report

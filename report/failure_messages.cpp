@@ -2,13 +2,10 @@
 
 #include "res/dotnet_releases.h"
 #include "res/string_table.h"
-#include "toolkit/format.h"
 
 namespace varnox::report {
 
 namespace {
-
-using toolkit::Format;
 
 std::wstring DiskSpaceText(const cmdline::BuildConfiguration& config, const checks::DiskSpaceFigures& disk) {
   double amount = static_cast<double>(disk.m_nRequiredDiskMB);
@@ -17,13 +14,13 @@ std::wstring DiskSpaceText(const cmdline::BuildConfiguration& config, const chec
     amount /= 1000.0;
     unit = IDS_MSG_UNIT_GB;
   }
-  return Format(config.Load(IDS_MSG_DISK_SPACE), disk.m_strDiskDrive, amount, config.Load(unit));
+  return config.Text(IDS_MSG_DISK_SPACE, disk.m_strDiskDrive, amount, config.Load(unit));
 }
 
 std::wstring DotNetRequiredText(const cmdline::BuildConfiguration& config, const std::wstring& product,
                                 const checks::DotNetRequirement& dotNet) {
-  if (dotNet.m_nDotNetSP == 0) return Format(config.Load(IDS_MSG_DOTNET_REQUIRED), product, dotNet.m_strDotNetName);
-  return Format(config.Load(IDS_MSG_DOTNET_SP_REQUIRED), product, dotNet.m_strDotNetName, dotNet.m_nDotNetSP);
+  if (dotNet.m_nDotNetSP == 0) return config.Text(IDS_MSG_DOTNET_REQUIRED, product, dotNet.m_strDotNetName);
+  return config.Text(IDS_MSG_DOTNET_SP_REQUIRED, product, dotNet.m_strDotNetName, dotNet.m_nDotNetSP);
 }
 
 // The payload could not be started by the .NET runtime although the checks
@@ -32,7 +29,7 @@ FailureMessage DotNetRuntimeFailure(const cmdline::BuildConfiguration& config, c
                                     const checks::DotNetRequirement& dotNet) {
   FailureMessage message;
   if (dotNet.m_nDotNetSP >= 4) {
-    message.text = Format(config.Load(IDS_MSG_DOTNET_PRERELEASE), product);
+    message.text = config.Text(IDS_MSG_DOTNET_PRERELEASE, product);
   } else {
     message.text = DotNetRequiredText(config, product, dotNet) + L"\r\n" + config.Load(IDS_MSG_DOTNET4_DETECTED);
   }
@@ -45,15 +42,15 @@ FailureMessage DotNetRuntimeFailure(const cmdline::BuildConfiguration& config, c
 FailureMessage ComposeFailureMessage(const cmdline::BuildConfiguration& config, const FailureFacts& facts,
                                      ResultCode code) {
   const std::wstring product = config.ProductName();
-  auto text = [&](std::uint32_t id) { return FailureMessage{Format(config.Load(id), product), {}}; };
+  auto text = [&](std::uint32_t id) { return FailureMessage{config.Text(id, product), {}}; };
 
   switch (code) {
     case kFail:
       return text(IDS_MSG_INCORRECT_BUILD);
     case kAbort:
-      return {Format(config.Load(IDS_MSG_PROCESSOR_MODE), product, config.ProgramType()), {}};
+      return {config.Text(IDS_MSG_PROCESSOR_MODE, product, config.ProgramType()), {}};
     case kInvalidParameter:
-      return {Format(config.Load(IDS_MSG_USAGE), facts.rawCommandLine), {}};
+      return {config.Text(IDS_MSG_USAGE, facts.rawCommandLine), {}};
     case kMediumFull:
       return {DiskSpaceText(config, facts.disk), {}};
     case kCorruptFile:
@@ -66,10 +63,10 @@ FailureMessage ComposeFailureMessage(const cmdline::BuildConfiguration& config, 
       return text(IDS_MSG_MSI_ENGINE);
     case kOk:
       if (facts.payloadExitCode == kDotNetRuntimeFailed) return DotNetRuntimeFailure(config, product, facts.dotNet);
-      return {Format(config.Load(IDS_MSG_PAYLOAD_EXIT_CODE), product, static_cast<std::uint32_t>(facts.payloadExitCode)),
+      return {config.Text(IDS_MSG_PAYLOAD_EXIT_CODE, product, static_cast<std::uint32_t>(facts.payloadExitCode)),
               {}};
     default:
-      return {Format(config.Load(IDS_MSG_FAILED_TO_RUN), product, static_cast<std::uint32_t>(code)), {}};
+      return {config.Text(IDS_MSG_FAILED_TO_RUN, product, static_cast<std::uint32_t>(code)), {}};
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/string_resources.h"
 #include "res/string_table.h"
@@ -33,14 +34,19 @@ class TextsInLanguage final : public platform::IStringResources {
 
   // Chosen before the first window, and never changed while one is up.
   void Use(std::uint16_t language) { m_language = language; }
+  // The windows' direction and the user's decimal separator, chosen with
+  // the language.
+  void UseStyle(toolkit::FormatStyle style) { m_style = std::move(style); }
 
   std::wstring Load(std::uint32_t id) const override;
   std::wstring LoadIn(std::uint16_t language, std::uint32_t id) const override { return m_table.LoadIn(language, id); }
   bool HasTexts(std::uint16_t language) const override { return m_table.HasTexts(language); }
+  toolkit::FormatStyle TextStyle() const override { return m_style; }
 
  private:
   const platform::IStringResources& m_table;
   std::uint16_t m_language = kBaseLanguage;
+  toolkit::FormatStyle m_style;
 };
 
 }  // namespace varnox::report

@@ -122,11 +122,12 @@ std::wstring FormatInteger(const Conversion& conversion, const FormatArg& arg) {
   return Pad(padding, sign, digits, true);
 }
 
-std::wstring FormatFloating(const Conversion& conversion, const FormatArg& arg) {
+std::wstring FormatFloating(const Conversion& conversion, const FormatArg& arg, std::wstring_view separator) {
   const double value = arg.AsFloating();
   const int precision = conversion.precision >= 0 ? conversion.precision : 6;
   const bool negative = std::signbit(value) && !std::isnan(value);
-  const std::wstring body = Widen(FixedNotation(negative ? -value : value, precision));
+  std::wstring body = Widen(FixedNotation(negative ? -value : value, precision));
+  if (const std::size_t point = body.find(L'.'); point != std::wstring::npos) body.replace(point, 1, separator);
   return Pad(conversion, negative ? L"-" : L"", body, true);
 }
 
@@ -137,14 +138,14 @@ std::wstring FormatPointer(const Conversion& conversion, const FormatArg& arg) {
   return Pad(conversion, L"", digits, false);
 }
 
-std::wstring FormatText(const Conversion& conversion, const FormatArg& arg) {
+std::wstring FormatText(const Conversion& conversion, const FormatArg& arg, std::wstring_view separator) {
   std::wstring body;
   if (arg.kind() == FormatArg::Kind::kText) {
     body = std::wstring(arg.text());
   } else if (arg.kind() == FormatArg::Kind::kFloating) {
     Conversion plain;
     plain.letter = L'f';
-    body = FormatFloating(plain, arg);
+    body = FormatFloating(plain, arg, separator);
   } else {
     Conversion plain;
     plain.letter = arg.kind() == FormatArg::Kind::kSigned ? L'd' : L'u';
@@ -155,6 +156,26 @@ std::wstring FormatText(const Conversion& conversion, const FormatArg& arg) {
     body.resize(static_cast<std::size_t>(conversion.precision));
   }
   return Pad(conversion, L"", body, false);
+}
+
+// Whether the first letter of |text| that has a direction of its own is of
+// a right-to-left script (Hebrew, Arabic, Syriac, Thaana, NKo and their
+// presentation forms) rather than a left-to-right one (Latin, Greek,
+// Cyrillic, the Indic, Thai and East Asian scripts). Digits and
+// punctuation have none of their own.
+bool StartsRightToLeft(std::wstring_view text) {
+  for (const wchar_t c : text) {
+    // Arabic digits and their separators are numbers, not letters.
+    const bool arabicNumber =
+        (c >= 0x0600 && c <= 0x0605) || (c >= 0x0660 && c <= 0x066C) || (c >= 0x06F0 && c <= 0x06F9);
+    if (arabicNumber) continue;
+    if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE)) return true;
+    const bool ascii = (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+    const bool otherLetter = (c >= 0x00C0 && c < 0x0590 && c != 0x00D7 && c != 0x00F7) || (c >= 0x0900 && c < 0x2000) ||
+                             (c >= 0x3040 && c < 0xD800) || (c >= 0xF900 && c < 0xFB1D);
+    if (ascii || otherLetter) return false;
+  }
+  return false;
 }
 
 // Reads a conversion starting just after '%'. Returns false when the text
@@ -217,6 +238,11 @@ std::vector<FormatConversion> FormatConversions(std::wstring_view format) {
 }
 
 std::wstring FormatArgs(std::wstring_view format, std::span<const FormatArg> args) {
+  return FormatArgs(format, args, FormatStyle{});
+}
+
+std::wstring FormatArgs(std::wstring_view format, std::span<const FormatArg> args, const FormatStyle& style) {
+  constexpr wchar_t kLeftToRightMark = L'\u200E';
   std::wstring out;
   out.reserve(format.size() + 16 * args.size());
   std::size_t next = 0;
@@ -245,13 +271,14 @@ std::wstring FormatArgs(std::wstring_view format, std::span<const FormatArg> arg
     }
     if (next >= args.size()) continue;  // missing argument: nothing
     const FormatArg& arg = args[next++];
+    const std::size_t valueStart = out.size();
     switch (conversion.letter) {
       case L'd':
       case L'i':
       case L'u':
       case L'x':
       case L'X': out += FormatInteger(conversion, arg); break;
-      case L'f': out += FormatFloating(conversion, arg); break;
+      case L'f': out += FormatFloating(conversion, arg, style.decimalSeparator); break;
       case L'p': out += FormatPointer(conversion, arg); break;
       case L'c': {
         const wchar_t ch = arg.kind() == FormatArg::Kind::kText
@@ -260,7 +287,14 @@ std::wstring FormatArgs(std::wstring_view format, std::span<const FormatArg> arg
         out += Pad(conversion, L"", std::wstring(1, ch), false);
         break;
       }
-      default: out += FormatText(conversion, arg); break;
+      default: out += FormatText(conversion, arg, style.decimalSeparator); break;
+    }
+    // A number is held whatever its digits; a text unless it reads right to
+    // left itself.
+    const bool text = conversion.letter == L's' || conversion.letter == L'c';
+    if (style.rightToLeft && !(text && StartsRightToLeft(std::wstring_view(out).substr(valueStart)))) {
+      out.insert(valueStart, 1, kLeftToRightMark);
+      out += kLeftToRightMark;
     }
   }
   return out;

@@ -61,9 +61,24 @@ class FormatArg {
   std::wstring_view m_text;
 };
 
+// What a text for a window asks of the formatter that a log line does not.
+// The default is the log's: a point, no marks.
+struct FormatStyle {
+  // Between the whole and the fractional digits of %f: the user's
+  // locale's separator in a window.
+  std::wstring decimalSeparator = L".";
+  // In a right-to-left window a substituted value that does not begin in
+  // a right-to-left script (a drive, a path, a number, a Latin name) is put
+  // between two LRM marks, so that a drive's colon, a path's backslashes
+  // and a number's separators stay where they belong. A value in Arabic or
+  // Hebrew letters (a translated unit) is left to the window's direction.
+  bool rightToLeft = false;
+};
+
 // Formats |format| with |args|. Arguments beyond those the format asks for are
 // ignored; conversions without an argument produce no text.
 std::wstring FormatArgs(std::wstring_view format, std::span<const FormatArg> args);
+std::wstring FormatArgs(std::wstring_view format, std::span<const FormatArg> args, const FormatStyle& style);
 
 // One conversion of a format as FormatArgs reads it: |format|'s units from
 // |start| for |length|, and the letter that ends it (any unit, known or not),
@@ -87,6 +102,16 @@ std::wstring Format(std::wstring_view format, const Args&... args) {
   } else {
     const FormatArg packed[] = {FormatArg(args)...};
     return FormatArgs(format, packed);
+  }
+}
+
+template <typename... Args>
+std::wstring FormatIn(const FormatStyle& style, std::wstring_view format, const Args&... args) {
+  if constexpr (sizeof...(Args) == 0) {
+    return FormatArgs(format, {}, style);
+  } else {
+    const FormatArg packed[] = {FormatArg(args)...};
+    return FormatArgs(format, packed, style);
   }
 }
 

@@ -51,4 +51,11 @@ std::unique_ptr<IComScope> Win32ProcessEnvironment::InitCom() { return std::make
 
 std::uint16_t Win32ProcessEnvironment::UserUiLanguage() const { return ::GetUserDefaultUILanguage(); }
 
+std::wstring Win32ProcessEnvironment::UserDecimalSeparator() const {
+  // The locale's own limit: three characters and the terminator.
+  wchar_t separator[4] = {};
+  if (::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 4) == 0) return {};
+  return separator;
+}
+
 }  // namespace varnox::platform

@@ -13,6 +13,7 @@ class Win32ProcessEnvironment final : public IProcessEnvironment {
   void InitCommonControls() override;
   std::unique_ptr<IComScope> InitCom() override;
   std::uint16_t UserUiLanguage() const override;
+  std::wstring UserDecimalSeparator() const override;
 };
 
 }  // namespace varnox::platform

@@ -108,7 +108,8 @@ TEST_F(LanguageE2eTest, TheDiskSpaceErrorAndTheAboutBoxInGerman) {
   EXPECT_EQ(contents.Of(IDC_TITLE).text, "Fehler");
   EXPECT_TRUE(contents.Of(IDC_MESSAGE_TEXT).text.starts_with("Nicht genügend Speicherplatz auf Laufwerk „"))
       << contents.Of(IDC_MESSAGE_TEXT).text;
-  EXPECT_NE(contents.Of(IDC_MESSAGE_TEXT).text.find("2000000.0 GB freier Speicherplatz"), std::string::npos)
+  // A German user's locale writes a decimal comma.
+  EXPECT_NE(contents.Of(IDC_MESSAGE_TEXT).text.find("2000000,0 GB freier Speicherplatz"), std::string::npos)
       << contents.Of(IDC_MESSAGE_TEXT).text;
   EXPECT_EQ(contents.Of(kCancelButton).text, "Abbrechen");
   EXPECT_EQ(contents.exStyle & kLayoutRightToLeft, 0u);
@@ -127,8 +128,9 @@ TEST_F(LanguageE2eTest, TheDiskSpaceErrorAndTheAboutBoxInGerman) {
   Click(about, kOkButton);
   ASSERT_TRUE(WaitUntilGone(about));
   CloseAndFinish(dialog);
-  // The log keeps its English lines.
+  // The log keeps its English lines, and its point.
   EXPECT_NE(Log().find("Insufficient disk space on drive '"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("'. 2000000.0 GB of free disk space is required.\r\n"), std::string::npos) << Log();
   EXPECT_EQ(Log().find("Speicherplatz"), std::string::npos) << Log();
 }
 
@@ -170,6 +172,11 @@ TEST_F(LanguageE2eTest, TheSignatureQuestionAsksInRussian) {
   EXPECT_TRUE(contents.Of(kOkButton).visible && contents.Of(kCancelButton).visible);
   EXPECT_NE(contents.Of(IDC_TITLE).text.find("Quelby"), std::string::npos) << contents.Of(IDC_TITLE).text;
   EXPECT_EQ(contents.Of(IDC_TITLE).text.find("Verification"), std::string::npos) << contents.Of(IDC_TITLE).text;
+  // The verdict below it is Russian too, with the installer's path and the
+  // system's error; the log has it in English.
+  EXPECT_TRUE(contents.Of(IDC_MESSAGE_TEXT).text.starts_with("Файл \"")) << contents.Of(IDC_MESSAGE_TEXT).text;
+  EXPECT_NE(contents.Of(IDC_MESSAGE_TEXT).text.find("\" не подписан. Ошибка 0x800b0100"), std::string::npos)
+      << contents.Of(IDC_MESSAGE_TEXT).text;
   ExpectInside(contents);
   Screenshot(question, "language-ru-signature-question");
   Click(question, kCancelButton);
@@ -179,6 +186,8 @@ TEST_F(LanguageE2eTest, TheSignatureQuestionAsksInRussian) {
   Click(error, kCancelButton);
   EXPECT_EQ(Finish().exitCode, 0x800B0100u);
   EXPECT_NE(Log().find("Failed to run Quelby error 0x800b0100."), std::string::npos) << Log();
+  EXPECT_NE(Log().find("\" is not signed. Error 0x800b0100\r\n'"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("подписан"), std::string::npos) << Log();
 }
 
 TEST_F(LanguageE2eTest, UsersOfAnotherRegionOrAnUnpackedLanguageGetTheNearestOrTheDefault) {

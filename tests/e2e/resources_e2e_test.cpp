@@ -47,6 +47,7 @@ TEST_P(BuiltResourcesTest, StringTableKeepsEscapesAndHoldsExactlyTheKnownEntries
       {112, "%s failed with exit code 0x%08x."},
       {114, "Command line '%s' incorrect.\\nValid switches include:- \\n\\t extract [path] log [path] temp "
             "[path]\\nExample\\n\\t log c:\\\\log.txt /IAgreeToTheEULA products All"},
+      {169, "The file \"%s\" is not signed. Error 0x%x"},
   };
   for (const auto& [id, text] : escapeSensitive) {
     ASSERT_TRUE(table.count(id)) << "entry " << id << " is missing";
@@ -64,8 +65,8 @@ TEST_P(BuiltResourcesTest, StringTableKeepsEscapesAndHoldsExactlyTheKnownEntries
   const std::set<unsigned> known = {0,   1,   103, 138, 139, 140, 141, 142, 143, 144, 145, 147, 148, 149,
                                     150, 151, 152, 153, 154, 200, 101, 102, 104, 105, 106, 108, 109, 110,
                                     111, 112, 113, 114, 115, 116, 117, 118, 119, 124, 125, 126, 127, 128,
-                                    135, 137, 160, 161, 162,
-                                    163, 164, 165, 166, 167, 168};
+                                    135, 137, 160, 161, 162, 163, 164, 165, 166, 167, 168, 169, 170, 171,
+                                    172, 173, 174, 175};
   EXPECT_EQ(ids, known);
 }
 

@@ -54,11 +54,15 @@ class TranslationE2eTest : public ScreenTest, public ::testing::WithParamInterfa
 
   std::map<std::string, std::string> Environment(const std::string& locale) { return On({{"LC_ALL", locale + ".UTF-8"}}); }
 
-  // The translation's text of |key|, with the product's name for its %s.
+  // The translation's text of |key|, with the product's name for its %s:
+  // in a right-to-left language between the LRM marks (UTF-8) that the
+  // installer puts around a Latin value.
   std::string Text(const std::string& key, const std::string& productName = "") const {
     std::string text = m_translation.at("texts").at(key).at("text").get<std::string>();
     if (const std::size_t at = text.find("%s"); at != std::string::npos && !productName.empty()) {
-      text.replace(at, 2, productName);
+      const std::string language = m_translation.at("language").get<std::string>();
+      const std::string mark = language == "ar" || language == "he" ? "\u200E" : "";
+      text.replace(at, 2, mark + productName + mark);
     }
     return text;
   }
@@ -153,7 +157,7 @@ TEST_P(TranslationE2eTest, EveryWindowFitsTheScreenAt200PercentInTheTranslations
   Pack(language);
   temp = work / "missing" / "deeper";
   Start("/dontrun", Environment(locale->second));
-  const std::string prompt = WaitForWindow("Quelby", IDC_TEMP_FOLDER_LABEL);
+  const std::string prompt = WaitForWindow(Text("temp_folder.caption", "Quelby"), IDC_TEMP_FOLDER_LABEL);
   ASSERT_FALSE(prompt.empty());
   const WindowContents promptContents = Describe(prompt);
   EXPECT_EQ(promptContents.Of(IDC_TEMP_FOLDER_LABEL).text, Text("temp_folder.label"));

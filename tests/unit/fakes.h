@@ -125,8 +125,10 @@ class FakeProcess final : public platform::IProcessEnvironment {
   void InitCommonControls() override { ++commonControlsInits; }
   std::unique_ptr<platform::IComScope> InitCom() override;
   std::uint16_t UserUiLanguage() const override { return uiLanguage; }
+  std::wstring UserDecimalSeparator() const override { return decimalSeparator; }
 
   std::uint16_t uiLanguage = 0x0409;
+  std::wstring decimalSeparator = L".";  // empty: the system cannot say
   std::wstring commandLine = L"\"C:\\dist\\VarnoxInstaller.exe\"";
   std::wstring modulePath = L"C:\\dist\\VarnoxInstaller.exe";  // empty: the system cannot give it
   std::uint32_t tickCount = 4242;

@@ -91,6 +91,63 @@ TEST(FormatTest, ADoubleGivenToAnIntegerConversionIsClamped) {
   for (const DoubleCase& c : cases) EXPECT_EQ(Format(c.format, c.value), c.expected) << c.value;
 }
 
+// A window's style: in a right-to-left window each value that is not
+// itself in a right-to-left script is held between LRM marks; in a
+// left-to-right one nothing is added, byte for byte the log's formatting.
+TEST(FormatTest, ARightToLeftWindowMarksEachValueAndALeftToRightOneAddsNothing) {
+  const std::wstring m = L"\u200E";
+  FormatStyle rightToLeft;
+  rightToLeft.rightToLeft = true;
+  const std::wstring path = L"C:\\Users\\me\\AppData\\Local\\Temp\\";
+  struct Row {
+    const char* name;
+    std::wstring format;
+    std::vector<FormatArg> args;
+    std::wstring rightToLeftText;
+  };
+  const Row rows[] = {
+      {"drive", L"\u0645 '%s'.", {L"C:"}, L"\u0645 '" + m + L"C:" + m + L"'."},
+      {"path", L"\u0645 \"%s\"", {path}, L"\u0645 \"" + m + path + m + L"\""},
+      {"error number", L"\u0645 0x%08x.", {0x800B0100u}, L"\u0645 0x" + m + L"800b0100" + m + L"."},
+      {"amount and Latin unit", L"%.1f %s", {1.5, L"GB"}, m + L"1.5" + m + L" " + m + L"GB" + m},
+      {".NET version", L"\u0645 %s SP %d.", {L".NET 3.5", 1}, L"\u0645 " + m + L".NET 3.5" + m + L" SP " + m + L"1" + m + L"."},
+      {"product in Latin letters", L"\u062d\u0648\u0644 %s", {L"Quelby"}, L"\u062d\u0648\u0644 " + m + L"Quelby" + m},
+      {"version of four numbers", L"%d.%d", {3, 4}, m + L"3" + m + L"." + m + L"4" + m},
+      // A translated unit reads in the window's own direction.
+      {"Arabic unit", L"%.1f %s", {1.5, L"\u063a\u064a\u063a\u0627"}, m + L"1.5" + m + L" \u063a\u064a\u063a\u0627"},
+      {"Arabic-Indic digits", L"[%s]", {L"\u0661\u066B\u0665"}, L"[" + m + L"\u0661\u066B\u0665" + m + L"]"},
+      {"Hebrew name after a digit", L"[%s]", {L"2 \u05d0"}, L"[2 \u05d0]"},
+      {"a missing value adds nothing", L"\u0645 %s %s", {L"x"}, L"\u0645 " + m + L"x" + m + L" "},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(FormatArgs(row.format, row.args, rightToLeft), row.rightToLeftText) << row.name;
+    EXPECT_EQ(FormatArgs(row.format, row.args, FormatStyle{}), FormatArgs(row.format, row.args)) << row.name;
+    EXPECT_EQ(FormatArgs(row.format, row.args, FormatStyle{}).find(m), std::wstring::npos) << row.name;
+  }
+}
+
+// The user's decimal separator, as LOCALE_SDECIMAL gives it, stands where
+// the point stood; nothing else changes.
+TEST(FormatTest, AWindowsStyleWritesTheUsersDecimalSeparator) {
+  struct Row {
+    std::wstring separator;
+    std::wstring expected;
+  };
+  const Row rows[] = {
+      {L",", L"9000,0 GB, 12 MB, -0,25, 0x1f"},
+      {L".", L"9000.0 GB, 12 MB, -0.25, 0x1f"},
+      {L"\u066B", L"9000\u066B0 GB, 12 MB, -0\u066B25, 0x1f"},  // Arabic decimal separator
+      {L"::", L"9000::0 GB, 12 MB, -0::25, 0x1f"},                  // one a user typed
+  };
+  for (const Row& row : rows) {
+    FormatStyle style;
+    style.decimalSeparator = row.separator;
+    EXPECT_EQ(FormatIn(style, L"%.1f GB, %d MB, %.2f, 0x%x", 9000.0, 12, -0.25, 0x1f), row.expected);
+  }
+  // The log's formatting keeps its point.
+  EXPECT_EQ(Format(L"%.1f GB", 9000.0), L"9000.0 GB");
+}
+
 }  // namespace
 }  // namespace varnox::toolkit
 

@@ -185,7 +185,7 @@ TEST(DllRedirectionTest, IsLookedForBesideTheInstallerOnly) {
     testing::FakeTrust trust;
     const cmdline::BuildConfiguration config(platform.strings);
     StartupChecks checks({platform.process, platform.files, registry, machine, trust, platform.ui, platform.threading,
-                          config, platform.log});
+                          config, config, platform.log});
     EXPECT_EQ(checks.IsDllRedirected(), c.redirected) << c.name;
     EXPECT_EQ(platform.log.PendingText(), c.logged ? c.logged : L"") << c.name;
   }

@@ -36,8 +36,10 @@ TEST(TrustDescriptionTest, EveryVerdictHasItsWords) {
       {0x800B010A, 0, L"The certificate in the signature cannot be verified.\n"},
       {0x80096010, 0x80096010, L"Error is: 0x80096010.\n"},
   };
+  testing::FakeStrings strings;
+  const cmdline::BuildConfiguration english(strings);
   for (const Case& c : cases) {
-    EXPECT_EQ(DescribeTrustResult({static_cast<std::int32_t>(c.result), c.lastError}, kPath), c.expected)
+    EXPECT_EQ(DescribeTrustResult({static_cast<std::int32_t>(c.result), c.lastError}, kPath, english), c.expected)
         << std::hex << c.result << " " << c.lastError;
   }
 }
@@ -49,12 +51,15 @@ class SignatureGateTest : public ::testing::Test, protected testing::FakeAppPlat
     cmdline::RunSettings settings;
     settings.m_bSilent = silent;
     settings.m_bRun = run;
-    return SignatureGate({process, trust, ui, threading, config, log}, settings);
+    return SignatureGate({process, trust, ui, threading, shown, config, log}, settings);
   }
   std::wstring Log() const { return log.PendingText(); }
 
   testing::FakeTrust trust;
   cmdline::BuildConfiguration config{strings};
+  // The windows' table, in the run's language (English unless a test
+  // chooses another).
+  cmdline::BuildConfiguration shown{texts};
 };
 
 TEST_F(SignatureGateTest, AGoodSignatureGoesOnUnasked) {
@@ -101,11 +106,60 @@ TEST_F(SignatureGateTest, ABadSignatureIsSettledByTheRunsKind) {
       ASSERT_EQ(ui.questions.size(), 1u) << name;
       // The bold line names the product; the text below is the verdict's.
       EXPECT_EQ(ui.questions[0], L"Verification of Quelby failed. Do you wish to continue?|" +
-                                     DescribeTrustResult(trust.verdict, kPath))
+                                     DescribeTrustResult(trust.verdict, kPath, config))
           << name;
       // A "Yes" clears what the question's window left in the queue.
       EXPECT_EQ(threading.drains, c.answerYes ? 1 : 0) << name;
     }
+  }
+}
+
+// A German or Arabic window shows the verdict in its language, with the
+// path and the error number kept in order in Arabic; the log keeps the
+// English, byte for byte.
+TEST_F(SignatureGateTest, TheWindowShowsTheVerdictTranslatedAndTheLogInEnglish) {
+  constexpr std::uint16_t kGerman = 0x0407;
+  constexpr std::uint16_t kArabic = 0x0401;
+  strings.translations[kGerman] = {
+      {IDS_MSG_VERIFY_QUESTION, L"Die Überprüfung von %s ist fehlgeschlagen. Möchten Sie fortfahren?"},
+      {IDS_MSG_SIGNATURE_NOT_SIGNED, L"Die Datei \"%s\" ist nicht signiert. Fehler 0x%x"},
+      {IDS_MSG_SIGNATURE_CHAIN, L"Das Zertifikat der Signatur kann nicht überprüft werden."}};
+  strings.translations[kArabic] = {{IDS_MSG_VERIFY_QUESTION, L"فشل التحقق من %s. هل تريد المتابعة؟"},
+                                   {IDS_MSG_SIGNATURE_NOT_SIGNED, L"الملف \"%s\" غير موقّع. الخطأ 0x%x"}};
+  const std::wstring lrm = L"\u200E";
+  struct Case {
+    std::uint16_t language;
+    bool rightToLeft;
+    std::uint32_t result;
+    std::wstring window;
+    std::wstring logged;
+  };
+  const Case cases[] = {
+      {kGerman, false, 0x800B0100,
+       L"Die Überprüfung von Quelby ist fehlgeschlagen. Möchten Sie fortfahren?|Die Datei \"" + kPath +
+           L"\" ist nicht signiert. Fehler 0x800b0100\n",
+       L"Digital verification: 'The file \"" + kPath + L"\" is not signed. Error 0x800b0100\n'\n"},
+      {kGerman, false, 0x800B010A,
+       L"Die Überprüfung von Quelby ist fehlgeschlagen. Möchten Sie fortfahren?|Das Zertifikat der Signatur kann nicht "
+       L"überprüft werden.\n",
+       L"Digital verification: 'The certificate in the signature cannot be verified.\n'\n"},
+      {kArabic, true, 0x800B0100,
+       L"فشل التحقق من " + lrm + L"Quelby" + lrm + L". هل تريد المتابعة؟|الملف \"" + lrm + kPath + lrm +
+           L"\" غير موقّع. الخطأ 0x" + lrm + L"800b0100" + lrm + L"\n",
+       L"Digital verification: 'The file \"" + kPath + L"\" is not signed. Error 0x800b0100\n'\n"},
+  };
+  for (const Case& c : cases) {
+    texts.Use(c.language);
+    toolkit::FormatStyle style;
+    style.rightToLeft = c.rightToLeft;
+    texts.UseStyle(style);
+    trust.verdict = {static_cast<std::int32_t>(c.result), c.result};
+    ui.questions.clear();
+    const std::size_t logStart = Log().size();
+    EXPECT_EQ(Gate(false, true), kNoSignature);
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(ui.questions[0], c.window);
+    EXPECT_TRUE(Log().substr(logStart).starts_with(c.logged)) << testing::Narrow(Log().substr(logStart));
   }
 }
 

@@ -179,5 +179,77 @@ TEST(TextLanguage, AnInstallerWithoutTranslationsReadsAsBefore) {
   }
 }
 
+// Every check passes but the disk space's: 9000 GB are needed on C:.
+class DiskFullChecks final : public checks::IStartupChecks {
+ public:
+  bool IsDllRedirected() override { return false; }
+  ResultCode SignatureGate(const cmdline::RunSettings&) override { return kOk; }
+  void LogSignerDetails() override {}
+  bool IsAdminCheckRequired() override { return false; }
+  bool IsUserAdministrator() override { return true; }
+  bool CheckDotNet(checks::DotNetRequirement&) override { return true; }
+  bool CheckMsiEngine() override { return true; }
+  bool CheckFreeDiskSpace(const std::wstring&, checks::DiskSpaceFigures& figures) override {
+    figures = {9000000, 10, L"C:"};
+    return false;
+  }
+};
+
+// The window writes the amount with the user's decimal separator, and in a
+// right-to-left language holds the drive and the amount in order with LRM
+// marks; the log line is the English one with its point, whatever the
+// window shows.
+TEST(TextLanguage, TheWindowFollowsTheUsersLocaleAndDirectionWhileTheLogStaysAsItWas) {
+  const std::wstring m = L"\u200E";
+  const std::wstring logged = L"Insufficient disk space on drive 'C:'. 9000.0 GB of free disk space is required.\n";
+  struct Case {
+    const char* name;
+    std::uint16_t user;
+    std::wstring separator;
+    std::wstring window;
+  };
+  const Case cases[] = {
+      {"German with a comma", kGermanGermany, L",",
+       L"Nicht genügend Speicherplatz auf Laufwerk „C:“. 9000,0 GB freier Speicherplatz erforderlich.|"},
+      {"German, no answer from the system", kGermanGermany, L"",
+       L"Nicht genügend Speicherplatz auf Laufwerk „C:“. 9000.0 GB freier Speicherplatz erforderlich.|"},
+      {"Arabic with the Arabic separator", kArabicSaudi, L"\u066B",
+       L"\u0645\u0633\u0627\u062d\u0629 \"" + m + L"C:" + m + L"\" " + m + L"9000\u066B0" + m +
+           L" \u063a\u064a\u063a\u0627|"},
+      {"English with a point", kEnglishUs, L".",
+       L"Insufficient disk space on drive 'C:'. 9000.0 GB of free disk space is required.|"},
+      {"English for a user whose locale writes a comma", kEnglishUs, L",",
+       L"Insufficient disk space on drive 'C:'. 9000,0 GB of free disk space is required.|"},
+  };
+  for (const Case& c : cases) {
+    testing::FakeAppPlatform platform;
+    platform.strings.entries.insert(testing::StubTexts().begin(), testing::StubTexts().end());
+    platform.strings.translations[kGermanGermany] = {
+        {IDS_MSG_DISK_SPACE, L"Nicht genügend Speicherplatz auf Laufwerk „%s“. %.1f %s freier Speicherplatz erforderlich."}};
+    platform.strings.translations[kArabicSaudi] = {{IDS_MSG_DISK_SPACE, L"\u0645\u0633\u0627\u062d\u0629 \"%s\" %.1f %s"},
+                                                   {IDS_MSG_UNIT_GB, L"\u063a\u064a\u063a\u0627"}};
+    platform.process.commandLine = L"setup.exe";
+    platform.process.uiLanguage = c.user;
+    platform.process.decimalSeparator = c.separator;
+    DiskFullChecks checks;
+    class NoWork final : public app::IInstallerWork {
+     public:
+      ResultCode Run(cmdline::RunSettings&, app::WorkerContext&, std::int32_t&) override { return kOk; }
+    } work;
+    const cmdline::BuildConfiguration english(platform.strings);
+    const cmdline::BuildConfiguration shown(platform.texts);
+    FailureReporter reporter(english, shown, platform.log, platform.ui);
+    testing::ScriptedDotNetSetup dotnetSetup;
+    app::CVarnoxInstallerApp app({platform.process, platform.files, platform.texts, platform.threading, platform.shell,
+                                  platform.ui, platform.log, checks, work, reporter, dotnetSetup});
+    app.InitInstance();
+    EXPECT_EQ(app.ExitInstance(), kMediumFull) << c.name;
+    EXPECT_EQ(platform.ui.errors, std::vector<std::wstring>{c.window}) << c.name;
+    const std::wstring log = platform.log.PendingText();
+    EXPECT_NE(log.find(logged), std::wstring::npos) << c.name << "\n" << testing::Narrow(log);
+    EXPECT_EQ(log.find(m), std::wstring::npos) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace varnox::report
