@@ -151,26 +151,18 @@ std::optional<std::uint32_t> DotNetSetup::RunSetup(const cmdline::RunSettings& s
   }
 
   // It takes as long as it takes; the GUI thread answers its messages
-  // meanwhile, while a thread of its own waits for the setup to end.
-  std::optional<std::uint32_t> exitCode;
-  // A wait takes two distinct events: the second is never set.
-  auto ended = m_services.threading.CreateManualResetEvent();
-  auto never = m_services.threading.CreateManualResetEvent();
+  // meanwhile, waiting on the process itself: no thread of its own.
   platform::IChildProcess& process = **child;
-  bool waited = false;
-  if (ended && never) {
-    platform::IEvent& endedEvent = **ended;
-    if (m_services.threading.StartWorker([&process, &endedEvent] {
-          (void)process.WaitForExit();
-          endedEvent.Set();
-        })) {
-      while (m_services.threading.WaitForEventsOrInput(endedEvent, **never) != platform::WakeReason::kFirstEvent) {
-        m_services.threading.DrainMessages();
-      }
-      waited = true;
+  for (;;) {
+    const platform::SystemResult<bool> ended = process.WaitForExitOrInput();
+    if (!ended) {
+      (void)process.WaitForExit();
+      break;
     }
+    if (*ended) break;
+    m_services.threading.DrainMessages();
   }
-  if (!waited) (void)process.WaitForExit();
+  std::optional<std::uint32_t> exitCode;
   const auto code = (*child)->ExitCode();
   if (code) {
     exitCode = *code;

@@ -20,6 +20,10 @@ class IChildProcess {
   // when the process cannot be waited for.
   virtual SystemResult<bool> WaitForExit(std::uint32_t milliseconds) = 0;
   virtual SystemStatus WaitForExit() = 0;
+  // Waits until the process ends (true) or input comes for the calling
+  // thread's windows (false), so that a GUI thread waits without a thread of
+  // its own and answers its messages in between.
+  virtual SystemResult<bool> WaitForExitOrInput() = 0;
   virtual SystemResult<std::uint32_t> ExitCode() = 0;
 };
 

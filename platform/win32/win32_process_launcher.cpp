@@ -23,6 +23,12 @@ class Win32ChildProcess final : public IChildProcess {
     if (::WaitForSingleObject(m_process.get(), INFINITE) == WAIT_FAILED) return SystemError{::GetLastError()};
     return {};
   }
+  SystemResult<bool> WaitForExitOrInput() override {
+    const HANDLE process = m_process.get();
+    const DWORD waited = ::MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT);
+    if (waited == WAIT_FAILED) return SystemError{::GetLastError()};
+    return waited == WAIT_OBJECT_0;
+  }
   SystemResult<std::uint32_t> ExitCode() override {
     DWORD code = 0;
     if (!::GetExitCodeProcess(m_process.get(), &code)) return SystemError{::GetLastError()};

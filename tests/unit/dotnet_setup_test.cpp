@@ -167,6 +167,18 @@ TEST_F(DotNetSetupTest, TheLogTellsEachStepInOrder) {
   }
 }
 
+// While the setup runs, the GUI thread waits on the process itself and
+// answers its windows' messages each time input comes, until the process
+// ends.
+TEST_F(DotNetSetupTest, TheGuiThreadAnswersItsMessagesUntilTheSetupEnds) {
+  settings.m_bSilent = true;
+  launcher.script.pollsBeforeExit = 4;
+  EXPECT_EQ(Install().code, kOk);
+  EXPECT_EQ(launcher.polls, 4);
+  EXPECT_EQ(threading.drains, 3);
+  EXPECT_FALSE(launcher.waitedWithoutLimit);
+}
+
 // The setup runs only when its own signature holds, and only when what it
 // installs would satisfy the build's requirement; an installer without one
 // adds no line to the log.

@@ -48,6 +48,11 @@ class FakeChild final : public platform::IChildProcess {
     m_launcher.waitedWithoutLimit = true;
     return {};
   }
+  platform::SystemResult<bool> WaitForExitOrInput() override {
+    ++m_launcher.polls;
+    if (m_launcher.script.waitFails) return platform::SystemError{kInvalidHandle};
+    return m_launcher.polls >= m_launcher.script.pollsBeforeExit;
+  }
   platform::SystemResult<std::uint32_t> ExitCode() override {
     if (m_launcher.script.exitCodeFails) return platform::SystemError{kInvalidHandle};
     return m_launcher.script.exitCode;

@@ -112,7 +112,7 @@ TEST(Win32SmokeTest, TheI686BuildInstallsTheFrameworkItCarries) {
   EXPECT_NE(log.find(".NET Framework setup exit code 0\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find(".NET 4.0 Full Detected SP 8\r\n.NET Version OK\r\n"), std::string::npos) << log;
   EXPECT_NE(ReadFile(work / "redist-record.txt").find("/q /norestart /ChainingPackage Quelby"), std::string::npos);
-  EXPECT_TRUE(fs::exists(work / "record.txt")) << "the payload did not run";
+  EXPECT_TRUE(fs::exists(work / "record.txt")) << "the payload did not run; Wine said:\n" << run.runnerOutput;
   EXPECT_TRUE(fs::is_empty(temp)) << "a workspace was left";
 }
 
