@@ -153,4 +153,23 @@ bool ScalePixels(const PixelRows& source, const WritablePixelRows& target) {
   return true;
 }
 
+PixelArea CoveringArea(PictureSize source, PictureSize target) {
+  if (source.width < 1 || source.height < 1 || target.width < 1 || target.height < 1) return {};
+  // Compared as source.width / source.height against target.width /
+  // target.height, without rounding.
+  const auto wide = static_cast<std::int64_t>(source.width) * target.height;
+  const auto tall = static_cast<std::int64_t>(target.width) * source.height;
+  PixelArea area{0, 0, source.width, source.height};
+  if (wide > tall) {
+    area.width = static_cast<int>((tall + target.height / 2) / target.height);
+    if (area.width < 1) area.width = 1;
+    area.left = (source.width - area.width) / 2;
+  } else if (tall > wide) {
+    area.height = static_cast<int>((wide + target.width / 2) / target.width);
+    if (area.height < 1) area.height = 1;
+    area.top = (source.height - area.height) / 2;
+  }
+  return area;
+}
+
 }  // namespace varnox::toolkit

@@ -36,6 +36,18 @@ struct WritablePixelRows {
   std::size_t stride = 0;
 };
 
+// The part of a |source|-sized picture that covers a |target|-sized box
+// when scaled to it with its aspect kept: all of it one way, the middle of
+// it the other way (equal parts cut from both sides). Empty for an empty
+// size.
+struct PixelArea {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+PixelArea CoveringArea(PictureSize source, PictureSize target);
+
 // Scales |source| into |target|, filling each of its rows' first width * 3
 // bytes. False, with |target| unfinished, when either is not 1 to
 // kMaxPictureSide pixels a side with a stride that holds a row, or the

@@ -79,8 +79,12 @@ toolkit::UniqueBitmap LoadPicture(PictureKind kind, int width, int height) {
   if (!bitmap || !bits) return {};
   // A DIB's rows are padded to whole 4-byte words.
   const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
-  const toolkit::PixelRows source{picture->pixels.data(), picture->width, picture->height,
-                                  static_cast<std::size_t>(picture->width) * 3};
+  // A box of another shape than the picture's gets the middle of it.
+  const toolkit::PixelArea area = toolkit::CoveringArea({picture->width, picture->height}, {width, height});
+  const std::size_t sourceStride = static_cast<std::size_t>(picture->width) * 3;
+  const toolkit::PixelRows source{picture->pixels.data() + static_cast<std::size_t>(area.top) * sourceStride +
+                                      static_cast<std::size_t>(area.left) * 3,
+                                  area.width, area.height, sourceStride};
   if (!toolkit::ScalePixels(source, {static_cast<std::uint8_t*>(bits), width, height, stride})) return {};
   return bitmap;
 }
@@ -95,6 +99,14 @@ void ShowPictureAtDpi(HWND control, PictureKind kind, UINT dpi, toolkit::UniqueB
       LoadPicture(kind, toolkit::ScaleToDpi(at100.width, dpi), toolkit::ScaleToDpi(at100.height, dpi));
   ShowPicture(control, scaled.get());
   held = std::move(scaled);
+}
+
+void ShowPictureFilling(HWND control, PictureKind kind, toolkit::UniqueBitmap& held) {
+  RECT inside{};
+  ::GetClientRect(control, &inside);
+  toolkit::UniqueBitmap filling = LoadPicture(kind, inside.right, inside.bottom);
+  ShowPicture(control, filling.get());
+  held = std::move(filling);
 }
 
 }  // namespace varnox::ui
