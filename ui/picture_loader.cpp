@@ -1,6 +1,7 @@
 #include "ui/picture_loader.h"
 
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <span>
 
@@ -79,13 +80,27 @@ toolkit::UniqueBitmap LoadPicture(PictureKind kind, int width, int height) {
   if (!bitmap || !bits) return {};
   // A DIB's rows are padded to whole 4-byte words.
   const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
-  // A box of another shape than the picture's gets the middle of it.
-  const toolkit::PixelArea area = toolkit::CoveringArea({picture->width, picture->height}, {width, height});
+  // Across the box's whole width; a box of another shape gets the middle
+  // rows of the picture, or the picture between its own edge rows.
+  const toolkit::WidthFilling filling = toolkit::FillWidth({picture->width, picture->height}, {width, height});
   const std::size_t sourceStride = static_cast<std::size_t>(picture->width) * 3;
-  const toolkit::PixelRows source{picture->pixels.data() + static_cast<std::size_t>(area.top) * sourceStride +
-                                      static_cast<std::size_t>(area.left) * 3,
-                                  area.width, area.height, sourceStride};
-  if (!toolkit::ScalePixels(source, {static_cast<std::uint8_t*>(bits), width, height, stride})) return {};
+  const toolkit::PixelArea& shown = filling.shown;
+  const toolkit::PixelRows source{picture->pixels.data() + static_cast<std::size_t>(shown.top) * sourceStride +
+                                      static_cast<std::size_t>(shown.left) * 3,
+                                  shown.width, shown.height, sourceStride};
+  auto* rows = static_cast<std::uint8_t*>(bits);
+  if (!toolkit::ScalePixels(source, {rows + static_cast<std::size_t>(filling.top) * stride, width, filling.height,
+                                     stride})) {
+    return {};
+  }
+  const std::size_t row = static_cast<std::size_t>(width) * 3;
+  for (int y = 0; y < filling.top; ++y) {
+    std::memcpy(rows + static_cast<std::size_t>(y) * stride, rows + static_cast<std::size_t>(filling.top) * stride, row);
+  }
+  const int last = filling.top + filling.height - 1;
+  for (int y = last + 1; y < height; ++y) {
+    std::memcpy(rows + static_cast<std::size_t>(y) * stride, rows + static_cast<std::size_t>(last) * stride, row);
+  }
   return bitmap;
 }
 

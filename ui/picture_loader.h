@@ -2,8 +2,9 @@
 // at the size a window asks for: the stored scale nearest to it (100 % or
 // 200 %, whichever the build carries), decoded and scaled to exactly that
 // size (toolkit/picture_scaling.h). A size of another shape than the
-// picture's is covered: the picture is scaled, its aspect kept, until it
-// fills both ways, and what stands over is cut off equally at both ends. A picture that is missing or damaged,
+// picture's is filled across its width, the aspect kept: rows that stand
+// over are cut equally from top and bottom, rows missing are the picture's
+// own top and bottom rows repeated (toolkit::FillWidth). A picture that is missing or damaged,
 // or memory that cannot be had, gives no picture: the window shows without
 // one.
 #pragma once

@@ -1,5 +1,5 @@
 // The link's colour against the system's scheme and the high-contrast
-// flag, and the part of a picture that covers a box of another shape.
+// flag, and how a picture fills the width of a box of another shape.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -40,24 +40,26 @@ TEST(TextLook, TheLinkTakesTheSystemsLinkColourUnlessItWouldNotStandOut) {
   EXPECT_NEAR(ContrastRatio(kWhite, kWhite), 1.0, 0.01);
 }
 
-TEST(PictureCover, TheMiddleOfThePictureInTheBoxsShape) {
+TEST(PictureFilling, TheWholeWidthWithRowsCutOrItsEdgeRowsRepeated) {
   struct Case {
     toolkit::PictureSize source, target;
-    toolkit::PixelArea expected;
+    toolkit::PixelArea shown;
+    int top, height;
   } cases[] = {
-      {{634, 78}, {634, 78}, {0, 0, 634, 78}},        // its own size: all of it
-      {{634, 78}, {1268, 156}, {0, 0, 634, 78}},      // twice: all of it
-      {{634, 78}, {720, 78}, {0, 4, 634, 69}},        // a wider box: rows off the top and bottom
-      {{634, 78}, {500, 78}, {67, 0, 500, 78}},       // a narrower one: columns off both sides
-      {{634, 78}, {1, 4096}, {316, 0, 1, 78}},        // never less than a pixel
-      {{634, 78}, {0, 78}, {0, 0, 0, 0}},
+      {{634, 78}, {634, 78}, {0, 0, 634, 78}, 0, 78},      // its own size
+      {{634, 78}, {1268, 156}, {0, 0, 634, 78}, 0, 156},   // twice
+      {{634, 78}, {722, 78}, {0, 5, 634, 68}, 0, 78},      // wider: rows off the top and bottom
+      {{1268, 156}, {1232, 195}, {0, 0, 1268, 156}, 21, 152},  // taller (a Thai font's dialog): edge rows
+      {{634, 78}, {4096, 1}, {0, 38, 634, 1}, 0, 1},       // never less than a row
+      {{634, 78}, {0, 78}, {0, 0, 0, 0}, 0, 0},
   };
   for (const Case& c : cases) {
-    const toolkit::PixelArea area = toolkit::CoveringArea(c.source, c.target);
-    EXPECT_EQ(std::tie(area.left, area.top, area.width, area.height),
-              std::tie(c.expected.left, c.expected.top, c.expected.width, c.expected.height))
-        << c.target.width << "x" << c.target.height << ": " << area.left << "," << area.top << " " << area.width << "x"
-        << area.height;
+    const toolkit::WidthFilling filling = toolkit::FillWidth(c.source, c.target);
+    EXPECT_EQ(std::tie(filling.shown.left, filling.shown.top, filling.shown.width, filling.shown.height, filling.top,
+                       filling.height),
+              std::tie(c.shown.left, c.shown.top, c.shown.width, c.shown.height, c.top, c.height))
+        << c.target.width << "x" << c.target.height << ": rows " << filling.shown.top << "+" << filling.shown.height
+        << " into " << filling.top << "+" << filling.height;
   }
 }
 
