@@ -181,12 +181,14 @@ TEST_P(TranslationE2eTest, EveryWindowFitsTheScreenAt200PercentInTheTranslations
   const long cancelText = InkHeight(promptContents, "temp-folder", kCancelButton, 5);
   // The bold heading, one line, as tall as a line of the body's font,
   // which the buttons have: measured by the shorter of two words, and with
-  // a fifth to spare, since a word's accents and descenders ("Mégse")
-  // make it taller than one without ("Hiba") by that much.
+  // a pixel per 96 DPI to spare, as a word's accents and descenders
+  // ("Mégse") make it that much taller than one without ("Hiba"). A
+  // heading in a face without the script's letters is 3 pixels short.
   const long bodyLine = std::min(yesText, cancelText);
+  constexpr long kSpare = 2;  // at 192 DPI
   EXPECT_GT(bodyLine, 8) << "no ink in the buttons";
-  EXPECT_GE(heading * 5, bodyLine * 4) << "the heading is drawn smaller than the body text: " << heading << " against "
-                                       << bodyLine;
+  EXPECT_GE(heading + kSpare, bodyLine) << "the heading is drawn smaller than the body text: " << heading
+                                        << " against " << bodyLine;
   Click(prompt, kCancelButton);
   ASSERT_TRUE(WaitUntilGone(prompt));
   const std::string error = WaitForWindow("Quelby", IDC_MESSAGE_TEXT);
