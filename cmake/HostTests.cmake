@@ -24,6 +24,7 @@ add_executable(unit_tests
   tests/unit/path_test.cpp
   tests/unit/dialog_geometry_test.cpp
   tests/unit/language_look_test.cpp
+  tests/unit/text_look_test.cpp
   tests/unit/launch_test.cpp
   tests/unit/pack_command_line_test.cpp
   tests/unit/pack_round_trip_test.cpp
@@ -124,9 +125,9 @@ gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 30 PROPERTIES
 
 # The GUI tests drive the installer's windows and photograph them: one at a
 # time, so that no other test's window lies over the one being photographed.
-add_executable(gui_tests tests/e2e/gui_e2e_test.cpp tests/e2e/gui_fixture.cpp tests/e2e/installer_fixture.cpp
-  tests/e2e/language_e2e_test.cpp tests/e2e/long_text_e2e_test.cpp tests/e2e/prereq_gui_e2e_test.cpp
-  tests/e2e/screen_e2e_test.cpp tests/e2e/translations_e2e_test.cpp)
+add_executable(gui_tests tests/e2e/access_e2e_test.cpp tests/e2e/gui_e2e_test.cpp tests/e2e/gui_fixture.cpp
+  tests/e2e/installer_fixture.cpp tests/e2e/language_e2e_test.cpp tests/e2e/long_text_e2e_test.cpp
+  tests/e2e/prereq_gui_e2e_test.cpp tests/e2e/screen_e2e_test.cpp tests/e2e/translations_e2e_test.cpp)
 add_dependencies(gui_tests varnox-pack)
 target_link_libraries(gui_tests PRIVATE wine_harness GTest::gtest_main nlohmann_json::nlohmann_json)
 gtest_discover_tests(gui_tests DISCOVERY_TIMEOUT 30 PROPERTIES

@@ -41,6 +41,7 @@ target_link_libraries(varnox_platform_win32 PUBLIC varnox_toolkit_product
 # The installer's dialogs and controls.
 add_library(varnox_ui STATIC
   ui/about_dialog.cpp
+  ui/accessible_control.cpp
   ui/dialog_texts.cpp
   ui/message_dialog.cpp
   ui/message_layout.cpp
@@ -134,7 +135,7 @@ set_source_files_properties(tests/support/vxguicopy.rc PROPERTIES OBJECT_DEPENDS
 # Test helper: drives the installer's windows for the GUI tests.
 add_executable(vxgui tests/support/vxgui.cpp)
 target_include_directories(vxgui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(vxgui PRIVATE gdi32 user32)
+target_link_libraries(vxgui PRIVATE oleacc oleaut32 ole32 gdi32 user32)
 
 # Test helper: a DLL that marks every process that loads it, planted beside
 # installers under system DLL names.

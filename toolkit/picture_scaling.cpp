@@ -153,4 +153,20 @@ bool ScalePixels(const PixelRows& source, const WritablePixelRows& target) {
   return true;
 }
 
+WidthFilling FillWidth(PictureSize source, PictureSize target) {
+  if (source.width < 1 || source.height < 1 || target.width < 1 || target.height < 1) return {};
+  WidthFilling filling{{0, 0, source.width, source.height}, 0, target.height};
+  // The picture's height at the box's width, rounded.
+  const auto scaled = (static_cast<std::int64_t>(target.width) * source.height + source.width / 2) / source.width;
+  if (scaled > target.height) {
+    const auto rows = (static_cast<std::int64_t>(target.height) * source.width + target.width / 2) / target.width;
+    filling.shown.height = rows < 1 ? 1 : static_cast<int>(rows);
+    filling.shown.top = (source.height - filling.shown.height) / 2;
+  } else if (scaled < target.height) {
+    filling.height = scaled < 1 ? 1 : static_cast<int>(scaled);
+    filling.top = (target.height - filling.height) / 2;
+  }
+  return filling;
+}
+
 }  // namespace varnox::toolkit

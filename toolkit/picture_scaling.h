@@ -36,6 +36,27 @@ struct WritablePixelRows {
   std::size_t stride = 0;
 };
 
+// How a |source|-sized picture fills a |target|-sized box across its whole
+// width, its aspect kept: the part of the source that is shown (all of it,
+// or, when scaled to the width it is taller than the box, its middle rows,
+// equal parts cut from top and bottom), and the rows of the box it is
+// scaled to (all of them, or, when it is lower than the box, a band in the
+// middle, whose top and bottom rows the caller repeats up and down: the
+// picture's edge colour). Sides are never cut: a banner's mark at its
+// leading edge stays. All zero for an empty size.
+struct PixelArea {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+struct WidthFilling {
+  PixelArea shown;  // of the source
+  int top = 0;      // of the band in the box
+  int height = 0;
+};
+WidthFilling FillWidth(PictureSize source, PictureSize target);
+
 // Scales |source| into |target|, filling each of its rows' first width * 3
 // bytes. False, with |target| unfinished, when either is not 1 to
 // kMaxPictureSide pixels a side with a stride that holds a row, or the

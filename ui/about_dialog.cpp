@@ -1,5 +1,7 @@
 #include "ui/about_dialog.h"
 
+#include <oleacc.h>
+
 #include "build_settings.h"
 #include "cmdline/build_configuration.h"
 #include "res/resource.h"
@@ -24,6 +26,13 @@ BOOL CAboutDlg::OnInitDialog() {
   }
   static constexpr ItemText kTexts[] = {{IDC_NOTICE_LINE, IDS_UI_ABOUT_NOTICE}, {IDOK, IDS_UI_OK}};
   SetItemTexts(hwnd(), m_strings, kTexts);
+  // The icon is decoration: a picture without a name, passed by.
+  for (HWND child = ::GetWindow(hwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if ((::GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && m_ctlIcon.SubclassWindow(child)) {
+      m_ctlIcon.m_facts.role = ROLE_SYSTEM_GRAPHIC;
+      m_ctlIcon.m_facts.named = true;
+    }
+  }
   const HWND ok = Item(IDOK);
   FitButtonRow(hwnd(), {ok});
   // The version line wraps beside the button; the notice line widens.

@@ -4,6 +4,7 @@
 
 #include "platform/string_resources.h"
 #include "toolkit/win32/dialog.h"
+#include "ui/accessible_control.h"
 
 namespace varnox::ui {
 
@@ -16,6 +17,7 @@ class CAboutDlg final : public toolkit::CDialog {
 
  private:
   const platform::IStringResources& m_strings;
+  CAccessibleControl m_ctlIcon;
 };
 
 }  // namespace varnox::ui

@@ -1,15 +1,25 @@
 #include "ui/message_dialog.h"
 
+#include <oleacc.h>
+
 #include "res/resource.h"
 #include "res/string_table.h"
 #include "toolkit/win32/dpi.h"
 #include "ui/message_layout.h"
 #include "ui/about_dialog.h"
+#include "ui/accessible_control.h"
 #include "ui/dialog_texts.h"
 #include "ui/picture_loader.h"
 #include "report/about_texts.h"
 
 namespace varnox::ui {
+
+namespace {
+
+// Posted to itself once the dialog is up, to have its message read.
+constexpr UINT kAnnounceMessage = WM_APP + 1;
+
+}  // namespace
 
 CVarnoxInstallerDlg::CVarnoxInstallerDlg(Mode mode, const platform::IStringResources& strings,
                                          platform::IShell& shell, const toolkit::DialogLook& look)
@@ -30,6 +40,7 @@ void CVarnoxInstallerDlg::DoDataExchange(const toolkit::DataExchange& exchange) 
   exchange.Text(IDC_LINK, m_strLink);
   exchange.Control(IDOK, m_btnOK);
   exchange.Control(IDCANCEL, m_btnCancel);
+  exchange.Control(IDC_BANNER, m_ctlBanner);
 }
 
 BOOL CVarnoxInstallerDlg::OnInitDialog() {
@@ -51,6 +62,13 @@ BOOL CVarnoxInstallerDlg::OnInitDialog() {
   static constexpr ItemText kError[] = {{IDOK, IDS_UI_OK}, {IDCANCEL, IDS_UI_CANCEL}};
   SetItemTexts(hwnd(), m_strings, m_bQuestion ? kQuestion : kError);
   if (!m_bQuestion) ::ShowWindow(m_btnOK.hwnd(), SW_HIDE);
+  // An empty link line is no stop on the way round with Tab.
+  if (m_strLink.empty()) {
+    ::SetWindowLongW(m_ctlLink.hwnd(), GWL_STYLE, ::GetWindowLongW(m_ctlLink.hwnd(), GWL_STYLE) & ~WS_TABSTOP);
+  }
+  // Decoration: a screen reader passes a picture without a name by.
+  m_ctlBanner.m_facts.role = ROLE_SYSTEM_GRAPHIC;
+  m_ctlBanner.m_facts.named = true;
   // Once every text is in, the buttons' too.
   LayOut(toolkit::WindowDpi(hwnd()));
   // The first tab stop would be "Yes", or a text that scrolls, and a
@@ -58,27 +76,46 @@ BOOL CVarnoxInstallerDlg::OnInitDialog() {
   // failed verification starts on the template's default answer, "No", and
   // a failure on its only button, "Cancel".
   ::SetFocus(m_btnCancel.hwnd());
+  ::PostMessageW(hwnd(), kAnnounceMessage, 0, 0);
   return FALSE;
 }
 
 void CVarnoxInstallerDlg::OnDpiChanged(UINT dpi) {
-  m_ctlLink.FollowFont(DialogFont());
+  m_ctlLink.FollowFont(BodyFont());
   LayOut(dpi);
 }
 
-HFONT CVarnoxInstallerDlg::DialogFont() const {
-  return reinterpret_cast<HFONT>(::SendMessageW(hwnd(), WM_GETFONT, 0, 0));
+HFONT CVarnoxInstallerDlg::BodyFont() const {
+  // The language's font where the run has one: the dialog's own may still
+  // be the template's Tahoma, without the script's letters.
+  return reinterpret_cast<HFONT>(::SendMessageW(Item(IDC_MESSAGE_TEXT), WM_GETFONT, 0, 0));
 }
 
 void CVarnoxInstallerDlg::LayOut(UINT dpi) {
-  ShowPictureAtDpi(Item(IDC_BANNER), PictureKind::kBanner, dpi, m_banner);
-  m_ctlTitle.UseDpi(dpi, DialogFont());
-  FitMessageDialog(hwnd(), {Item(IDC_BANNER), m_ctlTitle.hwnd(), Item(IDC_MESSAGE_TEXT), m_ctlLink.hwnd(),
+  m_ctlTitle.UseDpi(dpi, BodyFont());
+  FitMessageDialog(hwnd(), {m_ctlBanner.hwnd(), m_ctlTitle.hwnd(), Item(IDC_MESSAGE_TEXT), m_ctlLink.hwnd(),
                             Item(IDC_SEPARATOR), {m_btnOK.hwnd(), m_btnCancel.hwnd()}});
+  // Once the dialog has its width: the banner spans it, whatever the
+  // language or the work area made of it.
+  ShowPictureFilling(m_ctlBanner.hwnd(), PictureKind::kBanner, m_banner);
 }
 
-INT_PTR CVarnoxInstallerDlg::OnMessage(UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CVarnoxInstallerDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case kAnnounceMessage:
+      AnnounceAlert(hwnd());
+      return TRUE;
+    case WM_GETOBJECT: {
+      // The dialog's message, read when it opens (as a message box's is).
+      AccessibleFacts facts;
+      facts.role = ROLE_SYSTEM_DIALOG;
+      facts.description = toolkit::WindowText(m_ctlTitle.hwnd()) + L"\r\n" +
+                          toolkit::WindowText(Item(IDC_MESSAGE_TEXT));
+      const LRESULT answer = AnswerGetObject(hwnd(), wParam, lParam, facts);
+      if (!answer) return FALSE;
+      ::SetWindowLongPtrW(hwnd(), DWLP_MSGRESULT, answer);
+      return TRUE;
+    }
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) != IDM_ABOUTBOX) return FALSE;
       {

@@ -10,6 +10,7 @@
 #include "platform/string_resources.h"
 #include "toolkit/win32/dialog.h"
 #include "toolkit/win32/unique_handle.h"
+#include "ui/accessible_control.h"
 #include "ui/static_ex.h"
 #include "ui/static_link.h"
 
@@ -35,7 +36,7 @@ class CVarnoxInstallerDlg final : public toolkit::CDialog {
   void OnDpiChanged(UINT dpi) override;
 
  private:
-  HFONT DialogFont() const;
+  HFONT BodyFont() const;
   // The bold first line's font, the banner and the fit to the screen, for
   // the window's DPI.
   void LayOut(UINT dpi);
@@ -45,6 +46,7 @@ class CVarnoxInstallerDlg final : public toolkit::CDialog {
   cmdline::BuildConfiguration m_config;
   HICON m_hIcon;  // shared resource icon: never destroyed
   toolkit::UniqueBitmap m_banner;  // shown by the picture control, which does not own it
+  CAccessibleControl m_ctlBanner;
   CStaticEx m_ctlTitle;
   CStaticLink m_ctlLink;
   toolkit::CButton m_btnOK;

@@ -1,6 +1,7 @@
 #include "ui/picture_loader.h"
 
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <span>
 
@@ -79,9 +80,27 @@ toolkit::UniqueBitmap LoadPicture(PictureKind kind, int width, int height) {
   if (!bitmap || !bits) return {};
   // A DIB's rows are padded to whole 4-byte words.
   const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
-  const toolkit::PixelRows source{picture->pixels.data(), picture->width, picture->height,
-                                  static_cast<std::size_t>(picture->width) * 3};
-  if (!toolkit::ScalePixels(source, {static_cast<std::uint8_t*>(bits), width, height, stride})) return {};
+  // Across the box's whole width; a box of another shape gets the middle
+  // rows of the picture, or the picture between its own edge rows.
+  const toolkit::WidthFilling filling = toolkit::FillWidth({picture->width, picture->height}, {width, height});
+  const std::size_t sourceStride = static_cast<std::size_t>(picture->width) * 3;
+  const toolkit::PixelArea& shown = filling.shown;
+  const toolkit::PixelRows source{picture->pixels.data() + static_cast<std::size_t>(shown.top) * sourceStride +
+                                      static_cast<std::size_t>(shown.left) * 3,
+                                  shown.width, shown.height, sourceStride};
+  auto* rows = static_cast<std::uint8_t*>(bits);
+  if (!toolkit::ScalePixels(source, {rows + static_cast<std::size_t>(filling.top) * stride, width, filling.height,
+                                     stride})) {
+    return {};
+  }
+  const std::size_t row = static_cast<std::size_t>(width) * 3;
+  for (int y = 0; y < filling.top; ++y) {
+    std::memcpy(rows + static_cast<std::size_t>(y) * stride, rows + static_cast<std::size_t>(filling.top) * stride, row);
+  }
+  const int last = filling.top + filling.height - 1;
+  for (int y = last + 1; y < height; ++y) {
+    std::memcpy(rows + static_cast<std::size_t>(y) * stride, rows + static_cast<std::size_t>(last) * stride, row);
+  }
   return bitmap;
 }
 
@@ -95,6 +114,14 @@ void ShowPictureAtDpi(HWND control, PictureKind kind, UINT dpi, toolkit::UniqueB
       LoadPicture(kind, toolkit::ScaleToDpi(at100.width, dpi), toolkit::ScaleToDpi(at100.height, dpi));
   ShowPicture(control, scaled.get());
   held = std::move(scaled);
+}
+
+void ShowPictureFilling(HWND control, PictureKind kind, toolkit::UniqueBitmap& held) {
+  RECT inside{};
+  ::GetClientRect(control, &inside);
+  toolkit::UniqueBitmap filling = LoadPicture(kind, inside.right, inside.bottom);
+  ShowPicture(control, filling.get());
+  held = std::move(filling);
 }
 
 }  // namespace varnox::ui

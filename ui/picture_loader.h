@@ -1,7 +1,10 @@
 // The installer's pictures (the message dialog's banner, the splash screen)
 // at the size a window asks for: the stored scale nearest to it (100 % or
 // 200 %, whichever the build carries), decoded and scaled to exactly that
-// size (toolkit/picture_scaling.h). A picture that is missing or damaged,
+// size (toolkit/picture_scaling.h). A size of another shape than the
+// picture's is filled across its width, the aspect kept: rows that stand
+// over are cut equally from top and bottom, rows missing are the picture's
+// own top and bottom rows repeated (toolkit::FillWidth). A picture that is missing or damaged,
 // or memory that cannot be had, gives no picture: the window shows without
 // one.
 #pragma once
@@ -26,6 +29,11 @@ toolkit::UniqueBitmap LoadPicture(PictureKind kind, int width, int height);
 // none when it is null. The control does not own the bitmap: keep it until
 // the control is gone, or show another first.
 void ShowPicture(HWND control, HBITMAP bitmap);
+
+// Shows |kind| filling the client area of |control| (the banner, which
+// spans its dialog at whatever width the dialog has), and keeps it in
+// |held|; the old picture goes only once the control has let go of it.
+void ShowPictureFilling(HWND control, PictureKind kind, toolkit::UniqueBitmap& held);
 
 // Shows |kind| in |control| at its 100 % size scaled to |dpi|, and keeps it
 // in |held|; the old picture goes only once the control has let go of it.

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include <oleacc.h>
+
 #include "toolkit/win32/window.h"
+#include "ui/accessible_control.h"
 #include "ui/text_fit.h"
 
 namespace varnox::ui {
@@ -187,6 +190,16 @@ LRESULT CALLBACK ScrollingProc(HWND control, UINT message, WPARAM wParam, LPARAM
     case WM_LBUTTONDOWN:
       ::SetFocus(control);
       return 0;
+    case WM_GETOBJECT: {
+      // Drawn by us: told as the text it is, whole, and a tab stop.
+      AccessibleFacts facts;
+      facts.role = ROLE_SYSTEM_STATICTEXT;
+      facts.named = true;
+      facts.name = toolkit::WindowText(control);
+      facts.stateAdded = STATE_SYSTEM_READONLY | STATE_SYSTEM_FOCUSABLE;
+      if (const LRESULT answer = AnswerGetObject(control, wParam, lParam, facts)) return answer;
+      break;
+    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       ::InvalidateRect(control, nullptr, FALSE);  // its focus rectangle

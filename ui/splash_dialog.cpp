@@ -1,6 +1,9 @@
 #include "ui/splash_dialog.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
+
+#include <utility>
 
 #include "res/resource.h"
 #include "toolkit/win32/dpi.h"
@@ -33,10 +36,11 @@ int BarPosition(const toolkit::ProgressReading& reading) {
 
 }  // namespace
 
-SplashDlg::SplashDlg(const toolkit::ProgressCounter& progress, const toolkit::DialogLook& look)
+SplashDlg::SplashDlg(const toolkit::ProgressCounter& progress, const toolkit::DialogLook& look, std::wstring name)
     : CDialog(IDD_SPLASH, look),
       m_hIcon(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPLICATION_ICON))),
-      m_progress(progress) {}
+      m_progress(progress),
+      m_name(std::move(name)) {}
 
 // The window outlives this object's members: the picture control lets go of
 // the picture before it is deleted.
@@ -49,15 +53,33 @@ BOOL SplashDlg::OnInitDialog() {
   ::SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   ::SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
   ::SendDlgItemMessageW(hwnd(), IDC_SPLASH_PROGRESS, PBM_SETRANGE32, 0, kBarRange);
+  m_ctlPicture.SubclassWindow(Item(IDC_SPLASH_PICTURE));
+  m_ctlPicture.m_facts.role = ROLE_SYSTEM_GRAPHIC;
+  m_ctlPicture.m_facts.named = true;  // decoration, no name: passed by
+  m_ctlProgress.SubclassWindow(Item(IDC_SPLASH_PROGRESS));
+  m_ctlProgress.m_facts.role = ROLE_SYSTEM_PROGRESSBAR;
+  m_ctlProgress.m_facts.named = true;
+  m_ctlProgress.m_facts.name = m_name;
   Layout(toolkit::WindowDpi(hwnd()));
   ShowProgress();
   ::SetTimer(hwnd(), kProgressTimer, kProgressIntervalMs, nullptr);
   return TRUE;
 }
 
-INT_PTR SplashDlg::OnMessage(UINT message, WPARAM wParam, LPARAM) {
+INT_PTR SplashDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_TIMER && wParam == kProgressTimer) {
     ShowProgress();
+    return TRUE;
+  }
+  if (message == WM_GETOBJECT) {
+    // A window without a caption: named for the product being set up.
+    AccessibleFacts facts;
+    facts.named = true;
+    facts.name = m_name;
+    facts.role = ROLE_SYSTEM_DIALOG;
+    const LRESULT answer = AnswerGetObject(hwnd(), wParam, lParam, facts);
+    if (!answer) return FALSE;
+    ::SetWindowLongPtrW(hwnd(), DWLP_MSGRESULT, answer);
     return TRUE;
   }
   if (message == WM_DESTROY) ::KillTimer(hwnd(), kProgressTimer);
@@ -70,6 +92,13 @@ void SplashDlg::ShowProgress() {
   const int position = BarPosition(m_progress.Read());
   if (position == m_shownPosition) return;
   m_shownPosition = position;
+  // As a progress bar tells it on Windows: in whole per cent.
+  const int whole = position * 100 / kBarRange;
+  std::wstring percent;
+  if (whole >= 100) percent += L'1';
+  if (whole >= 10) percent += static_cast<wchar_t>(L'0' + whole / 10 % 10);
+  percent += static_cast<wchar_t>(L'0' + whole % 10);
+  m_ctlProgress.m_facts.value = percent + L'%';
   ::SendDlgItemMessageW(hwnd(), IDC_SPLASH_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 

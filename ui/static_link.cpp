@@ -1,5 +1,10 @@
 #include "ui/static_link.h"
 
+#include <oleacc.h>
+
+#include "ui/accessible_control.h"
+#include "ui/text_look.h"
+
 namespace varnox::ui {
 
 HCURSOR CStaticLink::s_hHandCursor = nullptr;
@@ -14,9 +19,18 @@ bool IsTextStatic(HWND control) {
   return type <= SS_RIGHT || type == SS_OWNERDRAW;
 }
 
+// Whether a high-contrast theme is on: its colours are the only readable
+// ones, so nothing of ours stands in for them.
+bool HighContrastOn() {
+  HIGHCONTRASTW contrast{};
+  contrast.cbSize = sizeof(contrast);
+  return ::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(contrast), &contrast, 0) &&
+         (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
+}
+
 }  // namespace
 
-bool CStaticLink::OnChildNotify(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+bool CStaticLink::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   if (message != WM_CTLCOLORSTATIC || !IsTextStatic(hwnd())) return false;
   if (!m_font) {
     LOGFONTW font{};
@@ -31,9 +45,11 @@ bool CStaticLink::OnChildNotify(UINT message, WPARAM wParam, LPARAM, LRESULT& re
   }
   const auto dc = reinterpret_cast<HDC>(wParam);
   if (m_font) ::SelectObject(dc, m_font.get());
-  ::SetTextColor(dc, m_color);
-  ::SetBkMode(dc, TRANSPARENT);
-  result = reinterpret_cast<LRESULT>(::GetStockObject(NULL_BRUSH));
+  // The system's static colours and background (the focus rectangle is
+  // painted over it, and goes with the next paint), the text in the
+  // system's link colour.
+  result = ::DefWindowProcW(::GetParent(hwnd()), message, wParam, lParam);
+  ::SetTextColor(dc, LinkColour(m_visited, HighContrastOn(), ::GetSysColor(COLOR_HOTLIGHT), ::GetBkColor(dc)));
   return true;
 }
 
@@ -50,15 +66,42 @@ LRESULT CStaticLink::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (!s_hHandCursor) return FALSE;
       ::SetCursor(s_hHandCursor);
       return TRUE;
-    case WM_GETDLGCODE:
-      return DLGC_WANTCHARS;
+    case WM_GETDLGCODE: {
+      // The space bar, and Enter, which a dialog would give its default
+      // button, open the link.
+      const auto* key = reinterpret_cast<const MSG*>(lParam);
+      const bool enter = key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN;
+      return DLGC_WANTCHARS | (enter ? DLGC_WANTMESSAGE : 0);
+    }
+    case WM_KEYDOWN:
+      if (wParam != VK_RETURN) return Default(message, wParam, lParam);
+      Navigate();
+      return 0;
     case WM_CHAR:
       if (wParam == L' ') Navigate();
       return 0;
+    case WM_PAINT: {
+      const LRESULT painted = Default(message, wParam, lParam);
+      if (::GetFocus() == hwnd()) DrawFocus();
+      return painted;
+    }
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      DrawFocus();
+    case WM_KILLFOCUS: {
+      const LRESULT handled = Default(message, wParam, lParam);
+      ::InvalidateRect(hwnd(), nullptr, TRUE);
+      return handled;
+    }
+    case WM_GETOBJECT: {
+      AccessibleFacts facts;
+      facts.role = ROLE_SYSTEM_LINK;
+      facts.value = m_link.empty() ? toolkit::WindowText(hwnd()) : m_link;
+      facts.defaultAction = L"Jump";
+      facts.stateAdded = STATE_SYSTEM_LINKED | STATE_SYSTEM_FOCUSABLE | (m_visited ? STATE_SYSTEM_TRAVERSED : 0);
+      facts.actionMessage = WM_KEYDOWN;
+      facts.actionWParam = VK_RETURN;
+      if (const LRESULT answer = AnswerGetObject(hwnd(), wParam, lParam, facts)) return answer;
       return Default(message, wParam, lParam);
+    }
     default:
       return Default(message, wParam, lParam);
   }
@@ -80,38 +123,36 @@ bool CStaticLink::Navigate() {
     ::MessageBeep(0);
     return false;
   }
-  m_color = kLinkVisitedPurple;
+  m_visited = true;
   ::InvalidateRect(hwnd(), nullptr, TRUE);
   return true;
 }
 
 void CStaticLink::DrawFocus() {
   const HWND control = hwnd();
-  const HWND parent = ::GetParent(control);
-  if (!parent) return;
   const auto style = static_cast<DWORD>(::GetWindowLongW(control, GWL_STYLE));
-  const DWORD type = style & 0x1F;
-  RECT frame{};
-  if (type < 3) {
-    const toolkit::WindowDc dc(control);
+  const DWORD type = style & SS_TYPEMASK;
+  RECT client{};
+  ::GetClientRect(control, &client);
+  const toolkit::WindowDc dc(control);
+  RECT frame = client;
+  if (type <= SS_RIGHT || type == SS_OWNERDRAW) {
+    // Around the text, where the eye is, not the whole line.
     const auto font = reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0));
     const HGDIOBJ previous = font ? ::SelectObject(dc.get(), font) : nullptr;
     const std::wstring text = toolkit::WindowText(control);
-    ::DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &frame, DT_CALCRECT | DT_NOPREFIX);
+    RECT measured{};
+    ::DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &measured, DT_CALCRECT | DT_NOPREFIX);
     if (previous) ::SelectObject(dc.get(), previous);
-    RECT client{};
-    ::GetClientRect(control, &client);
-    const LONG spare = client.right - (frame.right - frame.left);
+    const LONG width = measured.right - measured.left + 2;
+    const LONG height = measured.bottom - measured.top;
+    if (width < client.right) frame.right = width;
+    if (height > 0 && height < client.bottom) frame.bottom = height;
+    const LONG spare = client.right - frame.right;
     if (type == SS_RIGHT) ::OffsetRect(&frame, spare, 0);
     if (type == SS_CENTER) ::OffsetRect(&frame, spare / 2, 0);
-    ::MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&frame), 2);
-  } else {
-    ::GetWindowRect(control, &frame);
   }
-  ::InflateRect(&frame, 1, 1);
-  ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&frame), 2);
-  const toolkit::WindowDc parentDc(parent);
-  ::DrawFocusRect(parentDc.get(), &frame);
+  ::DrawFocusRect(dc.get(), &frame);
 }
 
 }  // namespace varnox::ui

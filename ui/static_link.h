@@ -1,7 +1,10 @@
 // CStaticLink: a static text that works as a hyperlink. It opens its target
 // with the shell when clicked or when the space bar is pressed on it, shows
-// the hand pointer over its whole rectangle, and turns from blue to purple
-// once a link has been opened; a link that cannot be opened only beeps.
+// the hand pointer over its whole rectangle, and is drawn in the system's
+// link colour, purple once a link has been opened (unless a high-contrast
+// theme is on); a link that cannot be opened only beeps. It is a tab stop
+// that Enter and the space bar open, and tells a screen reader it is a link
+// with its address as value.
 #pragma once
 
 #include <string>
@@ -12,9 +15,6 @@
 #include "toolkit/win32/window.h"
 
 namespace varnox::ui {
-
-inline constexpr COLORREF kLinkBlue = RGB(0, 0, 255);
-inline constexpr COLORREF kLinkVisitedPurple = RGB(128, 0, 128);
 
 class CStaticLink final : public toolkit::CStatic {
  public:
@@ -35,15 +35,15 @@ class CStaticLink final : public toolkit::CStatic {
   }
 
   std::wstring m_link;  // empty: looked up when clicked
-  COLORREF m_color = kLinkBlue;
+  bool m_visited = false;  // a link has been opened
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   bool TryOpen();
-  // Inverts a rectangle around the text on the parent: the same call draws
-  // and removes it.
+  // The focus rectangle around the text, drawn after each paint while the
+  // link has the focus.
   void DrawFocus();
 
   platform::IShell& m_shell;

@@ -1,5 +1,8 @@
 #include "ui/win32_user_interface.h"
 
+#include <utility>
+
+#include "cmdline/build_configuration.h"
 #include "ui/language_look.h"
 #include "ui/message_dialog.h"
 #include "ui/splash_dialog.h"
@@ -15,8 +18,8 @@ constexpr INT_PTR kSplashEndedResult = 5;
 
 class SplashScreen final : public platform::ISplashScreen {
  public:
-  SplashScreen(const toolkit::ProgressCounter& progress, const toolkit::DialogLook& look)
-      : m_dialog(progress, look) {}
+  SplashScreen(const toolkit::ProgressCounter& progress, const toolkit::DialogLook& look, std::wstring name)
+      : m_dialog(progress, look, std::move(name)) {}
   bool Create() { return m_dialog.Create(); }
   void Show() override { ::ShowWindow(m_dialog.hwnd(), SW_SHOW); }
   void Hide() override { ::ShowWindow(m_dialog.hwnd(), SW_HIDE); }
@@ -55,7 +58,7 @@ void Win32UserInterface::UseLanguage(std::uint16_t language) {
 
 std::unique_ptr<platform::ISplashScreen> Win32UserInterface::CreateSplashScreen(
     const toolkit::ProgressCounter& progress) {
-  auto splash = std::make_unique<SplashScreen>(progress, m_look);
+  auto splash = std::make_unique<SplashScreen>(progress, m_look, cmdline::BuildConfiguration(m_strings).ProductName());
   if (!splash->Create()) return nullptr;
   return splash;
 }

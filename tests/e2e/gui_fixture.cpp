@@ -180,6 +180,24 @@ void GuiTest::ChooseLastSystemMenuItem(const std::string& window) {
   EXPECT_EQ(status, 0) << "the system menu did not open, or did not close";
 }
 
+std::map<std::string, std::string> GuiTest::Accessible(const std::string& window, int controlId) {
+  int status = -1;
+  std::istringstream lines(Gui({"accessible", window, std::to_string(controlId)}, &status));
+  std::map<std::string, std::string> facts;
+  for (std::string line; std::getline(lines, line);) {
+    const auto equals = line.find('=');
+    if (equals != std::string::npos) facts[line.substr(0, equals)] = Unescaped(line.substr(equals + 1));
+  }
+  EXPECT_EQ(status, 0) << "control " << controlId << " has no accessible object";
+  return facts;
+}
+
+bool GuiTest::DoDefaultAction(const std::string& window, int controlId) {
+  int status = -1;
+  Gui({"act", window, std::to_string(controlId)}, &status);
+  return status == 0;
+}
+
 long GuiTest::Pixels(const std::string& window, int controlId, const std::string& colour) {
   return std::stol("0" + Gui({"pixels", window, std::to_string(controlId), colour}));
 }

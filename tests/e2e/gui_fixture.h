@@ -98,6 +98,13 @@ class GuiTest : public InstallerTest {
   // process's menus, and Wine adds an "About Wine" item, so the item's letter
   // is not unique.)
   void ChooseLastSystemMenuItem(const std::string& window);
+  // What a screen reader is told about the control (0: the window) through
+  // the accessibility interfaces: "name", "role" (ROLE_SYSTEM_… as a
+  // number), "state", "value", "action" (the default action's name) and
+  // "description".
+  std::map<std::string, std::string> Accessible(const std::string& window, int controlId);
+  // The control's default action, as a screen reader asks for it.
+  bool DoDefaultAction(const std::string& window, int controlId);
   // How many of the control's pixels on the screen have |colour|.
   long Pixels(const std::string& window, int controlId, const std::string& colour);
   // Saves the window as <screenshot folder>/<name>.png, a test artifact.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -110,6 +111,20 @@ class TranslationE2eTest : public ScreenTest, public ::testing::WithParamInterfa
     return static_cast<long>(sizes.size());
   }
 
+  // The height of the ink inside |id|'s rectangle, less |inset| pixels at
+  // each side (a button's frame), in the screenshot |what|.
+  long InkHeight(const WindowContents& contents, const std::string& what, int id, long inset) {
+    const Box control = contents.Of(id).place;
+    std::ostringstream crop;
+    crop << control.width() - 2 * inset << "x" << control.height() - 2 * inset << "+"
+         << control.left - contents.window.left + inset << "+" << control.top - contents.window.top + inset;
+    const fs::path shot = ScreenshotDir() / ("translation-" + GetParam() + "-" + what + ".png");
+    const ProgramOutput size = RunHostProgram(HostTool("convert"), {shot.string(), "-crop", crop.str(), "+repage",
+                                                                    "-fuzz", "25%", "-trim", "-format", "%h", "info:"});
+    EXPECT_EQ(size.status, 0) << size.output;
+    return std::atol(size.output.c_str());
+  }
+
   nlohmann::json m_translation;
 };
 
@@ -132,6 +147,9 @@ TEST_P(TranslationE2eTest, EveryWindowFitsTheScreenAt200PercentInTheTranslations
   EXPECT_EQ(Describe(question).Of(kOkButton).text, Text("button.yes"));
   EXPECT_EQ(Describe(question).Of(kCancelButton).text, Text("button.no"));
   ExpectFits(question, "signature-question");
+  // Inside its frame (2 pixels under Wine at 200 %) and off the focus,
+  // which No has: a line of the body's font.
+  const long yesText = InkHeight(Describe(question), "signature-question", kOkButton, 5);
   Click(question, kOkButton);
   ASSERT_TRUE(WaitUntilGone(question));
 
@@ -143,6 +161,7 @@ TEST_P(TranslationE2eTest, EveryWindowFitsTheScreenAt200PercentInTheTranslations
   ExpectFits(dialog, "disk-space");
   EXPECT_GE(InkShapeSizes(dialog, "disk-space", kCancelButton), 2) << "the button's glyphs are missing";
   EXPECT_GE(InkShapeSizes(dialog, "disk-space", IDC_TITLE), 2) << "the heading's glyphs are missing";
+  const long heading = InkHeight(contents, "disk-space", IDC_TITLE, 0);
 
   ChooseLastSystemMenuItem(dialog);
   const std::string about = WaitForWindow(Text("about.caption", "Quelby"), IDC_NOTICE_LINE);
@@ -162,6 +181,18 @@ TEST_P(TranslationE2eTest, EveryWindowFitsTheScreenAt200PercentInTheTranslations
   const WindowContents promptContents = Describe(prompt);
   EXPECT_EQ(promptContents.Of(IDC_TEMP_FOLDER_LABEL).text, Text("temp_folder.label"));
   ExpectFits(prompt, "temp-folder");
+  // Neither focused nor the default button: a plain frame.
+  const long cancelText = InkHeight(promptContents, "temp-folder", kCancelButton, 5);
+  // The bold heading, one line, as tall as a line of the body's font,
+  // which the buttons have: measured by the shorter of two words, and with
+  // a pixel per 96 DPI to spare, as a word's accents and descenders
+  // ("Mégse") make it that much taller than one without ("Hiba"). A
+  // heading in a face without the script's letters is 3 pixels short.
+  const long bodyLine = std::min(yesText, cancelText);
+  constexpr long kSpare = 2;  // at 192 DPI
+  EXPECT_GT(bodyLine, 8) << "no ink in the buttons";
+  EXPECT_GE(heading + kSpare, bodyLine) << "the heading is drawn smaller than the body text: " << heading
+                                        << " against " << bodyLine;
   Click(prompt, kCancelButton);
   ASSERT_TRUE(WaitUntilGone(prompt));
   const std::string error = WaitForWindow("Quelby", IDC_MESSAGE_TEXT);

@@ -262,6 +262,12 @@ void PrivateMachine::Server(const std::vector<std::string>& arguments) const {
   SpawnAndWait(command, variables, 30);
 }
 
+void PrivateMachine::RestartServer() {
+  Server({"-k"});
+  Server({"-w"});
+  Server({"-p120"});
+}
+
 void PrivateMachine::ImportRegistry(const std::string& text) {
   const std::filesystem::path file = m_folder / "machine.reg";
   MakeFile(file, text);

@@ -104,6 +104,9 @@ class PrivateMachine {
   // What "reg query |key| /v |value|" prints; throws when reg fails (as it
   // does when the value is missing).
   std::string QueryRegistry(const std::string& key, const std::string& value);
+  // Ends the prefix's wineserver and starts another, which reads what the
+  // server reads only at its start (the system colours) anew.
+  void RestartServer();
   // What RunWindowsCommand needs to run in this prefix.
   std::map<std::string, std::string> Environment() const { return {{"WINEPREFIX", m_prefix.string()}}; }
 

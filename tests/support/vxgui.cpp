@@ -45,6 +45,13 @@
 //                               has handled what was sent before
 //   vxgui pixels HWND ID RRGGBB how many pixels of the control, as on the
 //                               screen, have that colour
+//   vxgui accessible HWND ID    what a screen reader is told about the
+//                               control ID (0: the window itself) through
+//                               AccessibleObjectFromWindow: "name=", "role=N",
+//                               "state=N", "value=", "action=" (its default
+//                               action) and "description=", one a line;
+//                               exit 1 when it has no accessible object
+//   vxgui act HWND ID           does the control's accessible default action
 //   vxgui shot HWND FILE        the window, as on the screen, as a BMP
 //   vxgui ink HWND ID           how many rows of the control, as on the
 //                               screen, hold ink: a pixel of another colour
@@ -91,6 +98,9 @@
 #include "toolkit/win32/windows_api.h"
 
 #include <commctrl.h>
+// The interface ids defined here: without them IID_IAccessible is zero.
+#include <initguid.h>
+#include <oleacc.h>
 
 namespace {
 
@@ -640,6 +650,60 @@ int Handover(DWORD installer, const wchar_t* goFile, DWORD milliseconds) {
   return 0;
 }
 
+
+// The control's (or, for 0, the window's) client object; null when none.
+IAccessible* AccessibleOf(HWND dialog, int id) {
+  const HWND target = id == 0 ? dialog : ::GetDlgItem(dialog, id);
+  IAccessible* object = nullptr;
+  if (!target || FAILED(::AccessibleObjectFromWindow(target, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                                     reinterpret_cast<void**>(&object)))) {
+    return nullptr;
+  }
+  return object;
+}
+
+// Prints "LABEL=" and the text |ask| answers (empty when it fails).
+template <typename Ask>
+void PrintText(const char* label, Ask ask) {
+  BSTR text = nullptr;
+  const HRESULT asked = ask(&text);
+  std::printf("%s=%s\n", label, SUCCEEDED(asked) && text ? Escaped(text).c_str() : "");
+  if (text) ::SysFreeString(text);
+}
+
+int Accessible(HWND dialog, int id) {
+  ::CoInitialize(nullptr);
+  IAccessible* object = AccessibleOf(dialog, id);
+  if (!object) return 1;
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  PrintText("name", [&](BSTR* text) { return object->get_accName(self, text); });
+  VARIANT answer{};
+  const bool role = SUCCEEDED(object->get_accRole(self, &answer)) && answer.vt == VT_I4;
+  std::printf("role=%ld\n", role ? answer.lVal : -1L);
+  VARIANT state{};
+  const bool hasState = SUCCEEDED(object->get_accState(self, &state)) && state.vt == VT_I4;
+  std::printf("state=%ld\n", hasState ? state.lVal : -1L);
+  PrintText("value", [&](BSTR* text) { return object->get_accValue(self, text); });
+  PrintText("action", [&](BSTR* text) { return object->get_accDefaultAction(self, text); });
+  PrintText("description", [&](BSTR* text) { return object->get_accDescription(self, text); });
+  object->Release();
+  return 0;
+}
+
+int Act(HWND dialog, int id) {
+  ::CoInitialize(nullptr);
+  IAccessible* object = AccessibleOf(dialog, id);
+  if (!object) return 1;
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  const HRESULT done = object->accDoDefaultAction(self);
+  object->Release();
+  return SUCCEEDED(done) ? 0 : 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -676,6 +740,8 @@ int wmain(int argc, wchar_t** argv) {
   if (what == L"focus" && argc == 3) return Focus(window);
   if (what == L"pixels" && argc == 5) return Pixels(window, static_cast<int>(number(3, 0)), argv[4]);
   if (what == L"shot" && argc == 4) return Shot(window, argv[3]);
+  if (what == L"accessible" && argc == 4) return Accessible(window, static_cast<int>(number(3, 0)));
+  if (what == L"act" && argc == 4) return Act(window, static_cast<int>(number(3, 0)));
   if (what == L"ink" && argc == 4) return Ink(window, static_cast<int>(number(3, 0)));
   return 2;
 }
