@@ -174,8 +174,8 @@ TEST_F(LanguageE2eTest, TheSignatureQuestionAsksInRussian) {
   EXPECT_EQ(contents.Of(IDC_TITLE).text.find("Verification"), std::string::npos) << contents.Of(IDC_TITLE).text;
   // The verdict below it is Russian too, with the installer's path and the
   // system's error; the log has it in English.
-  EXPECT_TRUE(contents.Of(IDC_MESSAGE_TEXT).text.starts_with("Файл \"")) << contents.Of(IDC_MESSAGE_TEXT).text;
-  EXPECT_NE(contents.Of(IDC_MESSAGE_TEXT).text.find("\" не подписан. Ошибка 0x800b0100"), std::string::npos)
+  EXPECT_TRUE(contents.Of(IDC_MESSAGE_TEXT).text.starts_with("Файл «")) << contents.Of(IDC_MESSAGE_TEXT).text;
+  EXPECT_NE(contents.Of(IDC_MESSAGE_TEXT).text.find("» не подписан. Ошибка 0x800b0100"), std::string::npos)
       << contents.Of(IDC_MESSAGE_TEXT).text;
   ExpectInside(contents);
   Screenshot(question, "language-ru-signature-question");
