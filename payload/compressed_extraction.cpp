@@ -202,11 +202,15 @@ void DecodeBlocks(const BlockIndex& index, std::vector<BlockFileTarget>& targets
     if (target.record.method == StorageMethod::kLzma) perBlock[target.record.block].push_back(&target);
   }
   // The largest blocks first: when there are more blocks than processors, a
-  // large one started last would run on alone.
+  // large one started last would run on alone. Equal sizes keep the index's
+  // order; the tie-break does it with the sort the stub has already, not a
+  // stable sort's 2 KB of merging code.
   std::vector<std::size_t> largestFirst(index.blocks.size());
   for (std::size_t block = 0; block < largestFirst.size(); ++block) largestFirst[block] = block;
-  std::stable_sort(largestFirst.begin(), largestFirst.end(), [&](std::size_t a, std::size_t b) {
-    return index.blocks[a].decodedBytes > index.blocks[b].decodedBytes;
+  std::sort(largestFirst.begin(), largestFirst.end(), [&](std::size_t a, std::size_t b) {
+    const std::uint64_t sizeA = index.blocks[a].decodedBytes;
+    const std::uint64_t sizeB = index.blocks[b].decodedBytes;
+    return sizeA != sizeB ? sizeA > sizeB : a < b;
   });
   std::vector<std::unique_ptr<BlockTask>> tasks;
   std::vector<std::function<void()>> bodies;
