@@ -12,7 +12,9 @@
 # each under one 64-bit Wine session (ours /IAgreeToTheEULA /dontrun /keep,
 # theirs /S into a folder), as medians over alternating pairs; then an
 # installer built without compression holding 256 MB in 30 files, extracted
-# against a CopyFileW of the same files. Every row is a ratio against its
+# against a CopyFileW of the same files; and a signed installer of one small
+# file from its start to its first extracted byte, against a GUI copier from
+# its start to its first copied byte. Every row is a ratio against its
 # peer. A benchmark, not a test: it never fails on a number.
 #   scripts/bench-peer.sh [--cores 2] [PAIRS]      (3 pairs by default)
 # --cores N runs both sides of every row on the first N cores alone
@@ -119,7 +121,7 @@ seconds() {  # COMMAND... -> seconds as a decimal; output in $bench/last.out
 }
 
 pack_ours() { "${pin[@]}" "$pack" build --stub build/win64/VarnoxInstaller.exe -o "$bench/ours-$1.exe" --payload "$bench/$1" \
-  --program setup.exe --compress lzma; }
+  --program setup.exe --program-type x64 --product-name Bench --help-url none --compress lzma; }
 pack_theirs() { "${pin[@]}" makensis -V1 "$bench/$1.nsi"; }
 
 declare -A pack_ratio pack_times size_ratio sizes extract_ratio extract_times
@@ -141,7 +143,7 @@ for corpus in dlls mixed; do
   sizes[$corpus]="$ours_size / $theirs_size"
 done
 "$pack" build --stub build/win64/VarnoxInstaller.exe -o "$bench/stored.exe" --payload "$bench/stored" \
-  --program setup.exe >/dev/null
+  --program setup.exe --program-type x64 --product-name Bench --help-url none >/dev/null
 
 start_bench_wine "$bench/wine"
 # The desktop runs all along, as on the machine a user starts an installer on.
@@ -201,7 +203,46 @@ for ((i = -1; i < pairs; i++)); do
   stored_ratio+=("$(ratio "$copy" "$extract")")
   stored_times+=("$extract/$copy")
 done
-rm -rf "$bench"/out-* "$bench/copy-stored"
+
+# Start: a signed installer of one small file, from the moment it is started
+# to its first extracted file's creation, against the GUI copier (bound to
+# the common controls 6, as the installer is) from its start to its first
+# copied file: the start-up any GUI program pays. Both are timed from the
+# same clock, the file's creation time on this file system.
+first_file_created() {  # FOLDER -> seconds since the epoch
+  find "$1" -type f -exec stat -c '%.9W' {} + | sort -g | head -1
+}
+until_first_file() {  # FOLDER COMMAND... -> seconds from the start to the folder's first file
+  local folder=$1 start
+  shift
+  sync
+  start=$(date +%s.%N)
+  "$@" >"$bench/last.out" 2>&1
+  awk -v a="$start" -v b="$(first_file_created "$folder")" 'BEGIN {printf "%.3f", b - a}'
+}
+mkdir -p "$bench/start"
+cp build/win64/vxpayload.exe "$bench/start/setup.exe"
+"$pack" build -q --stub build/win64/VarnoxInstaller.exe -o "$bench/start-unsigned.exe" --payload "$bench/start" \
+  --program setup.exe --program-type x64 --product-name Bench --help-url none >/dev/null
+rm -f "$bench/start-signed.exe"
+osslsigncode sign -certs "$VARNOX_SIGNING/cert.pem" -key "$VARNOX_SIGNING/key.pem" \
+  -in "$bench/start-unsigned.exe" -out "$bench/start-signed.exe" >/dev/null
+start_ratio=()
+start_times=()
+for ((i = -1; i < pairs; i++)); do
+  rm -rf "$bench/out-start" && mkdir -p "$bench/out-start"
+  ours=$(until_first_file "$bench/out-start" run_windows \
+    "\"$(winpath "$bench/start-signed.exe")\" /IAgreeToTheEULA /dontrun /keep temp $(winpath "$bench/out-start")")
+  succeeded "the signed installer's run"
+  rm -rf "$bench/copy-start"
+  bare=$(until_first_file "$bench/copy-start" run_windows \
+    "\"$(winpath "$PWD/build/win64/vxguicopy.exe")\" $(winpath "$bench/start") $(winpath "$bench/copy-start")")
+  succeeded "the GUI copier's run"
+  ((i < 0)) && continue
+  start_ratio+=("$(ratio "$ours" "$bare")")
+  start_times+=("$ours/$bare")
+done
+rm -rf "$bench"/out-* "$bench/copy-stored" "$bench/copy-start"
 
 if [[ -n $cores ]]; then
   where="$cores cores (taskset -c 0-$((cores - 1)))"
@@ -223,6 +264,7 @@ row "packing, mixed payload, speed against makensis" "${pack_ratio[mixed]}" "$pa
 row "installer size, mixed payload, ours / makensis's" "${size_ratio[mixed]}" "<= 1x"
 row "silent extraction, mixed payload, speed against makensis's" "${extract_ratio[mixed]}" "$extract_target"
 row "stored extraction of 256 MB, speed against CopyFileW" "$(median "${stored_ratio[@]}")" ">= 0.9x"
+row "signed installer, start to first extracted byte / a GUI program's" "$(median "${start_ratio[@]}")" "<= 1.5x"
 printf '\nbytes, ours / theirs: DLL corpus %s; mixed %s\n' "${sizes[dlls]}" "${sizes[mixed]}"
-printf 'seconds, each pair (ours/theirs): packing DLLs %s; packing mixed %s; extraction DLLs %s; extraction mixed %s; stored extraction/copy %s\n' \
-  "${pack_times[dlls]}" "${pack_times[mixed]}" "${extract_times[dlls]}" "${extract_times[mixed]}" "${stored_times[*]}"
+printf 'seconds, each pair (ours/theirs): packing DLLs %s; packing mixed %s; extraction DLLs %s; extraction mixed %s; stored extraction/copy %s; start to first byte, signed installer/GUI copier %s\n' \
+  "${pack_times[dlls]}" "${pack_times[mixed]}" "${extract_times[dlls]}" "${extract_times[mixed]}" "${stored_times[*]}" "${start_times[*]}"
