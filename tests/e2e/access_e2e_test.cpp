@@ -31,13 +31,6 @@ constexpr char kRoleStaticText[] = "41";
 constexpr char kRoleProgressBar[] = "48";
 constexpr long kStateLinked = 0x400000;
 
-// Only .NET Framework 3.5 SP 1 will do: the machine has 4.8 alone.
-const std::vector<std::string> kNeedsDotNet35 = {
-    "--dotnet", "3.5=1",       "--dotnet", "4.0-full=-1", "--dotnet", "4.5-client=-1",
-    "--dotnet", "4.5-full=-1", "--dotnet", "4.6-full=-1", "--dotnet", "4.7.2-full=-1"};
-constexpr char kDotNet35Text[] =
-    "Quelby requires .NET 3.5 SP 1. Please download from the Microsoft Download Center and retry.";
-constexpr char kDotNet3Page[] = "https://dotnet.microsoft.com/download/dotnet-framework/net35-sp1";
 
 std::vector<std::string> With(std::vector<std::string> options, const std::vector<std::string>& more) {
   options.insert(options.end(), more.begin(), more.end());

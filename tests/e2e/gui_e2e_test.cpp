@@ -27,13 +27,6 @@ constexpr int kOkButton = 1;
 constexpr int kCancelButton = 2;
 constexpr unsigned kCloseCommand = 0xF060;  // SC_CLOSE: the close box
 
-// Only .NET Framework 3.5 SP 1 will do: the session's machine has 4.8 alone.
-const std::vector<std::string> kNeedsDotNet35 = {
-    "--dotnet", "3.5=1",       "--dotnet", "4.0-full=-1", "--dotnet", "4.5-client=-1",
-    "--dotnet", "4.5-full=-1", "--dotnet", "4.6-full=-1", "--dotnet", "4.7.2-full=-1"};
-constexpr char kDotNet35Text[] =
-    "Quelby requires .NET 3.5 SP 1. Please download from the Microsoft Download Center and retry.";
-constexpr char kDotNet3Page[] = "https://dotnet.microsoft.com/download/dotnet-framework/net35-sp1";
 
 class GuiE2eTest : public GuiTest {};
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/installer_fixture.h"
 
@@ -51,6 +52,16 @@ struct WindowContents {
     return found == controls.end() ? Control{} : found->second;
   }
 };
+
+// Options with which only .NET Framework 3.5 SP 1 will do, where the test
+// machines have 4.8 alone: the run ends at the .NET message, with its text
+// and download page.
+inline const std::vector<std::string> kNeedsDotNet35 = {
+    "--dotnet", "3.5=1",       "--dotnet", "4.0-full=-1", "--dotnet", "4.5-client=-1",
+    "--dotnet", "4.5-full=-1", "--dotnet", "4.6-full=-1", "--dotnet", "4.7.2-full=-1"};
+inline constexpr char kDotNet35Text[] =
+    "Quelby requires .NET 3.5 SP 1. Please download from the Microsoft Download Center and retry.";
+inline constexpr char kDotNet3Page[] = "https://dotnet.microsoft.com/download/dotnet-framework/net35-sp1";
 
 // Colours as vxgui counts them: 0xRRGGBB.
 inline constexpr char kLinkBlue[] = "0000FF";
@@ -111,6 +122,12 @@ class GuiTest : public InstallerTest {
   void Screenshot(const std::string& window, const std::string& name);
   // How many pixel rows of the control hold ink (drawn text or lines).
   long InkRows(const std::string& window, int controlId);
+  // The connected shapes of ink in |id|'s part of the screenshot |name|
+  // (as Screenshot saved it), in the control's own coordinates.
+  std::vector<Box> InkShapes(const std::string& name, const WindowContents& contents, int id);
+  // How many different sizes those shapes have: glyphs of a real font
+  // differ, the boxes of a font without them are all one.
+  long InkShapeSizes(const std::string& name, const WindowContents& contents, int id);
   // Waits for the next run's splash screen (call it before Start, from
   // another thread, once the last run's pid file is gone; the run is on the
   // session's machine) and follows its

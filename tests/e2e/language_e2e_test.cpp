@@ -63,41 +63,6 @@ class LanguageE2eTest : public GuiTest {
       }
     }
   }
-
-  // The connected shapes of ink in |id|'s part of the screenshot |name|, in
-  // the control's own coordinates.
-  std::vector<Box> InkShapes(const std::string& name, const WindowContents& contents, int id) {
-    const Box control = contents.Of(id).place;
-    std::ostringstream crop;
-    crop << control.width() << "x" << control.height() << "+" << control.left - contents.window.left << "+"
-         << control.top - contents.window.top;
-    const ProgramOutput shapes = RunHostProgram(
-        HostTool("convert"), {(ScreenshotDir() / (name + ".png")).string(), "-crop", crop.str(), "+repage",
-                              "-colorspace", "Gray", "-threshold", "60%", "-negate", "-define",
-                              "connected-components:verbose=true", "-connected-components", "8", "null:"});
-    EXPECT_EQ(shapes.status, 0) << shapes.output;
-    // Lines "  N: WxH+X+Y cx,cy area color"; the first is the background.
-    std::vector<Box> found;
-    std::istringstream lines(shapes.output);
-    for (std::string line; std::getline(lines, line);) {
-      std::istringstream fields(line);
-      std::string index, geometry, centre, area, colour;
-      if (!(fields >> index >> geometry >> centre >> area >> colour) || index.back() != ':') continue;
-      if (colour.find("255") == std::string::npos && colour != "white") continue;
-      long width = 0, height = 0, x = 0, y = 0;
-      if (std::sscanf(geometry.c_str(), "%ldx%ld+%ld+%ld", &width, &height, &x, &y) != 4) continue;
-      found.push_back({x, y, x + width, y + height});
-    }
-    return found;
-  }
-
-  // How many different sizes those shapes have: glyphs of a real font
-  // differ, the boxes of a font without them are all one.
-  long InkShapeSizes(const std::string& name, const WindowContents& contents, int id) {
-    std::set<std::pair<long, long>> sizes;
-    for (const Box& shape : InkShapes(name, contents, id)) sizes.insert({shape.width(), shape.height()});
-    return static_cast<long>(sizes.size());
-  }
 };
 
 TEST_F(LanguageE2eTest, TheDiskSpaceErrorAndTheAboutBoxInGerman) {

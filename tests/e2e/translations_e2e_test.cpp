@@ -83,32 +83,10 @@ class TranslationE2eTest : public ScreenTest, public ::testing::WithParamInterfa
     Screenshot(window, "translation-" + GetParam() + "-" + what);
   }
 
-  // How many different sizes the connected shapes of ink in |id| have in the
-  // screenshot |what|: a real font's glyphs differ, the boxes of a font
-  // without them are all one size.
+  // How many different sizes of ink shapes |id| shows in the screenshot
+  // |what| of |window|.
   long InkShapeSizes(const std::string& window, const std::string& what, int id) {
-    const WindowContents contents = Describe(window);
-    const Box control = contents.Of(id).place;
-    std::ostringstream crop;
-    crop << control.width() << "x" << control.height() << "+" << control.left - contents.window.left << "+"
-         << control.top - contents.window.top;
-    const fs::path shot = ScreenshotDir() / ("translation-" + GetParam() + "-" + what + ".png");
-    const ProgramOutput shapes = RunHostProgram(
-        HostTool("convert"), {shot.string(), "-crop", crop.str(), "+repage", "-colorspace", "Gray", "-threshold", "60%",
-                              "-negate", "-define", "connected-components:verbose=true", "-connected-components", "8",
-                              "null:"});
-    EXPECT_EQ(shapes.status, 0) << shapes.output;
-    std::set<std::pair<long, long>> sizes;
-    std::istringstream lines(shapes.output);
-    for (std::string line; std::getline(lines, line);) {
-      std::istringstream fields(line);
-      std::string index, geometry, centre, area, colour;
-      if (!(fields >> index >> geometry >> centre >> area >> colour) || index.back() != ':') continue;
-      if (colour.find("255") == std::string::npos && colour != "white") continue;
-      long width = 0, height = 0, x = 0, y = 0;
-      if (std::sscanf(geometry.c_str(), "%ldx%ld+%ld+%ld", &width, &height, &x, &y) == 4) sizes.insert({width, height});
-    }
-    return static_cast<long>(sizes.size());
+    return GuiTest::InkShapeSizes("translation-" + GetParam() + "-" + what, Describe(window), id);
   }
 
   // The height of the ink inside |id|'s rectangle, less |inset| pixels at

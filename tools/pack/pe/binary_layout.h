@@ -9,6 +9,10 @@
 
 namespace varnox::pack {
 
+// The optional header's magic: a 32-bit image (PE32) or a 64-bit one (PE32+).
+inline constexpr std::uint16_t kPe32Magic = 0x10B;
+inline constexpr std::uint16_t kPe32PlusMagic = 0x20B;
+
 inline std::uint16_t ReadU16(const std::uint8_t* bytes) {
   return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
 }

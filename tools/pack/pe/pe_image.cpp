@@ -11,9 +11,7 @@ namespace varnox::pack {
 
 namespace {
 
-constexpr std::uint16_t kPe32Magic = 0x10B;
 constexpr std::uint32_t kMaxFileAlignment = 0x10000;
-constexpr std::uint16_t kPe32PlusMagic = 0x20B;
 
 }  // namespace
 

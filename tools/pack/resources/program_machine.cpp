@@ -13,8 +13,6 @@ namespace {
 
 constexpr std::uint16_t kMachineI386 = 0x14C;
 constexpr std::uint16_t kMachineAmd64 = 0x8664;
-constexpr std::uint16_t kPe32 = 0x10B;
-constexpr std::uint16_t kPe32Plus = 0x20B;
 constexpr int kDirectoryClr = 14;
 constexpr std::uint32_t kIlOnly = 0x1;
 constexpr std::uint32_t k32BitRequired = 0x2;
@@ -64,8 +62,8 @@ std::optional<ProgramBuild> ReadBuild(const ReadAtFunction& read) {
   const auto optional = Read(read, optionalAt, optionalSize);
   if (!optional || optionalSize < 2) return std::nullopt;
   const std::uint16_t magic = ReadU16(optional->data());
-  if (magic != kPe32 && magic != kPe32Plus) return std::nullopt;
-  const std::size_t countField = magic == kPe32Plus ? 108 : 92;
+  if (magic != kPe32Magic && magic != kPe32PlusMagic) return std::nullopt;
+  const std::size_t countField = magic == kPe32PlusMagic ? 108 : 92;
   std::optional<std::uint32_t> flags;
   if (countField + 4 <= optionalSize) {
     const std::uint32_t count = ReadU32(&(*optional)[countField]);

@@ -8,6 +8,7 @@
 #include "tools/pack/base/pack_error.h"
 #include "tools/pack/base/text.h"
 #include "tools/pack/codecs/signer_names.h"
+#include "tools/pack/pe/binary_layout.h"
 #include "tools/pack/pe/pe_image.h"
 #include "tools/pack/pe/version_resource.h"
 
@@ -17,16 +18,8 @@ namespace {
 
 constexpr std::uint16_t kFileExecutable = 0x0002;
 constexpr std::uint16_t kFileDll = 0x2000;
-constexpr std::uint16_t kMagic32 = 0x10B;
-constexpr std::uint16_t kMagic64 = 0x20B;
 // Far more than a signature with its chain takes.
 constexpr std::uint32_t kMaxCertificateTable = 4u << 20;
-
-std::uint32_t Little(std::span<const std::uint8_t> bytes) {
-  std::uint32_t value = 0;
-  for (std::size_t at = bytes.size(); at-- > 0;) value = value << 8 | bytes[at];
-  return value;
-}
 
 // What the headers of a PE program tell, read from its bytes wherever they
 // are (a file, or a resource of an installer).
@@ -43,24 +36,24 @@ std::optional<ProgramHeaders> ReadHeaders(const ResourceData& data) {
   };
   const auto dos = read(0, 64);
   if (!dos || (*dos)[0] != 'M' || (*dos)[1] != 'Z') return std::nullopt;
-  const std::uint32_t pe = Little(std::span(*dos).subspan(60, 4));
+  const std::uint32_t pe = ReadU32(dos->data() + 60);
   const auto file = read(pe, 24 + 2);
   if (!file || !std::equal(file->begin(), file->begin() + 4, "PE\0\0")) return std::nullopt;
-  const auto characteristics = static_cast<std::uint16_t>(Little(std::span(*file).subspan(22, 2)));
-  const auto magic = static_cast<std::uint16_t>(Little(std::span(*file).subspan(24, 2)));
-  if (magic != kMagic32 && magic != kMagic64) return std::nullopt;
+  const std::uint16_t characteristics = ReadU16(file->data() + 22);
+  const std::uint16_t magic = ReadU16(file->data() + 24);
+  if (magic != kPe32Magic && magic != kPe32PlusMagic) return std::nullopt;
   const std::uint64_t optional = pe + 24;
-  const std::uint64_t directories = optional + (magic == kMagic32 ? 96 : 112);
+  const std::uint64_t directories = optional + (magic == kPe32Magic ? 96 : 112);
   const auto count = read(directories - 4, 4);
   if (!count) return std::nullopt;
   ProgramHeaders headers;
   headers.executable = (characteristics & kFileExecutable) && !(characteristics & kFileDll);
   constexpr std::uint32_t kSecurity = 4;
-  if (Little(*count) <= kSecurity) return headers;
+  if (ReadU32(count->data()) <= kSecurity) return headers;
   const auto security = read(directories + 8 * kSecurity, 8);
   if (!security) return std::nullopt;
-  const std::uint32_t offset = Little(std::span(*security).first(4));
-  const std::uint32_t size = Little(std::span(*security).subspan(4, 4));
+  const std::uint32_t offset = ReadU32(security->data());
+  const std::uint32_t size = ReadU32(security->data() + 4);
   if (offset == 0 || size == 0) return headers;
   if (size > kMaxCertificateTable) return std::nullopt;
   auto table = read(offset, size);
@@ -172,7 +165,7 @@ std::optional<Redistributable> CarriedRedistributable(const TypeMap& resources) 
   const ResourceData& data = file->second.begin()->second;
   Redistributable carried;
   carried.size = data.size;
-  carried.release = Little(record);
+  carried.release = ReadU32(record.data());
   carried.name = NameOfRelease(carried.release);
   if (const auto headers = ReadHeaders(data)) carried.signer = SignerCommonName(headers->certificateTable);
   return carried;
@@ -191,7 +184,7 @@ void AddRedistributable(TypeMap& resources, const std::filesystem::path& file, c
   NameMap& names = resources[RedistributableType()];
   names[ResourceKey::Id(payload::kRedistributableFileId)][language] = ResourceData::FromFile(file, read.size);
   std::vector<std::uint8_t> record(payload::kRedistributableReleaseBytes);
-  for (std::size_t at = 0; at < record.size(); ++at) record[at] = static_cast<std::uint8_t>(read.release >> 8 * at);
+  WriteU32(record.data(), read.release);
   names[ResourceKey::Id(payload::kRedistributableReleaseId)][language] = ResourceData::FromBytes(std::move(record));
 }
 
